@@ -1,0 +1,60 @@
+#include "gateway.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cmath>
+#include <limits>
+#include <new>
+#include <stdexcept>
+
+namespace host {
+
+namespace detail {
+void raise(const char* message) {
+  mexErrMsgTxt(message);
+  // mexErrMsgTxt does not return; keep the compiler and sanitizers sure of it.
+  std::abort();
+}
+}  // namespace detail
+
+void gateway::fail(const std::string& message) { throw input_error{message}; }
+
+const mxArray* gateway::input(int k) const {
+  const mxArray* a = (k >= 1 && k <= nrhs_) ? prhs_[k - 1] : nullptr;
+  if (a == nullptr || !mxIsDouble(a) || mxIsComplex(a) || mxIsSparse(a))
+    fail("input " + std::to_string(k) + " must be a real double matrix");
+  return a;
+}
+
+double gateway::scalar(int k) const {
+  const mxArray* a = input(k);
+  if (mxGetNumberOfElements(a) < 1) fail("input " + std::to_string(k) + " must not be empty");
+  return mxGetPr(a)[0];
+}
+
+std::int32_t gateway::integer(int k) const {
+  const double v = std::trunc(scalar(k));
+  // trunc keeps NaN; the comparisons reject it together with the infinities.
+  if (!(v >= static_cast<double>(std::numeric_limits<std::int32_t>::min()) &&
+        v <= static_cast<double>(std::numeric_limits<std::int32_t>::max())))
+    fail("input " + std::to_string(k) + " must be a finite number within the 32-bit integer range");
+  return static_cast<std::int32_t>(v);
+}
+
+std::vector<double> gateway::values(int k, std::size_t n, const char* what) const {
+  const mxArray* a = input(k);
+  if (mxGetNumberOfElements(a) < n)
+    fail("input " + std::to_string(k) + " must hold at least " + what + " values");
+  const double* data = mxGetPr(a);
+  return std::vector<double>(data, data + n);
+}
+
+void gateway::output(int slot, std::size_t m, std::size_t n, const double* data) {
+  if (slot < 1 || slot > std::max(nlhs_, 1)) throw std::logic_error("output slot out of range");
+  mxArray* a = mxCreateDoubleMatrix(m, n, mxREAL);
+  if (a == nullptr) throw std::bad_alloc();
+  plhs_[slot - 1] = a;
+  if (m * n > 0) std::copy_n(data, m * n, mxGetPr(a));
+}
+
+}  // namespace host

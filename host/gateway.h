@@ -1,0 +1,98 @@
+// Shared entry pattern of the MEX functions: count checks, checked input
+// reads, output creation. Every host call of the project goes through here.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "mex.h"
+
+namespace host {
+
+// Raised by the checks below; turned into a host error at the entry boundary.
+struct input_error {
+  std::string message;
+};
+
+class gateway {
+ public:
+  gateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
+      : nlhs_(nlhs), plhs_(plhs), nrhs_(nrhs), prhs_(prhs) {}
+
+  // First value of input k (1-based). The input must be a non-empty real
+  // double matrix.
+  double scalar(int k) const;
+
+  // First value of input k truncated toward zero to a 32-bit integer. NaN,
+  // infinities and values outside the 32-bit range are an input error.
+  std::int32_t integer(int k) const;
+
+  // The first n values of input k, column-major. Fewer than n values is an
+  // input error naming `what`, e.g. "input 8 must hold at least nh*nr values".
+  std::vector<double> values(int k, std::size_t n, const char* what) const;
+
+  // Creates output `slot` (1-based) as an m x n real matrix holding data[0..m*n).
+  void output(int slot, std::size_t m, std::size_t n, const double* data);
+
+  [[noreturn]] static void fail(const std::string& message);
+
+ private:
+  const mxArray* input(int k) const;
+
+  int nlhs_;
+  mxArray** plhs_;
+  int nrhs_;
+  const mxArray** prhs_;
+};
+
+// Checks the two counts (inputs first) with the module's exact messages, then
+// runs body(gateway&). Input errors and failed allocations become host errors;
+// the host error call is made only after every C++ object of the call is gone.
+template <class Body>
+void run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], int inputs_required,
+         int outputs_required, const char* input_message, const char* output_message,
+         Body&& body);
+
+namespace detail {
+[[noreturn]] void raise(const char* message);
+enum class outcome { ok, input_error, out_of_memory, internal_error };
+}  // namespace detail
+
+template <class Body>
+void run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], int inputs_required,
+         int outputs_required, const char* input_message, const char* output_message,
+         Body&& body) {
+  if (nrhs != inputs_required) detail::raise(input_message);
+  if (nlhs != outputs_required) detail::raise(output_message);
+
+  char message[512] = {0};
+  detail::outcome result = detail::outcome::ok;
+  try {
+    gateway g(nlhs, plhs, nrhs, prhs);
+    body(g);
+  } catch (const input_error& e) {
+    result = detail::outcome::input_error;
+    e.message.copy(message, sizeof message - 1);
+  } catch (const std::bad_alloc&) {
+    result = detail::outcome::out_of_memory;
+  } catch (const std::length_error&) {
+    result = detail::outcome::out_of_memory;
+  } catch (const std::exception& e) {
+    result = detail::outcome::internal_error;
+    std::string(e.what()).copy(message, sizeof message - 1);
+  }
+  switch (result) {
+    case detail::outcome::ok:
+      return;
+    case detail::outcome::out_of_memory:
+      detail::raise("out of memory: the problem needs more storage than can be allocated");
+    default:
+      detail::raise(message);
+  }
+}
+
+}  // namespace host

@@ -1,0 +1,125 @@
+// The environment of a Zorvan call: terrain, refractivity profiles, antenna
+// pattern and the module-wide constants, with the lookups every numerical
+// routine reads it through. Lengths in metres, all arithmetic in double.
+#pragma once
+
+#include <array>
+#include <complex>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zorvan {
+
+using complex = std::complex<double>;
+
+inline constexpr double EARTH_RADIUS = 6378135.0;  // m
+inline constexpr double TWO_PI = 6.283185307179586;
+inline constexpr int SEA_WAVE_COUNT = 32;
+
+struct sea_wave {
+  double amplitude = 0;   // m
+  double wavelength = 0;  // m
+  double phase = 0;       // rad
+};
+
+// Counts held as doubles; readers take the nearest integer.
+struct model_constants {
+  double terrain_count = 0;
+  double profile_count = 0;
+  double level_count = 0;
+  double pattern_count = 0;
+  std::array<sea_wave, SEA_WAVE_COUNT> sea_waves{};
+};
+
+// 10 x M, column-major, 1-based accessors. Row 1 range, rows 2 and 3 height,
+// rows 4 and 5 the normalised surface impedance (re, im), row 6 roughness.
+struct terrain_table {
+  int count = 0;
+  std::vector<double> data;
+  double operator()(int row, int point) const {
+    return data[static_cast<std::size_t>(point - 1) * 10 + static_cast<std::size_t>(row - 1)];
+  }
+  double& operator()(int row, int point) {
+    return data[static_cast<std::size_t>(point - 1) * 10 + static_cast<std::size_t>(row - 1)];
+  }
+};
+
+// P x K refractivity profiles, column-major, 1-based accessors; `ranges` has P values.
+struct refractivity {
+  int profiles = 0;  // P
+  int levels = 0;    // K
+  std::vector<double> values;   // modified refractivity, M-units
+  std::vector<double> heights;  // column 1: evaporation-duct height; columns 2..K: level heights
+  std::vector<double> ranges;
+  double value(int p, int k) const { return values[idx(p, k)]; }
+  double height(int p, int k) const { return heights[idx(p, k)]; }
+  double range(int p) const { return ranges[static_cast<std::size_t>(p - 1)]; }
+
+ private:
+  std::size_t idx(int p, int k) const {
+    return static_cast<std::size_t>(k - 1) * static_cast<std::size_t>(profiles) +
+           static_cast<std::size_t>(p - 1);
+  }
+};
+
+// Everything the lookups and kernels read; built once per call, then read-only.
+struct environment {
+  terrain_table terrain;
+  refractivity refr;
+  model_constants constants;
+  std::vector<double> pattern_gains;  // pattern_count entries, 0..180 degrees
+};
+
+// The twelve inputs of a Zorvan call, as the entry reads them.
+struct inputs {
+  double tx_height = 0;      // m
+  int polarisation = 0;      // 1 horizontal, 2 vertical (0: no ground reflection in two_ray_field)
+  double frequency_mhz = 0;  // MHz
+  int terrain_count = 0;     // M
+  std::vector<double> terrain;  // 5 x M: range, height, conductivity, permittivity, roughness
+  int level_count = 0;       // K
+  std::vector<double> level_heights;  // K values, entry 1 the evaporation-duct height
+  std::vector<double> level_values;   // K values, M-units
+  double max_range = 0;      // m
+  double max_height = 0;     // m
+  int range_count = 0;       // Nr
+  int height_count = 0;      // Nc
+};
+
+// Empty when the terrain part of the inputs (M, the 5 x M table) is usable,
+// otherwise a message naming the input and the limit.
+std::string check_terrain(const inputs& in);
+// Likewise for the refractivity part (K, inputs 7 and 8).
+std::string check_levels(const inputs& in);
+
+// Builds terrain_table, the two identical refractivity profiles, zeroed sea
+// waves, an isotropic pattern (pattern_count 0) and model_constants.
+environment build_environment(const inputs& in);
+
+struct terrain_sample {
+  double height;        // m, sea waves over the sea, no curvature drop
+  double table_height;  // m, row 3 interpolated
+  double slope;
+  double roughness;     // m
+  double impedance_re;
+  double impedance_im;
+};
+
+struct sea_state {
+  double height;
+  double slope;
+};
+
+sea_state sea_surface(double x, const std::array<sea_wave, SEA_WAVE_COUNT>& waves);
+terrain_sample terrain_at(double x, const environment& env);
+double ground_height_at(double x, const environment& env);
+double reflected_path_length(double xg, double xa, double ya, double xb, double yb,
+                             const environment& env);
+double refractive_index_at(double z, double x, const environment& env);
+
+// Nearest integer of a count held as a double (halves away from zero), safe
+// for NaN and huge values (clamped to the 32-bit range, NaN gives 0).
+int nearest_count(double v);
+
+}  // namespace zorvan

@@ -1,0 +1,55 @@
+// Loss in dB at a point, from the two-ray field or from the marched planes.
+#pragma once
+
+#include <vector>
+
+#include "environment.h"
+#include "kernels/two_ray.h"
+
+namespace zorvan {
+
+// Complex field at range planes (rows) and output heights (columns),
+// capacity x Nc, column-major, 1-based accessors.
+struct plane_field {
+  int capacity = 0;
+  int heights = 0;
+  std::vector<complex> data;
+  complex operator()(int plane, int q) const { return data[idx(plane, q)]; }
+  complex& operator()(int plane, int q) { return data[idx(plane, q)]; }
+
+ private:
+  std::size_t idx(int plane, int q) const {
+    return static_cast<std::size_t>(q - 1) * static_cast<std::size_t>(capacity) +
+           static_cast<std::size_t>(plane - 1);
+  }
+};
+
+// What the point evaluations of one call share: the transmitter, the carrier,
+// the environment and the two-ray reference (computed once).
+struct point_context {
+  point_context(double tx_height, double frequency_mhz, int polarisation, double height_step,
+                const environment& env);
+  double tx_height;
+  double frequency_mhz;
+  int polarisation;
+  double height_step;
+  const environment* env;
+  complex reference;
+  mutable two_ray_workspace ws;
+};
+
+struct point_result {
+  double loss;  // dB
+  complex field;
+};
+
+complex two_ray_reference(double tx_height, double frequency_mhz, const environment& env,
+                          two_ray_workspace& ws);
+double loss_of(complex field, complex reference);
+
+point_result point_field(double x, double z, const point_context& ctx);
+point_result point_loss(double x, double z, const plane_field& field,
+                        const std::vector<double>& plane_ranges, int plane_count,
+                        double output_height_step, const point_context& ctx);
+
+}  // namespace zorvan
