@@ -8,5 +8,5 @@ out=${1:-"$here/demo-output"}
 "$here/scripts/build.sh" "$here/build" -DCMAKE_BUILD_TYPE=Release
 mkdir -p "$out"
 cd "$here/examples"
-octave --no-gui --norc --quiet --no-window-system --eval \
+octave --no-gui --norc --quiet --no-history --no-window-system --eval \
   "addpath('$here/build/mex'); addpath('$here/examples'); run_study('$out')"
