@@ -1,0 +1,122 @@
+#include "column_profile.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <stdexcept>
+
+namespace plasma {
+namespace {
+
+// Chapman layer shape parameters: z = f (h - hm) / H, exponent s.
+struct layer_shape {
+  float hm, thickness, f, s;
+  float operator()(float h) const { return chapman_shape(s, f * (h - hm) / thickness); }
+};
+
+constexpr float D_PEAK_KM = 70.0f;
+constexpr float D_THICKNESS_KM = 5.0f;
+constexpr float D_FRACTION = 0.01f;  // D amplitude as a fraction of foE^2
+constexpr float ALPHA_FACTOR = 2.0f;
+constexpr float ALPHA_EXPONENT = 0.5f;
+constexpr float F2_FACTOR = 1.4142f;
+constexpr float F2_EXPONENT = 1.0f;
+
+constexpr layer_shape D_LAYER = {D_PEAK_KM, D_THICKNESS_KM, ALPHA_FACTOR, ALPHA_EXPONENT};
+constexpr layer_shape E_LAYER = {E_PEAK_KM, E_THICKNESS_KM, ALPHA_FACTOR, ALPHA_EXPONENT};
+
+layer_shape f1_layer(const layer_set& l) { return {l.hm[1], l.h[1], ALPHA_FACTOR, ALPHA_EXPONENT}; }
+layer_shape f2_layer(const layer_set& l) { return {l.hm[2], l.h[2], F2_FACTOR, F2_EXPONENT}; }
+
+float height(int k, float h0, float dh) { return static_cast<float>(k) * dh + h0; }
+
+void check_count(int n) {
+  if (n < 0 || n > MAX_PROFILE_POINTS) throw std::out_of_range("profile height count outside 0..2001");
+}
+
+bool same(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+
+void refresh_fixed_shapes(fixed_layer_shapes& c, float h0, float dh) {
+  if (c.valid && same(c.h0, h0) && same(c.dh, dh)) return;
+  c.d.resize(MAX_PROFILE_POINTS);
+  c.e.resize(MAX_PROFILE_POINTS);
+  for (int k = 0; k < MAX_PROFILE_POINTS; ++k) {
+    const float h = height(k, h0, dh);
+    c.d[k] = D_LAYER(h);
+    c.e[k] = E_LAYER(h);
+  }
+  c.valid = true;
+  c.h0 = h0;
+  c.dh = dh;
+}
+
+}  // namespace
+
+float chapman_shape(float s, float z) {
+  const float zc = std::min(std::max(z, -30.0f), 30.0f);
+  return std::exp(s * ((1.0f - zc) - std::exp(-zc)));
+}
+
+float det3(const vec3f& u, const vec3f& v, const vec3f& w) {
+  return u[0] * (v[1] * w[2] - w[1] * v[2]) - v[0] * (u[1] * w[2] - w[1] * u[2]) +
+         w[0] * (u[1] * v[2] - v[1] * u[2]);
+}
+
+layer_amplitudes solve_amplitudes(const layer_set& l) {
+  const layer_shape f1 = f1_layer(l), f2 = f2_layer(l);
+  // G(i, j): shape of layer j at the peak of layer i; columns of G are the layers.
+  const float g_e_f1 = f1(E_PEAK_KM), g_e_f2 = f2(E_PEAK_KM);
+  const float g_f1_e = E_LAYER(l.hm[1]), g_f1_f2 = f2(l.hm[1]);
+  const float g_f2_e = E_LAYER(l.hm[2]), g_f2_f1 = f1(l.hm[2]);
+  const vec3f col_e = {1.0f, g_f1_e, g_f2_e};
+  const vec3f col_f1 = {g_e_f1, 1.0f, g_f2_f1};
+  const vec3f col_f2 = {g_e_f2, g_f1_f2, 1.0f};
+  const float foe2 = l.fo[0] * l.fo[0], fof12 = l.fo[1] * l.fo[1], fof22 = l.fo[2] * l.fo[2];
+  const vec3f rhs = {foe2, fof12, fof22};
+
+  const float det = det3(col_e, col_f1, col_f2);
+  layer_amplitudes a;
+  a.e = det3(rhs, col_f1, col_f2) / det;
+  a.f1 = det3(col_e, rhs, col_f2) / det;
+  a.f2 = det3(col_e, col_f1, rhs) / det;
+  if (a.f1 < 0.0f) {
+    // No F1 ledge: fit E and F2 at their own peaks.
+    a.f1 = 0.0f;
+    a.e = (foe2 - g_e_f2 * fof22) / (1.0f - g_e_f2 * g_f2_e);
+    a.f2 = (fof22 - g_f2_e * foe2) / (1.0f - g_e_f2 * g_f2_e);
+  }
+  a.d = D_FRACTION * foe2;
+  return a;
+}
+
+void column_profile(float phi, float lambda, const date& d, const activity& a, float h0, float dh,
+                    int n, float* profile, profile_workspace& ws) {
+  check_count(n);
+  const layer_set l = layer_parameters(phi, lambda, d, a, ws.maps);
+  const layer_amplitudes amp = solve_amplitudes(l);
+  refresh_fixed_shapes(ws.fixed, h0, dh);
+  const layer_shape f1 = f1_layer(l), f2 = f2_layer(l);
+  const float* cd = ws.fixed.d.data();
+  const float* ce = ws.fixed.e.data();
+  for (int k = 0; k < n; ++k) {
+    const float h = height(k, h0, dh);
+    const float s = amp.d * cd[k] + amp.f2 * f2(h) + amp.f1 * f1(h) + amp.e * ce[k];
+    profile[k] = std::sqrt(std::fabs(s));
+  }
+}
+
+void column_profile_reference(float phi, float lambda, const date& d, const activity& a, float h0,
+                              float dh, int n, float* profile, map_scratch& maps) {
+  check_count(n);
+  const layer_set l = layer_parameters(phi, lambda, d, a, maps);
+  const layer_amplitudes amp = solve_amplitudes(l);
+  const layer_shape f1 = f1_layer(l), f2 = f2_layer(l);
+  for (int k = 0; k < n; ++k) {
+    const float h = height(k, h0, dh);
+    const float s = amp.d * D_LAYER(h) + amp.f2 * f2(h) + amp.f1 * f1(h) + amp.e * E_LAYER(h);
+    profile[k] = std::sqrt(std::fabs(s));
+  }
+}
+
+}  // namespace plasma
