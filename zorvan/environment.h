@@ -122,4 +122,67 @@ double refractive_index_at(double z, double x, const environment& env);
 // for NaN and huge values (clamped to the 32-bit range, NaN gives 0).
 int nearest_count(double v);
 
+// Integer part of v (toward zero) limited to [lo, hi]; NaN gives lo. Used for
+// every loop count and index that is computed from a double.
+int truncate_count(double v, int lo, int hi);
+
+// Terrain points the lookups use: the nearest integer of the count in
+// model_constants, never more than the table holds. Throws
+// std::invalid_argument below 2 (a segment needs two points).
+int terrain_points(const environment& env);
+
+// Terrain segment holding a range: points lo and hi (1-based) and the weight e
+// of point hi, so that a value interpolates as v_lo * (1 - e) + v_hi * e.
+struct terrain_segment {
+  int lo;
+  int hi;
+  double weight;
+};
+
+// The largest i in 1..M-1 with r_i - 1e-10 < x, or 0 when there is none.
+// Ranges do not decrease, so the test holds for a prefix of the points and a
+// binary search finds its end; segment i..i+1 is then the last one that can
+// contain x.
+int last_segment_start(double x, const terrain_table& t, int m);
+
+// Segment of range x given i = last_segment_start(x): beyond the last point
+// the last segment with weight 1; otherwise segment (i, i + 1) when it contains
+// x (within 1e-10), the later segment winning at a jump; otherwise the default
+// (1, 2) when pair_default, else point 1 alone, with weight 0.
+terrain_segment segment_at(double x, int i, const terrain_table& t, int m, bool pair_default);
+
+// Both steps at once, O(log M).
+terrain_segment find_segment(double x, const environment& env, bool pair_default);
+
+// Segment search for ranges that do not decrease from call to call (a profile
+// scan): the start index only moves forward, by galloping then bisection, so a
+// scan of n samples costs O(n log(M / n)) instead of n full searches.
+class segment_cursor {
+ public:
+  explicit segment_cursor(const environment& env);
+  terrain_segment next(double x, bool pair_default);
+
+ private:
+  const terrain_table* t_;
+  int m_;
+  int i_ = 0;  // r_j - 1e-10 < x for every j <= i_ (1 <= j <= M - 1)
+};
+
+// Heights below 1e-4 m at both ends of a segment mark the sea.
+inline constexpr double SEA_LEVEL_LIMIT = 1e-4;  // m
+
+// What refractive_index_at computes from the height alone: each profile's
+// modified refractivity at z (after its own level search) and the duct
+// logarithm ln((z + 0.00015) / 0.00015). Combining it with a range gives the
+// same bits as refractive_index_at(z, x).
+inline constexpr int MAX_PROFILES = 8;
+struct height_refractivity {
+  std::array<double, MAX_PROFILES> m{};  // M-units, profile q at index q - 1
+  double duct_log = 0;
+};
+// Throws std::invalid_argument when the environment has more than
+// MAX_PROFILES profiles.
+height_refractivity refractivity_at_height(double z, const environment& env);
+double refractive_index_from(const height_refractivity& h, double x, const environment& env);
+
 }  // namespace zorvan
