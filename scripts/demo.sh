@@ -1,12 +1,25 @@
 #!/usr/bin/env bash
 # Sets up a Debian machine, builds the three MEX functions and runs the
-# example study in Octave, without a display. Usage: demo.sh [output folder]
+# example study in Octave, without a display.
+# Usage: demo.sh [output folder]   (default: demo-output in the checkout).
+# With RADIOPROP_DOCS_DIR set, small copies of the main pictures
+# are written there too (the README's pictures: RADIOPROP_DOCS_DIR=docs).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:-"$here/demo-output"}
 "$here/scripts/setup.sh"
-"$here/scripts/build.sh" "$here/build" -DCMAKE_BUILD_TYPE=Release
+build="$here/build"
+mkdir -p "$build"
+cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release >"$build.configure.log" 2>&1 ||
+  { cat "$build.configure.log"; exit 1; }
+cmake --build "$build" -j "$(nproc)" --target Pellac plasma Zorvan
 mkdir -p "$out"
-cd "$here/examples"
+docs=${RADIOPROP_DOCS_DIR:-}
+[ -z "$docs" ] || { mkdir -p "$docs"; docs=$(cd "$docs" && pwd); }
+# Folders reach Octave through the environment, never as code, so that any
+# folder name is safe.
+export RADIOPROP_OUT=$(cd "$out" && pwd) RADIOPROP_DOCS=$docs
+export RADIOPROP_MEX="$build/mex" RADIOPROP_EXAMPLES="$here/examples"
+cd "$RADIOPROP_OUT"
 octave --no-gui --norc --quiet --no-history --no-window-system --eval \
-  "addpath('$here/build/mex'); addpath('$here/examples'); run_study('$out')"
+  "addpath(getenv('RADIOPROP_MEX')); addpath(getenv('RADIOPROP_EXAMPLES')); run_study(getenv('RADIOPROP_OUT'), 'full', getenv('RADIOPROP_DOCS'));"

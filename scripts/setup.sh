@@ -6,6 +6,9 @@ packages=(g++ cmake make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           octave octave-dev gnuplot-nox fonts-dejavu-core)
 missing=()
 for p in "${packages[@]}"; do
+  # Any installed gnuplot (qt, x11 or nox build) can print PNGs headless;
+  # installing gnuplot-nox over another build would replace it.
+  if [ "$p" = gnuplot-nox ] && command -v gnuplot >/dev/null 2>&1; then continue; fi
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if ((${#missing[@]})); then
