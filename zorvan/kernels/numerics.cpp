@@ -44,6 +44,19 @@ void bit_reversal(int n, Swap f) {
   }
 }
 
+// Twiddles w_j, j = 0..half-1, of one stage: w starts at 1 and is turned by
+// pi / half (pi in single precision) after each j.
+template <class Use>
+void for_each_twiddle(int half, int sign, Use use) {
+  const double theta = PI_SINGLE / half;
+  const complex rotation(std::cos(theta), sign * std::sin(theta));
+  complex w(1, 0);
+  for (int j = 0; j < half; ++j) {
+    use(j, w);
+    w = w * rotation;
+  }
+}
+
 template <class Index>
 double simpson(double a, double e, double height_step, Index index) {
   const double span = std::fabs(e - a);
@@ -122,18 +135,14 @@ void unitary_fft(complex* a, int m, int sign) {
   const int n = 1 << m;
   for (int span = n; span >= 2; span /= 2) {
     const int half = span / 2;
-    const double theta = PI_SINGLE / half;
-    const complex rotation(std::cos(theta), sign * std::sin(theta));
-    complex w(1, 0);
-    for (int j = 0; j < half; ++j) {
+    for_each_twiddle(half, sign, [&](int j, complex w) {
       for (int g = j; g < n; g += span) {
         const complex x = a[g];
         const complex y = a[g + half];
         a[g] = x + y;
         a[g + half] = (x - y) * w;
       }
-      w = w * rotation;
-    }
+    });
   }
   bit_reversal(n, [a](int i, int r) { std::swap(a[i], a[r]); });
   const double scale = std::sqrt(static_cast<double>(n));
@@ -145,14 +154,7 @@ fft_plan::fft_plan(int m, int sign) : m_(m), sign_(sign) {
   const int n = 1 << m;
   twiddles_.reserve(n > 1 ? static_cast<std::size_t>(n - 1) : 0);
   for (int span = n; span >= 2; span /= 2) {
-    const int half = span / 2;
-    const double theta = PI_SINGLE / half;
-    const complex rotation(std::cos(theta), sign * std::sin(theta));
-    complex w(1, 0);
-    for (int j = 0; j < half; ++j) {
-      twiddles_.push_back(w);
-      w = w * rotation;
-    }
+    for_each_twiddle(span / 2, sign, [this](int, complex w) { twiddles_.push_back(w); });
   }
   bit_reversal(n, [this](int i, int r) { swaps_.emplace_back(i, r); });
   scale_ = std::sqrt(static_cast<double>(n));
