@@ -1,0 +1,212 @@
+// Two-ray field over the terrain and the curved Earth.
+#include "two_ray.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "numerics.h"
+
+namespace zorvan {
+
+namespace {
+
+constexpr double ETA0 = 376.99111843077515;  // ohm, 120 pi
+constexpr double FOUR_PI = 12.566370614359172;
+constexpr double SLOPE_OFFSET = 9.999999974752427e-07;  // m, keeps the ground slope finite
+constexpr double GOLDEN_LOW = 0.381966031540415;
+constexpr double GOLDEN_HIGH = 0.6180340051651001;     // single precision
+constexpr int GOLDEN_ITERATIONS = 20;
+constexpr double TOLERANCE_WAVELENGTHS = 0.05000000074505806;
+constexpr double TOLERANCE_MAX = 0.01;                  // m
+constexpr double ROUGH_WEIGHT = 0.9900000095367432;     // diffuse part of the roughness factor
+constexpr double ROUGH_FLOOR = 0.009999999776482582;
+constexpr int MIN_SCAN_SAMPLES = 5;
+constexpr double SCAN_SAMPLES_PER_PATH = 200;  // samples per terrain length
+constexpr double NO_REFLECTION = 1e-30;
+
+struct point {
+  double x;  // horizontal, m
+  double y;  // vertical, m, origin on the datum at range 0
+};
+
+// Image of (range, height) in the frame whose Earth centre is at (0, -Re).
+point cartesian(double range, double height) {
+  return {(height + EARTH_RADIUS) * std::sin(range / EARTH_RADIUS),
+          (height + EARTH_RADIUS) * std::cos(range / EARTH_RADIUS) - EARTH_RADIUS};
+}
+
+double distance(point p, point q) {
+  const double dx = p.x - q.x;
+  const double dy = p.y - q.y;
+  return std::sqrt(dx * dx + dy * dy);
+}
+
+// Ground of the reflection search: terrain lowered by the curvature drop, or
+// the sea surface (no drop) when both ends of the segment are sea.
+double search_ground(double x, const terrain_segment& s, const environment& env) {
+  const double g_lo = env.terrain(2, s.lo);
+  const double g_hi = env.terrain(2, s.hi);
+  if (g_lo < SEA_LEVEL_LIMIT && g_hi < SEA_LEVEL_LIMIT)
+    return sea_surface(x, env.constants.sea_waves).height;
+  const double f = s.weight;
+  return (1 - f) * g_lo + f * g_hi - x * x / (2 * EARTH_RADIUS);
+}
+
+}  // namespace
+
+two_ray_result two_ray_field(double ha, double xa, double hb, double xb, double frequency_mhz,
+                             int polarisation, const environment& env, two_ray_workspace& ws) {
+  two_ray_result out{};
+  const double lambda = 300 / frequency_mhz;
+  const double k = TWO_PI / lambda;
+
+  // Beyond the smooth-Earth radio horizon of both heights: nothing arrives.
+  const double horizon = (std::acos(EARTH_RADIUS / (std::fabs(ha) + EARTH_RADIUS)) +
+                          std::acos(EARTH_RADIUS / (std::fabs(hb) + EARTH_RADIUS))) *
+                         EARTH_RADIUS;
+  if (horizon < std::fabs(xa - xb)) return out;
+
+  const point pa = cartesian(xa, ha);
+  const point pb = cartesian(xb, hb);
+  const int m = terrain_points(env);
+  const double xl = env.terrain(1, m);
+  double reflect = 1;
+
+  // Bracket [lo, hi] of the reflection point as a fraction of the way A -> B.
+  double lo = 0;
+  double hi = 1;
+  if (m >= 3) {
+    const double span = std::fabs(xa - xb);
+    const int ns = truncate_count(span / (xl / SCAN_SAMPLES_PER_PATH) + 1, MIN_SCAN_SAMPLES,
+                                  MAX_SCAN_SAMPLES);
+    const double step = span / (ns - 1);
+    const double start = std::min(xa, xb);
+    const std::size_t need = static_cast<std::size_t>(ns);
+    for (auto* table : {&ws.ground_slopes, &ws.path_lengths, &ws.running_max})
+      if (table->size() < need) table->resize(need);
+    double* slopes = ws.ground_slopes.data();
+    double* lengths = ws.path_lengths.data();
+    double* highest = ws.running_max.data();
+
+    // The samples run in increasing range: one forward walk over the segments.
+    segment_cursor cursor(env);
+    double top = -1e20;
+    for (int i = 0; i < ns; ++i) {
+      const double x = start + i * step;
+      const point g = cartesian(x, search_ground(x, cursor.next(x, true), env));
+      slopes[i] = (g.y - pa.y) / (std::fabs(pa.x - g.x) + SLOPE_OFFSET);
+      lengths[i] = distance(pb, g) + distance(pa, g);
+      top = std::max(top, slopes[i]);
+      highest[i] = top;
+    }
+
+    // The terrain rises above the direct line: the path is obstructed.
+    const double horizontal = std::fabs(pb.x - pa.x);
+    if (highest[ns - 1] > (pb.y - pa.y) / horizontal && horizontal > 1) return out;
+
+    // Sample of the shortest reflected path that is a local minimum.
+    double best = 1e20;
+    int r = 0;  // 1-based sample, 0 for none
+    for (int j = 2; j <= ns - 1; ++j) {
+      const double here = lengths[j - 1];
+      if (here <= best) {
+        best = here;
+        if (here < std::max(lengths[j - 2], lengths[j])) r = j;
+      }
+    }
+    if (r == 0) reflect = 0;
+
+    if (xb != xa) {
+      const double xr = start + (r - 1) * step;
+      const double u1 = (xr + step - xa) / (xb - xa);
+      const double u2 = (xr - xa - step) / (xb - xa);
+      lo = std::max(0.0, std::min(u1, u2));
+      hi = std::min(1.0, std::max(u1, u2));
+    }
+    // xb == xa: every sample is one ground point; keep the whole of [0, 1].
+  }
+
+  // Golden-section search of the shortest reflected path over [lo, hi].
+  auto length_at = [&](double u) {
+    const double x = xa - (xa - xb) * u;
+    const point g = cartesian(x, search_ground(x, find_segment(x, env, true), env));
+    return distance(pa, g) + distance(pb, g);
+  };
+  const double tol = std::min(TOLERANCE_WAVELENGTHS * lambda, TOLERANCE_MAX);
+  double a = lo;
+  double b = hi;
+  double c = a + GOLDEN_LOW * (b - a);
+  double d = a + GOLDEN_HIGH * (b - a);
+  double fc = length_at(c);
+  double fd = length_at(d);
+  double last = fd;
+  for (int it = 0; it < GOLDEN_ITERATIONS; ++it) {
+    double latest;
+    if (fc < fd) {
+      b = d;
+      d = c;
+      fd = fc;
+      c = a + GOLDEN_LOW * (b - a);
+      latest = fc = length_at(c);
+    } else {
+      a = c;
+      c = d;
+      fc = fd;
+      d = a + GOLDEN_HIGH * (b - a);
+      latest = fd = length_at(d);
+    }
+    const double change = std::fabs(latest - last);
+    last = latest;
+    if (change < tol && b - a < tol) break;
+  }
+  const double xs = xa - (xa - xb) * a;
+
+  // Ground at the reflection point, sea waves included.
+  const terrain_sample ground = terrain_at(xs, env);
+  const point g = cartesian(xs, ground.height);
+  out.reflection_y = g.y;
+  out.reflection_x = g.x;
+
+  const double dist = distance(pa, pb);
+  const double r1 = distance(pa, g);
+  const double r2 = distance(pb, g);
+  const double s_len = r1 + r2;
+
+  // Direct ray: -i 120 pi k exp(-i k d) / (4 pi d).
+  const double kd = k * dist;
+  out.direct = {-std::sin(kd) * k * ETA0 / (FOUR_PI * dist),
+                -std::cos(kd) * k * ETA0 / (FOUR_PI * dist)};
+
+  // Sine of the grazing angle from the angle AGB.
+  const double dot = (pa.y - g.y) * (pb.y - g.y) + (pa.x - g.x) * (pb.x - g.x);
+  const double sg = std::sqrt(std::fabs(dot / (r2 * r1) * 0.5 + 0.5));
+
+  // Specular attenuation by the rms roughness.
+  const double phase_spread = 2 * k * ground.roughness * sg;
+  const double rho = ROUGH_WEIGHT * scaled_bessel_i0(0.5 * (phase_spread * phase_spread)) +
+                     ROUGH_FLOOR;
+  out.roughness_factor = rho;
+
+  const complex q(ground.impedance_re, ground.impedance_im);
+  const complex eps = 1.0 / (q * q);
+  const complex w = std::sqrt(eps - (1 - sg * sg));
+  const double divergence =
+      std::fabs(s_len * sg / (s_len * sg + r1 * (s_len - r1) / EARTH_RADIUS));
+  const double ks = k * (s_len - dist);
+  const complex path = complex(std::cos(kd), -std::sin(kd)) *
+                       complex(std::cos(ks), -std::sin(ks)) / (FOUR_PI * s_len);
+
+  complex gamma;
+  if (polarisation == 2) {
+    gamma = rho * (eps * sg - w) / (eps * sg + w);
+  } else if (polarisation == 0) {
+    out.reflected = {NO_REFLECTION, 0};
+    return out;
+  } else {
+    gamma = rho * (sg - w) / (sg + w);
+  }
+  out.reflected = gamma * complex(0, -1) * (divergence * ETA0 * k * reflect) * path;
+  return out;
+}
+
+}  // namespace zorvan
