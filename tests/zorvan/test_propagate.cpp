@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <vector>
+
+#include "march.h"
+#include "march_fixtures.h"
+#include "propagate.h"
+
+namespace zorvan {
+namespace {
+
+using testing::problem;
+
+// A deterministic profile with energy at every vertical wavenumber.
+std::vector<complex> rough_profile(std::size_t n) {
+  std::vector<complex> f(n);
+  unsigned s = 12345;
+  auto next = [&] {
+    s = s * 1103515245u + 12345u;
+    return static_cast<double>((s >> 8) & 0xffff) / 65536.0 - 0.5;
+  };
+  for (complex& v : f) v = complex(next(), next());
+  return f;
+}
+
+// Nz samples over [0, domain_height] with the FFT size of the march.
+vertical_grid grid_of(std::size_t samples, double domain_height) {
+  vertical_grid g;
+  g.samples = samples;
+  g.fft_order = static_cast<int>(std::log(static_cast<double>(samples)) / 0.6931471805599453 -
+                                 9.999999747378752e-06) + 2;
+  g.fft_size = std::size_t{1} << g.fft_order;
+  g.domain_height = domain_height;
+  g.spacing = domain_height / static_cast<double>(samples - 1);
+  return g;
+}
+
+propagation_workspace workspace_of(const vertical_grid& g) {
+  propagation_workspace ws;
+  ws.spectrum_a.assign(g.fft_size, complex(0, 0));
+  ws.spectrum_b.assign(g.fft_size, complex(0, 0));
+  return ws;
+}
+
+// A step of zero length is the identity on the spectrum: the profile comes
+// back on the terrain index of the plane, phase-free and height-tapered.
+TEST(PropagatePlane, ZeroStepReturnsTaperedInput) {
+  const vertical_grid g = grid_of(100, 99.0);  // dz = 1 m
+  for (const double ground : {0.0, 3.5}) {
+    SCOPED_TRACE(ground);
+    const environment env = build_environment(
+        problem(10, 1, 300, {{0, ground}, {10000, ground}}, 0.01, 15, 0, {0, 1000}, {330, 448},
+                10000, 100, 2, 2));
+    const std::vector<complex> in = rough_profile(g.samples);
+    const std::vector<complex> weights = rough_profile(g.samples);
+    std::vector<complex> out(g.samples);
+    propagation_workspace ws = workspace_of(g);
+    propagate_plane(out, in, 500.0, 500.0, g, 300, 20, env, weights, ws);
+    const std::size_t below = static_cast<std::size_t>(ground);  // samples at or below the ground
+    for (std::size_t q = 1; q <= g.samples; ++q) {
+      const double z = (static_cast<double>(q) - 0.5) * g.spacing;
+      if (q <= below) {
+        EXPECT_EQ(out[q - 1], complex(0, 0)) << q;
+      } else {
+        const complex expected = height_taper(z, g.domain_height) * in[q - 1];
+        EXPECT_NEAR(std::abs(out[q - 1] - expected), 0.0, 1e-13) << q;
+      }
+    }
+    // No range to travel: no downgoing field is separated.
+    EXPECT_EQ(ws.spectrum_a[0], complex(0, 0));
+    EXPECT_EQ(ws.spectrum_a[1], complex(0, 0));
+  }
+  EXPECT_EQ(height_taper(0.0, 99.0), 1.0);
+  EXPECT_EQ(height_taper(99.0, 99.0), 0.0);
+}
+
+// Across a step in the terrain, over a range step short enough for the
+// field to stay put: a rise blanks the samples under the new ground, a drop
+// fills them from the ground image (the field mirrored about the old ground,
+// times its reflection weight).
+TEST(PropagatePlane, ReindexesAcrossTerrainStep) {
+  const vertical_grid g = grid_of(64, 63 * 0.6);  // dz = 0.6 m > lambda / 2: no evanescent part
+  const double dz = g.spacing;
+  std::vector<complex> in(g.samples);
+  for (std::size_t j = 0; j < g.samples; ++j) in[j] = complex(1.0 + 0.01 * j, 0.02 * j);
+  std::vector<complex> weights(g.samples);
+  for (std::size_t j = 0; j < g.samples; ++j) weights[j] = complex(-0.5, 0.1 * j / 64.0);
+
+  struct jump {
+    double before, after;
+  };
+  for (const jump& c : {jump{3.2 * dz, 0.0}, jump{0.0, 3.2 * dz}}) {
+    SCOPED_TRACE(c.before);
+    const environment env = build_environment(problem(
+        10, 1, 300, {{0, c.before}, {100, c.before}, {100, c.after}, {1000, c.after}}, 0.01, 15,
+        0, {0, 1000}, {330, 448}, 1000, 100, 2, 2));
+    std::vector<complex> out(g.samples);
+    propagation_workspace ws = workspace_of(g);
+    propagate_plane(out, in, 100.0 - 1e-3, 100.0, g, 300, 20, env, weights, ws);
+    const long long mp = static_cast<long long>(c.before / dz);
+    const long long mn = static_cast<long long>(c.after / dz);
+    for (long long q = 1; q <= 40; ++q) {
+      const double z = (static_cast<double>(q) - 0.5) * dz;
+      const double tap = height_taper(z, g.domain_height);
+      complex expected;
+      if (q <= mn) {
+        expected = 0.0;
+      } else if (q > mp) {
+        expected = tap * in[static_cast<std::size_t>(q - 1)];
+      } else {
+        const long long j = 2 * mp + 1 - q;  // mirror sample above the old ground
+        expected = tap * in[static_cast<std::size_t>(j - 1)] * weights[static_cast<std::size_t>(j - mp - 1)];
+      }
+      EXPECT_LT(std::abs(out[static_cast<std::size_t>(q - 1)] - expected), 3e-2 * std::abs(in[0]))
+          << "sample " << q;
+    }
+  }
+}
+
+// The flat-ground phase curvature of the downgoing-field filter is used
+// below 200 km and left out from 200 km on.
+TEST(PropagatePlane, CurvatureFactorsStopAt200km) {
+  const vertical_grid g = grid_of(1000, 999 * 0.5);
+  const environment env = build_environment(problem(
+      10, 1, 3000, {{0, 0}, {300000, 0}}, 4, 70, 0, {0, 1000}, {330, 448}, 300000, 100, 2, 2));
+  const std::vector<complex> in = rough_profile(g.samples);
+  const std::vector<complex> weights(g.samples, complex(-1, 0));
+  auto ground_field = [&](double E) {
+    std::vector<complex> out(g.samples);
+    propagation_workspace ws = workspace_of(g);
+    propagate_plane(out, in, 199000.0, E, g, 3000, 500, env, weights, ws);
+    return ws.spectrum_a[0];
+  };
+  const complex below = ground_field(200000.0 - 1e-7);
+  const complex at = ground_field(200000.0);
+  const complex beyond = ground_field(200000.0 + 1e-7);
+  EXPECT_GT(std::abs(at), 0.0);
+  EXPECT_GT(std::abs(below - at), 0.05 * std::abs(at));
+  EXPECT_LT(std::abs(beyond - at), 1e-4 * std::abs(at));
+}
+
+}  // namespace
+}  // namespace zorvan

@@ -1,0 +1,68 @@
+// One split-step of the parabolic field march: advances the vertical field
+// profile from the range plane xp to the plane xn over the terrain.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+#include "environment.h"
+#include "numerics.h"
+
+namespace zorvan {
+
+// Truncation toward zero of a double to a signed index; NaN gives 0 and
+// values beyond +-2^53 are clamped, so index arithmetic stays exact.
+long long truncate_index(double v);
+
+// Vertical sampling of the marched profile: Nz samples at (j - 0.5) dz above
+// the datum, and FFT work arrays of N = 2^n samples (N >= 2 Nz).
+struct vertical_grid {
+  std::size_t samples = 0;  // Nz
+  int fft_order = 0;        // n
+  std::size_t fft_size = 0; // N
+  double spacing = 0;       // dz, m
+  double domain_height = 0; // m
+};
+
+// The FFT work arrays of the propagator and what repeats from step to step
+// on one vertical grid: the height part of the refractive index at every
+// sample height and the FFT plans. After a step, spectrum_a holds the
+// downgoing field just above the ground in its first two samples.
+struct propagation_workspace {
+  std::vector<complex> spectrum_a;
+  std::vector<complex> spectrum_b;
+
+  // Sizes the arrays and fills the caches for grid and env; propagate_plane
+  // does it on first use, and again when the grid or environment changes.
+  void prepare(const vertical_grid& grid, const environment& env);
+  bool prepared_for(const vertical_grid& grid, const environment& env) const;
+  const fft_plan& ground_plan(int order, int sign);
+
+  std::vector<height_refractivity> sample_heights;  // sample j at (j - 0.5) dz
+  std::unique_ptr<fft_plan> forward, inverse;        // size N
+  std::array<std::unique_ptr<fft_plan>, 31> ground_forward, ground_inverse;  // by log2 size
+
+ private:
+  const environment* env_ = nullptr;
+  std::size_t samples_ = 0;
+  double spacing_ = 0;
+  int order_ = -1;
+};
+
+// Height taper applied to the profile at the new plane: 1 at the datum,
+// 0 at the domain top.
+double height_taper(double z, double domain_height);
+
+// Advances field_in (Nz samples at plane xp) to field_out (Nz samples at
+// plane xn). ground_weights holds the ground reflection weight by height
+// above the ground (Nz samples). frequency in MHz, lengths in metres;
+// height_step is the length scale of the range integrals of the refractive
+// index. ws is prepared for grid and env on first use.
+void propagate_plane(std::vector<complex>& field_out, const std::vector<complex>& field_in,
+                     double xp, double xn, const vertical_grid& grid, double frequency_mhz,
+                     double height_step, const environment& env,
+                     const std::vector<complex>& ground_weights, propagation_workspace& ws);
+
+}  // namespace zorvan
