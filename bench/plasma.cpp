@@ -6,37 +6,29 @@
 #include <vector>
 
 #include "plasma_grid.h"
+#include "simd_exp.h"
 
 namespace {
 
 plasma::grid_request typical_path() {
-  plasma::grid_request q{};
-  q.lon0 = 0;
-  q.lat0 = 45;
-  q.az = 90;
-  q.r = 100;
-  q.k = 3;
-  q.month = 6;
-  q.hour = 12;
-  q.minute = 0;
-  q.dr = 10;
-  q.nr = 200;
-  q.nh = 300;
-  q.dh = 2;
-  q.h0 = 0;
-  return q;
+  // lon0, lat0, az, R, K, month, hour, minute, dr, nr, nh, dh, h0
+  return {0, 45, 90, 100, 3, 6, 12, 0, 10, 200, 300, 2, 0};
 }
 
+// The entry's path: per-call workspace, eight heights at a time where the
+// processor allows (argument 1) or one at a time (argument 0).
 void grid_200x300(benchmark::State& state) {
   const plasma::grid_request q = typical_path();
   std::vector<double> grid(static_cast<std::size_t>(q.nr) * q.nh);
   for (auto _ : state) {
-    auto ws = std::make_unique<plasma::profile_workspace>();  // per call, as the entry does
+    auto ws = std::make_unique<plasma::profile_workspace>();
+    ws->vectorised = state.range(0) != 0;
     plasma::fill_plasma_grid(q, grid.data(), *ws);
     benchmark::DoNotOptimize(grid.data());
   }
+  state.SetLabel(state.range(0) && plasma::have_vector_kernel() ? "vectorised" : "scalar");
 }
-BENCHMARK(grid_200x300)->Unit(benchmark::kMillisecond);
+BENCHMARK(grid_200x300)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // Every shape at every model height (n = 750 to reach 1500 km), no cache.
 void grid_200x300_plain(benchmark::State& state) {

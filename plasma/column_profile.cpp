@@ -1,5 +1,7 @@
 #include "column_profile.h"
 
+#include "simd_exp.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -37,19 +39,69 @@ void check_count(int n) {
 
 bool same(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
 
-void refresh_fixed_shapes(fixed_layer_shapes& c, float h0, float dh) {
-  if (c.valid && same(c.h0, h0) && same(c.dh, dh)) return;
-  c.d.resize(MAX_PROFILE_POINTS);
-  c.e.resize(MAX_PROFILE_POINTS);
-  for (int k = 0; k < MAX_PROFILE_POINTS; ++k) {
-    const float h = height(k, h0, dh);
-    c.d[k] = D_LAYER(h);
-    c.e[k] = E_LAYER(h);
+void refresh_fixed_shapes(fixed_layer_shapes& c, float h0, float dh, int n) {
+  if (!(c.valid && same(c.h0, h0) && same(c.dh, dh))) {
+    c.d.clear();
+    c.e.clear();
+    c.valid = true;
+    c.h0 = h0;
+    c.dh = dh;
   }
-  c.valid = true;
-  c.h0 = h0;
-  c.dh = dh;
+  for (int k = static_cast<int>(c.d.size()); k < n; ++k) {
+    const float h = height(k, h0, dh);
+    c.d.push_back(D_LAYER(h));
+    c.e.push_back(E_LAYER(h));
+  }
 }
+
+// The sum of step 6 at heights k0..k1-1, with the D and E shapes from the cache.
+struct row_terms {
+  layer_amplitudes amp;
+  layer_shape f1, f2;
+  const float* cd;
+  const float* ce;
+  float h0, dh;
+};
+
+void rows_scalar(const row_terms& t, int k0, int k1, float* profile) {
+  for (int k = k0; k < k1; ++k) {
+    const float h = height(k, t.h0, t.dh);
+    const float s = t.amp.d * t.cd[k] + t.amp.f2 * t.f2(h) + t.amp.f1 * t.f1(h) + t.amp.e * t.ce[k];
+    profile[k] = std::sqrt(std::fabs(s));
+  }
+}
+
+#ifdef PLASMA_HAVE_AVX2_KERNEL
+// Eight heights at a time, each operation the one of the scalar formula.
+__attribute__((target("avx2,fma"))) inline __m256 shape8(const layer_shape& l, __m256 h) {
+  const __m256 z = _mm256_div_ps(_mm256_mul_ps(_mm256_set1_ps(l.f), _mm256_sub_ps(h, _mm256_set1_ps(l.hm))),
+                                 _mm256_set1_ps(l.thickness));
+  // min(max(z, -30), 30), a NaN z passing through as in the scalar clamp.
+  const __m256 zc = _mm256_min_ps(_mm256_set1_ps(30.0f), _mm256_max_ps(_mm256_set1_ps(-30.0f), z));
+  const __m256 inner = _mm256_sub_ps(_mm256_sub_ps(_mm256_set1_ps(1.0f), zc),
+                                     simd::exp8(_mm256_sub_ps(_mm256_setzero_ps(), zc)));
+  return simd::exp8(_mm256_mul_ps(_mm256_set1_ps(l.s), inner));
+}
+
+__attribute__((target("avx2,fma"))) int rows_avx2(const row_terms& t, int n, float* profile) {
+  const __m256 ad = _mm256_set1_ps(t.amp.d), ae = _mm256_set1_ps(t.amp.e);
+  const __m256 af1 = _mm256_set1_ps(t.amp.f1), af2 = _mm256_set1_ps(t.amp.f2);
+  const __m256 h0 = _mm256_set1_ps(t.h0), dh = _mm256_set1_ps(t.dh);
+  const __m256 sign = _mm256_set1_ps(-0.0f);
+  __m256i k8 = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  int k = 0;
+  for (; k + 8 <= n; k += 8) {
+    const __m256 h = _mm256_add_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(k8), dh), h0);
+    __m256 s = _mm256_mul_ps(ad, _mm256_loadu_ps(t.cd + k));
+    s = _mm256_add_ps(s, _mm256_mul_ps(af2, shape8(t.f2, h)));
+    s = _mm256_add_ps(s, _mm256_mul_ps(af1, shape8(t.f1, h)));
+    s = _mm256_add_ps(s, _mm256_mul_ps(ae, _mm256_loadu_ps(t.ce + k)));
+    _mm256_storeu_ps(profile + k, _mm256_sqrt_ps(_mm256_andnot_ps(sign, s)));
+    k8 = _mm256_add_epi32(k8, _mm256_set1_epi32(8));
+  }
+  return k;
+}
+#endif
 
 }  // namespace
 
@@ -95,15 +147,13 @@ void column_profile(float phi, float lambda, const date& d, const activity& a, f
   check_count(n);
   const layer_set l = layer_parameters(phi, lambda, d, a, ws.maps);
   const layer_amplitudes amp = solve_amplitudes(l);
-  refresh_fixed_shapes(ws.fixed, h0, dh);
-  const layer_shape f1 = f1_layer(l), f2 = f2_layer(l);
-  const float* cd = ws.fixed.d.data();
-  const float* ce = ws.fixed.e.data();
-  for (int k = 0; k < n; ++k) {
-    const float h = height(k, h0, dh);
-    const float s = amp.d * cd[k] + amp.f2 * f2(h) + amp.f1 * f1(h) + amp.e * ce[k];
-    profile[k] = std::sqrt(std::fabs(s));
-  }
+  refresh_fixed_shapes(ws.fixed, h0, dh, n);
+  const row_terms t = {amp, f1_layer(l), f2_layer(l), ws.fixed.d.data(), ws.fixed.e.data(), h0, dh};
+  int done = 0;
+#ifdef PLASMA_HAVE_AVX2_KERNEL
+  if (ws.vectorised && have_vector_kernel()) done = rows_avx2(t, n, profile);
+#endif
+  rows_scalar(t, done, n, profile);
 }
 
 void column_profile_reference(float phi, float lambda, const date& d, const activity& a, float h0,

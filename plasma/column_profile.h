@@ -44,6 +44,8 @@ struct profile_workspace {
   map_scratch maps;
   fixed_layer_shapes fixed;
   std::array<float, MAX_PROFILE_POINTS> profile{};
+  // Evaluate eight heights at a time where the processor allows (same values).
+  bool vectorised = true;
 };
 
 // Fills profile[0..n) with the plasma frequency (MHz) at heights

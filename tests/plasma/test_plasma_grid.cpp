@@ -1,0 +1,134 @@
+// Path geometry of the grid driver and the grid it fills.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "plasma_grid.h"
+
+namespace {
+
+const double FIRST_COLUMN_OFFSET = std::acos(0.9999999) / 0.017453292519943295;  // degrees
+
+std::vector<plasma::path_point> walk(double lon0, double lat0, double az, double dr, int nr) {
+  plasma::path_walker w(lon0, lat0, az);
+  std::vector<plasma::path_point> p;
+  for (int j = 1; j <= nr; ++j) p.push_back(w.column(j, dr));
+  return p;
+}
+
+// Ground range of one degree of arc on the model Earth.
+const double KM_PER_DEGREE = plasma::GRID_EARTH_RADIUS_KM * 0.017453292519943295;
+
+TEST(PathWalker, FirstColumnLiesJustBesideTheOrigin) {
+  const auto east = walk(20.0, 30.0, 45.0, 10.0, 1);
+  EXPECT_FLOAT_EQ(east[0].phi, 30.0f);
+  EXPECT_NEAR(east[0].lambda, 20.0 + FIRST_COLUMN_OFFSET, 1e-5);
+  EXPECT_GT(FIRST_COLUMN_OFFSET, 0.025);
+  EXPECT_LT(FIRST_COLUMN_OFFSET, 0.03);
+  const auto west = walk(20.0, 30.0, 300.0, 10.0, 1);
+  EXPECT_NEAR(west[0].lambda, 20.0 - FIRST_COLUMN_OFFSET, 1e-5);
+}
+
+TEST(PathWalker, EquatorEastwardGoesOnAroundTheGlobe) {
+  // 10 degrees per column: the longitude difference rises to 180 and falls;
+  // the bearing sign turns at column 20 and back after the full circle.
+  const auto p = walk(0.0, 0.0, 90.0, 10.0 * KM_PER_DEGREE, 40);
+  for (int j = 2; j <= 36; ++j) {
+    const double want = 10.0 * (j - 1);
+    SCOPED_TRACE(j);
+    EXPECT_NEAR(p[j - 1].phi, 0.0, 1e-4);
+    EXPECT_NEAR(p[j - 1].lambda, want, 0.05);
+  }
+  // After 360 degrees the path starts a second lap: 10, 20, 30 degrees again.
+  EXPECT_NEAR(p[37].lambda, 10.0, 0.05);
+  EXPECT_NEAR(p[39].lambda, 30.0, 0.05);
+}
+
+TEST(PathWalker, WestwardLongitudesWrapBelowZero) {
+  const auto p = walk(10.0, 0.0, 270.0, 10.0 * KM_PER_DEGREE, 4);
+  const double want[] = {10.0 - FIRST_COLUMN_OFFSET, 0.0, 350.0, 340.0};
+  for (int j = 0; j < 4; ++j) EXPECT_NEAR(std::remainder(p[j].lambda - want[j], 360.0), 0.0, 0.05) << j + 1;
+  for (const auto& q : p) {
+    EXPECT_GE(q.lambda, 0.0f);
+    EXPECT_LE(q.lambda, 360.0f);
+  }
+}
+
+TEST(PathWalker, OverThePoleWithoutTurningTheSign) {
+  // Due north from 80 N, 1 degree per column: 89.92 at most, then the far side.
+  const auto p = walk(40.0, 80.0, 0.0, KM_PER_DEGREE, 25);
+  float top = 0;
+  for (const auto& q : p) top = std::max(top, q.phi);
+  EXPECT_NEAR(top, std::asin(0.999999) / 0.017453292519943295, 1e-3);
+  EXPECT_NEAR(p[5].lambda, 40.0 + FIRST_COLUMN_OFFSET, 1e-4);
+  EXPECT_NEAR(p[14].phi, 86.0, 1e-3);
+  EXPECT_NEAR(p[14].lambda, 220.0, 0.05);
+  EXPECT_NEAR(p[24].phi, 76.0, 1e-3);
+  EXPECT_NEAR(p[24].lambda, 220.0, 0.05);
+}
+
+TEST(ProfileHeights, ReachFifteenHundredKmWithinTheBuffer) {
+  struct row {
+    double h0, dh;
+    int nh, want;
+  };
+  const row rows[] = {
+      {0, 10, 50, 150}, {0, 1, 100, 1500}, {0, 0.5, 100, 2001}, {0, 2, 300, 750},
+      {0, 10, 400, 400}, {0, 0, 80, 80},   {0, -5, 60, 60},     {0, NAN, 7, 7},
+      {0, 1e-300, 10, 10}, {1500, 10, 3, 3},
+  };
+  for (const row& r : rows) EXPECT_EQ(plasma::profile_heights(r.h0, r.dh, r.nh), r.want) << r.dh << " " << r.nh;
+}
+
+plasma::grid_request request(int nr, int nh, double dh) {
+  // June noon eastward from 45 N, R 100, K 3, 50 km columns from the ground.
+  return {0, 45, 90, 100, 3, 6, 12, 0, 50, nr, nh, dh, 0};
+}
+
+TEST(FillPlasmaGrid, FirstRowsOfTheFullColumns) {
+  // The grid holds the first nh values of columns evaluated up to 1500 km.
+  const plasma::grid_request q = request(6, 40, 10);
+  std::vector<double> grid(6 * 40, -1.0);
+  plasma::profile_workspace ws;
+  plasma::fill_plasma_grid(q, grid.data(), ws);
+  plasma::path_walker w(q.lon0, q.lat0, q.az);
+  std::vector<float> full(150);
+  for (int j = 1; j <= q.nr; ++j) {
+    const plasma::path_point p = w.column(j, q.dr);
+    plasma::map_scratch maps;
+    plasma::column_profile_reference(p.phi, p.lambda, {6, 15, 12, 0}, {100, 3}, 0, 10, 150, full.data(), maps);
+    for (int i = 0; i < q.nh; ++i) EXPECT_EQ(grid[(j - 1) * 40 + i], static_cast<double>(full[i])) << i << " " << j;
+  }
+}
+
+TEST(FillPlasmaGrid, RejectsMonthsAndRowCountsOutsideTheTables) {
+  plasma::profile_workspace ws;
+  std::vector<double> grid(2002);
+  plasma::grid_request q = request(1, 2002, 1);
+  EXPECT_THROW(plasma::fill_plasma_grid(q, grid.data(), ws), std::out_of_range);
+  for (int month : {0, 13}) {
+    q = request(1, 5, 10);
+    q.month = month;
+    EXPECT_THROW(plasma::fill_plasma_grid(q, grid.data(), ws), std::out_of_range);
+  }
+}
+
+TEST(FillPlasmaGrid, FiniteWhereSinglePrecisionOvershootsItsRanges) {
+  // Column 1 at longitude 0 under the March noon sun, and at a dip pole.
+  const double d = FIRST_COLUMN_OFFSET;
+  const double origins[][2] = {{-d, -1.97124648}, {136.131226 - d, -66.359024}};
+  for (const auto& o : origins) {
+    plasma::grid_request q = request(1, 5, 10);
+    q.lon0 = o[0];
+    q.lat0 = o[1];
+    q.month = 3;
+    q.dr = 10;
+    std::vector<double> grid(5);
+    plasma::profile_workspace ws;
+    plasma::fill_plasma_grid(q, grid.data(), ws);
+    for (double v : grid) EXPECT_TRUE(std::isfinite(v)) << o[0];
+  }
+}
+
+}  // namespace
