@@ -54,7 +54,7 @@ void refresh_fixed_shapes(fixed_layer_shapes& c, float h0, float dh, int n) {
   }
 }
 
-// The sum of step 6 at heights k0..k1-1, with the D and E shapes from the cache.
+// The four-layer sum at heights k0..k1-1, with the D and E shapes from the cache.
 struct row_terms {
   layer_amplitudes amp;
   layer_shape f1, f2;
@@ -79,7 +79,7 @@ __attribute__((target("avx2,fma"))) inline __m256 shape8(const layer_shape& l, _
   // min(max(z, -30), 30), a NaN z passing through as in the scalar clamp.
   const __m256 zc = _mm256_min_ps(_mm256_set1_ps(30.0f), _mm256_max_ps(_mm256_set1_ps(-30.0f), z));
   const __m256 inner = _mm256_sub_ps(_mm256_sub_ps(_mm256_set1_ps(1.0f), zc),
-                                     simd::exp8(_mm256_sub_ps(_mm256_setzero_ps(), zc)));
+                                     simd::exp8(_mm256_xor_ps(_mm256_set1_ps(-0.0f), zc)));
   return simd::exp8(_mm256_mul_ps(_mm256_set1_ps(l.s), inner));
 }
 

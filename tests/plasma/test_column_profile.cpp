@@ -101,23 +101,27 @@ void expect_same_value(float fast, float ref, int k) {
 }
 
 TEST(ColumnProfile, FastPathEqualsTheStraightFormulaOverWholeColumns) {
-  if (!plasma::have_vector_kernel()) GTEST_SKIP() << "no eight-lane kernel on this processor";
   const column columns[] = {
       DAY, NIGHT, {46.2f, 178.1f, {5, 15, 20, 30}, 0.0f}, {-70.0f, 310.0f, {9, 15, 3, 45}, 150.0f},
       {89.9f, 0.0f, {12, 15, 23, 59}, 250.0f}, {0.0f, 360.0f, {3, 15, 12, 0}, -50.0f},
   };
-  const float grids[][2] = {{0.0f, 0.75f}, {0.0f, 2.0f}, {-50.0f, 3.3f}};
-  plasma::profile_workspace ws;  // shared: its caches must not leak between grids
-  std::vector<float> fast(plasma::MAX_PROFILE_POINTS), ref(plasma::MAX_PROFILE_POINTS);
-  for (const auto& g : grids)
-    for (const column& c : columns) {
-      SCOPED_TRACE(testing::Message() << c.phi << " " << c.lambda << " dh " << g[1]);
-      const int n = plasma::MAX_PROFILE_POINTS;
-      plasma::column_profile(c.phi, c.lambda, c.d, {c.r, 3.0f}, g[0], g[1], n, fast.data(), ws);
-      plasma::map_scratch maps;
-      plasma::column_profile_reference(c.phi, c.lambda, c.d, {c.r, 3.0f}, g[0], g[1], n, ref.data(), maps);
-      for (int k = 0; k < n; ++k) expect_same_value(fast[k], ref[k], k);
+  const float grids[][2] = {{0.0f, 0.75f}, {0.0f, 2.0f}, {-50.0f, 3.3f}};  // h0, dh
+  const int n = plasma::MAX_PROFILE_POINTS;
+  std::vector<float> fast(n), ref(n);
+  for (bool vectorised : {true, false}) {
+    plasma::profile_workspace ws;  // shared by the grids: its caches must follow h0 and dh
+    ws.vectorised = vectorised;
+    for (const auto& g : grids) {
+      for (const column& c : columns) {
+        SCOPED_TRACE(testing::Message() << c.phi << " " << c.lambda << " dh " << g[1]
+                                        << (vectorised ? " vectorised" : " scalar"));
+        plasma::column_profile(c.phi, c.lambda, c.d, {c.r, 3.0f}, g[0], g[1], n, fast.data(), ws);
+        plasma::map_scratch maps;
+        plasma::column_profile_reference(c.phi, c.lambda, c.d, {c.r, 3.0f}, g[0], g[1], n, ref.data(), maps);
+        for (int k = 0; k < n; ++k) expect_same_value(fast[k], ref[k], k);
+      }
     }
+  }
 }
 
 TEST(VectorExp, AgreesWithTheScalarExpOnADenseSample) {
