@@ -1,0 +1,71 @@
+// Whole Zorvan runs: (a) a flat sea with a 15 m evaporation duct at 3 GHz,
+// (b) 100 km of hilly land at 1 GHz, 2000 terrain points.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "driver.h"
+#include "environment.h"
+
+namespace {
+
+zorvan::inputs sea_with_duct() {
+  zorvan::inputs in;
+  in.tx_height = 20;
+  in.polarisation = 1;
+  in.frequency_mhz = 3000;
+  in.terrain_count = 2;
+  in.terrain = {0, 0, 5, 80, 0, 60000, 0, 5, 80, 0};
+  in.level_count = 4;
+  in.level_heights = {15, 50, 200, 1000};
+  in.level_values = {330, 335.9, 353.6, 448};
+  in.max_range = 60000;
+  in.max_height = 300;
+  in.range_count = 200;
+  in.height_count = 100;
+  return in;
+}
+
+// g(x) = max(0, min(1, x / 5000) (150 + 80 sin(x / 7000) + 40 sin(x / 2300 + 1) + 20 sin(x / 900 + 2)))
+zorvan::inputs hilly_land() {
+  zorvan::inputs in;
+  in.tx_height = 30;
+  in.polarisation = 2;
+  in.frequency_mhz = 1000;
+  in.terrain_count = 2000;
+  for (int j = 0; j < in.terrain_count; ++j) {
+    const double x = 100000.0 * j / (in.terrain_count - 1);
+    const double g = std::max(0.0, std::min(1.0, x / 5000) *
+                                       (150 + 80 * std::sin(x / 7000) + 40 * std::sin(x / 2300 + 1) +
+                                        20 * std::sin(x / 900 + 2)));
+    in.terrain.insert(in.terrain.end(), {x, g, 0.01, 15, 0.5});
+  }
+  in.level_count = 4;
+  in.level_heights = {0, 50, 200, 1000};
+  in.level_values = {330, 335.9, 353.6, 448};
+  in.max_range = 100000;
+  in.max_height = 1000;
+  in.range_count = 300;
+  in.height_count = 200;
+  return in;
+}
+
+void run(benchmark::State& state, const zorvan::inputs& in) {
+  for (auto _ : state) {
+    const zorvan::environment env = zorvan::build_environment(in);
+    std::vector<double> grid = zorvan::loss_grid_driver(in, env);
+    benchmark::DoNotOptimize(grid.data());
+  }
+}
+
+void BM_SeaWithDuct(benchmark::State& state) { run(state, sea_with_duct()); }
+void BM_HillyLand(benchmark::State& state) { run(state, hilly_land()); }
+
+BENCHMARK(BM_SeaWithDuct)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_HillyLand)->Unit(benchmark::kSecond)->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();

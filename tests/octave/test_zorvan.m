@@ -1,0 +1,76 @@
+function test_zorvan()
+  % Gateway of Zorvan: counts first, then the inputs, then a small run.
+  sea = [0 3000; 0 0; 4 4; 70 70; 0 0];
+  lh = [0 1000];
+  lv = [330 448];
+  args = {20, 1, 300, 2, sea, 2, lh, lv, 3000, 100, 4, 5};
+  run = @one_call;
+
+  expect_zorvan_error(@() Zorvan(args{1:11}), '12 inputs required.');
+  expect_zorvan_error(@() Zorvan(args{:}, 0), '12 inputs required.');
+  expect_zorvan_error(@() call_with_outputs(2, args(1:11)), '12 inputs required.');
+  expect_zorvan_error(@() call_with_outputs(0, args), '1 output required.');
+  expect_zorvan_error(@() call_with_outputs(2, args), '1 output required.');
+
+  bad = {
+    {4, 1}, 'input 4 (terrain count) must be at least 2';
+    {5, sea(:, 1)}, 'input 5 must hold at least 5*M values';
+    {5, [3000 2000; 0 0; 4 4; 70 70; 0 0]}, '~input 5: terrain ranges must not decrease';
+    {6, 1}, 'input 6 (level count) must be at least 2';
+    {7, 0}, 'input 7 must hold at least K values';
+    {8, 330}, 'input 8 must hold at least K values';
+    {11, 1}, 'input 11 (Nr) must be at least 2';
+    {12, 1.5}, 'input 12 (Nc) must be at least 2';
+    {11, NaN}, 'input 11 must be a finite number within the 32-bit integer range';
+  };
+  for c = 1:rows(bad)
+    a = args;
+    a{bad{c, 1}{1}} = bad{c, 1}{2};
+    expect_zorvan_error(@() run(a), bad{c, 2});
+  end
+  a = args;
+  a{9} = 1e9;
+  a{12} = 100;  % ten million planes of 100 heights
+  expect_zorvan_error(@() run(a), '~out of memory');
+
+  L = run(args);
+  assert(isequal(size(L), [4 5]));
+  assert(all(L(:) >= 0 & L(:) <= 246));
+  assert(isequal(run(args), L), 'successive calls differ');
+
+  % Polarisation is truncated toward zero.
+  pol = @(p) run([args(1), {p}, args(3:end)]);
+  assert(isequal(pol(1.9), L));
+  L2 = pol(2);
+  assert(isequal(pol(2.5), L2));
+  assert(~isequal(L2, L));
+  assert(isequal(pol(0.9), pol(0)));
+  assert(~isequal(pol(0), L2));
+
+  % The ground constants enter through their absolute values.
+  land = [0 3000; 5 5; 0.01 0.01; 15 15; 0.5 0.5];
+  neg = land;
+  neg(3:4, :) = -neg(3:4, :);
+  assert(isequal(run([args(1:4), {neg}, args(6:end)]), run([args(1:4), {land}, args(6:end)])));
+end
+
+function L = one_call(a)
+  L = Zorvan(a{:});
+end
+
+function call_with_outputs(n, a)
+  if n == 0
+    Zorvan(a{:});
+  else
+    out = cell(1, n);
+    [out{:}] = Zorvan(a{:});
+  end
+end
+
+function expect_zorvan_error(f, expected)
+  % Octave puts the function name before a MEX error message.
+  if expected(1) ~= '~' && exist('OCTAVE_VERSION', 'builtin')
+    expected = ['Zorvan: ' expected];
+  end
+  expect_error(f, expected);
+end

@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <new>
+#include <vector>
+
+#include "march.h"
+#include "march_fixtures.h"
+
+namespace zorvan {
+namespace {
+
+using testing::problem;
+using testing::terrain_point;
+
+march_settings settings(double max_range, double range_step, int capacity) {
+  march_settings s;
+  s.frequency_mhz = 300;
+  s.tx_height = 20;
+  s.polarisation = 1;
+  s.max_range = max_range;
+  s.range_step = range_step;
+  s.height_step = 10;
+  s.plane_capacity = capacity;
+  s.domain_top = 500;
+  s.output_height_step = 1;
+  s.output_heights = 11;
+  return s;
+}
+
+std::vector<double> regular(double step, int count, std::vector<double> tail = {}) {
+  std::vector<double> r;
+  for (int i = 1; i <= count; ++i) r.push_back(i * step);
+  r.insert(r.end(), tail.begin(), tail.end());
+  return r;
+}
+
+std::vector<double> planes_of(const std::vector<terrain_point>& terrain, double max_range,
+                              double step, int capacity) {
+  const environment env = build_environment(
+      problem(20, 1, 300, terrain, 0.01, 15, 0, {0, 1000}, {330, 448}, max_range, 10, 2, 11));
+  return plan_planes(settings(max_range, step, capacity), env).ranges;
+}
+
+std::vector<double> with_peak_plane() {
+  std::vector<double> r = regular(300, 10);
+  r[3] = 1250;  // the peak replaces the regular plane within a quarter step of it
+  return r;
+}
+
+struct plane_case {
+  const char* name;
+  std::vector<terrain_point> terrain;
+  double max_range;
+  int capacity;
+  std::vector<double> expected;
+};
+
+TEST(MarchPlanes, ListFromTerrain) {
+  const std::vector<plane_case> cases = {
+      {"flat, terrain beyond max_range: regular planes, max_range last",
+       {{0, 0}, {10000, 0}}, 5000, 100, regular(300, 16, {5000})},
+      {"peak within a quarter step beyond a regular plane",
+       {{0, 0}, {1250, 50}, {2500, 0}, {4000, 0}}, 3000, 100, with_peak_plane()},
+      {"two extrema 5 mm apart collapse into one plane",
+       {{0, 0}, {1250, 50}, {1250.005, -50}, {2500, 0}, {4000, 0}}, 3000, 100, with_peak_plane()},
+      {"a list reaching the capacity ends at max_range",
+       {{0, 0}, {10000, 0}}, 5000, 10, regular(300, 8, {5000})},
+      {"the last plane exactly at the capacity is truncated too",
+       {{0, 0}, {10000, 0}}, 5000, 17, regular(300, 15, {5000})},
+  };
+  for (const plane_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<double> got = planes_of(c.terrain, c.max_range, 300, c.capacity);
+    ASSERT_EQ(got.size(), c.expected.size());
+    for (std::size_t i = 0; i < got.size(); ++i) EXPECT_DOUBLE_EQ(got[i], c.expected[i]) << i;
+  }
+  EXPECT_EQ(planes_of({{0, 0}, {10000, 0}}, 5000, 300, 18).size(), 17u);
+}
+
+// A tiny step would need far more planes than the capacity: the list stops
+// at the capacity instead of growing with the step count.
+TEST(MarchPlanes, CapacityBoundsTheListForAnyStep) {
+  const std::vector<double> got = planes_of({{0, 0}, {10000, 0}}, 5000, 1e-9, 50);
+  ASSERT_EQ(got.size(), 49u);
+  EXPECT_EQ(got.back(), 5000.0);
+  EXPECT_THROW(planes_of({{0, 0}, {10000, 0}}, 5000, 300, 1), std::invalid_argument);
+}
+
+// Over smooth flat ground the weight is the plane-wave reflection
+// coefficient at the grazing angle of the image ray, (sin g - q) / (sin g + q);
+// roughness only lowers its magnitude. The smooth-ground factor is the sum of
+// the two single-precision weights, 1.0000000093132257.
+TEST(MarchGround, ReflectionWeightOfFlatGround) {
+  const double k = TWO_PI / 0.3;
+  const complex q(0.02, -0.015);
+  for (const double h : {0.5, 5.0, 50.0}) {
+    SCOPED_TRACE(h);
+    const double D = 20.0;
+    const double t = D * h / (h + h + 0.25);
+    const double sg = h / std::sqrt(h * h + t * t);
+    const complex smooth = ground_reflection_weight(h, h + 0.25, D, 0.0, 1.0, 0.0, 0.0, q, k);
+    const double rho = 0.9900000095367432 + 0.009999999776482582;
+    EXPECT_NEAR(std::abs(smooth - rho * (sg - q) / (sg + q)), 0.0, 1e-12);
+    const complex rough = ground_reflection_weight(h, h + 0.25, D, 0.0, 1.0, 0.0, 0.3, q, k);
+    EXPECT_LT(std::abs(rough), std::abs(smooth));
+    EXPECT_NEAR(std::arg(rough / smooth), 0.0, 1e-12);
+  }
+}
+
+TEST(MarchGrid, SamplingSizes) {
+  for (const double top : {100.0, 1000.0, 2047.5 * 0.15}) {
+    const vertical_grid g = vertical_sampling(top, 0.3, 10, 16, 30);
+    EXPECT_GE(g.fft_size, 2 * g.samples) << top;
+    EXPECT_LT(g.fft_size, 4 * g.samples + 4) << top;
+    EXPECT_DOUBLE_EQ(g.spacing * static_cast<double>(g.samples - 1), top);
+  }
+  // Heights that would need more samples than can be held are out of memory,
+  // before anything is allocated.
+  EXPECT_THROW(vertical_sampling(1e12, 0.3, 10, 16, 30), std::bad_alloc);
+  EXPECT_THROW(vertical_sampling(INFINITY, 0.3, 10, 16, 30), std::bad_alloc);
+}
+
+}  // namespace
+}  // namespace zorvan

@@ -1,0 +1,36 @@
+% ZORVAN  One-way propagation loss over a terrain path, on a range-height grid.
+%
+%   L = Zorvan(ht, pol, f, M, terrain, K, levh, levm, xmax, zmax, Nr, Nc)
+%
+%   Near the ground the field is marched in range with a split-step (FFT)
+%   propagator through the refracting troposphere; higher up it is the sum
+%   of the direct and the ground-reflected ray over the curved Earth. The
+%   antenna is isotropic and the sea surface flat.
+%
+%   Inputs
+%     ht       transmitting antenna height, m, on the datum of the terrain heights
+%     pol      polarisation: 1 horizontal, 2 vertical (truncated toward zero;
+%              0 leaves out the ground-reflected ray of the ray field)
+%     f        carrier frequency, MHz (wavelength 300/f m)
+%     M        number of terrain points, at least 2
+%     terrain  5 x M, one column per point in order of increasing range:
+%              ground range (m; only the first may be 0), terrain height (m),
+%              conductivity (S/m), relative permittivity, rms roughness (m).
+%              Heights below 1e-4 m on both ends of a segment make it sea.
+%     K        number of refractivity levels, at least 2
+%     levh     1 x K: levh(1) is the evaporation-duct height (m), levh(2:K)
+%              the heights of levels 2..K (m); level 1 lies at 0 m
+%     levm     1 x K: modified refractivity at each level, M-units
+%     xmax     ground range of the last grid row, m
+%     zmax     height of the last grid column, m
+%     Nr, Nc   number of ranges (rows) and heights (columns), each at least 2
+%
+%   Output
+%     L        Nr x Nc loss in dB; row j at range (j-1)*xmax/(Nr-1), column i
+%              at height (i-1)*zmax/(Nc-1). 260 on and below the ground,
+%              otherwise between 0 and 246.
+%
+%   Example: 10 GHz over 60 km of sea with a 20 m evaporation duct
+%     sea = [0 60000; 0 0; 4 4; 70 70; 0 0];
+%     L = Zorvan(10, 1, 10000, 2, sea, 4, [20 50 200 1000], [330 335.9 353.6 448], 60000, 50, 121, 51);
+%     imagesc((0:50), (0:120)*0.5, L); xlabel('height (m)'); ylabel('range (km)'); colorbar

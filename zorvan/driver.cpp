@@ -1,0 +1,154 @@
+#include "driver.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <stdexcept>
+
+#include "march.h"
+#include "point_loss.h"
+
+namespace zorvan {
+namespace {
+
+// Height of the first strict local minimum of modified refractivity among
+// levels 3..K-1 of profile p (the base of a trapping layer), 0 without one.
+double trap_height(const refractivity& r, int p) {
+  if (r.levels < 4) return 0.0;
+  for (int k = 3; k <= r.levels - 1; ++k) {
+    const double v = r.value(p, k) + 1e-10;
+    if (v < r.value(p, k - 1) && v < r.value(p, k + 1)) return r.height(p, k);
+  }
+  return 0.0;
+}
+
+// Losses outside [0, MAX_LOSS] and NaN are brought into the stored range.
+double stored_loss(double loss) {
+  if (loss > MAX_LOSS) return MAX_LOSS;
+  if (!(loss > 0.0)) return 0.0;
+  return loss;
+}
+
+}  // namespace
+
+march_sizes size_march(const inputs& in, const environment& env) {
+  const terrain_table& t = env.terrain;
+  const refractivity& refr = env.refr;
+  const int M = t.count;
+  const double lambda = 300.0 / in.frequency_mhz;
+  const double f = in.frequency_mhz;
+  const double X = in.max_range;
+  const double ht = in.tx_height;
+
+  double theta = 0.0;
+  for (int j = 2; j <= M; ++j) {
+    const double d = t(1, j);
+    theta = std::max(theta, (t(2, j) + 4.0 * std::sqrt(lambda * d) - d * d / (2.0 * EARTH_RADIUS) - ht) / d);
+  }
+  const double g1 = t(2, 1);
+  const double a = ht - g1;
+  const long long n1 = truncate_index(2.0 * theta * a / lambda);
+  const long long n2 = std::max<long long>(
+      std::max(truncate_index(0.15000000596046448 * std::sqrt(f)), n1), 1);
+  const double z_est = g1 + 0.5 * (X * X) / EARTH_RADIUS +
+                       static_cast<double>(n2) * (lambda / 2.0) * X / std::max(a, 1e-4);
+
+  // Duct scales: evaporation-duct heights and trapping-layer bases.
+  double D = 0.0;
+  double T = 0.0;
+  for (int p = 1; p <= refr.profiles; ++p) {
+    D += refr.height(p, 1);
+    T += 0.75 * trap_height(refr, p);
+  }
+
+  // Terrain spread about the antenna over the points above the sea.
+  double sum = 0.0;
+  int count = 0;
+  for (int j = 1; j <= M; ++j) {
+    if (t(2, j) > 0.10000000149011612) {
+      sum += (t(2, j) - ht) * (t(2, j) - ht);
+      ++count;
+    }
+  }
+  const double S = count > 0 ? std::sqrt(sum / count) : 0.0;
+
+  const double l_lo = std::sqrt(2000.0 * lambda);
+  const double l_hi = std::sqrt(X * lambda / 2.0);
+  const double L1 = std::min(std::max({D, T / refr.profiles, l_lo}), l_hi);
+  const double L2 = std::min(std::max(S, l_lo), l_hi);
+
+  march_sizes m;
+  m.height_step = std::sqrt(L1 * L2);
+  const double A = m.height_step * m.height_step / std::min(lambda, 100.0);
+  m.range_step = std::max(4.0 * lambda,
+                          std::min(0.10000000149011612 * A,
+                                   std::max(X / 1500.0,
+                                            std::max(2.0, std::min(0.00800000037997961 * A, 250.0)))));
+  const double nx = std::trunc(2.0 * X / m.range_step);
+  const double capacity = std::max(static_cast<double>(M) + 1.0, nx == nx ? nx : 0.0);
+  if (capacity > MAX_GRID_VALUES) throw std::bad_alloc();
+  m.plane_capacity = static_cast<int>(capacity);
+  m.domain_top = std::max(2.0 * std::sqrt(lambda * X) + std::max(2.0 * m.height_step, ht),
+                          std::min(z_est, in.max_height));
+  m.lobe_count = n1;
+  return m;
+}
+
+std::vector<double> loss_grid_driver(const inputs& in, const environment& env) {
+  const int Nr = in.range_count;
+  const int Nc = in.height_count;
+  if (Nr < 2 || Nc < 2) throw std::invalid_argument("loss_grid_driver: Nr and Nc must be at least 2");
+  const double grid_values = static_cast<double>(Nr) * static_cast<double>(Nc);
+  if (grid_values > MAX_GRID_VALUES) throw std::bad_alloc();
+
+  const march_sizes sizes = size_march(in, env);
+  if (static_cast<double>(sizes.plane_capacity) * static_cast<double>(Nc) > MAX_GRID_VALUES)
+    throw std::bad_alloc();
+
+  const std::size_t rows = static_cast<std::size_t>(Nr);
+  std::vector<double> grid(rows * static_cast<std::size_t>(Nc), BELOW_GROUND_LOSS);
+  const double lambda = 300.0 / in.frequency_mhz;
+  const double dx_out = in.max_range / (Nr - 1);
+  const double dz_out = in.max_height / (Nc - 1);
+
+  march_settings s;
+  s.frequency_mhz = in.frequency_mhz;
+  s.tx_height = in.tx_height;
+  s.polarisation = in.polarisation;
+  s.max_range = in.max_range;
+  s.range_step = sizes.range_step;
+  s.height_step = sizes.height_step;
+  s.plane_capacity = sizes.plane_capacity;
+  s.domain_top = sizes.domain_top;
+  s.output_height_step = dz_out;
+  s.output_heights = Nc;
+  march_output marched;
+  march_field(s, env, marched);
+
+  // Above z_lim the ray-optics field is used directly.
+  const long long n_r = truncate_index(std::round(0.125 * std::sqrt(in.frequency_mhz)));
+  const long long n3 = std::max<long long>(std::max(n_r, sizes.lobe_count), 1);
+  const double zone_scale = static_cast<double>(n3) * lambda / 2.0;
+
+  const point_context ctx(in.tx_height, in.frequency_mhz, in.polarisation, sizes.height_step, env);
+  double g0 = 0.0;
+  for (int j = 1; j <= Nr; ++j) {
+    const double x = (j - 1) * dx_out;
+    const double g = terrain_at(x, env).height;
+    if (j == 1) g0 = g;
+    const double ha = std::max(in.tx_height - g0, 0.01);
+    const double z_lim = g0 + zone_scale * x / ha + 0.5 * (x * x) / EARTH_RADIUS + 10000.0;
+    for (int i = 1; i <= Nc; ++i) {
+      const double z = (i - 1) * dz_out;
+      if (z <= g - 1e-20) continue;
+      const double loss = z > z_lim ? point_field(x, z, ctx).loss
+                                    : point_loss(x, z, marched.field, marched.plane_ranges,
+                                                 marched.plane_count, dz_out, ctx)
+                                          .loss;
+      grid[static_cast<std::size_t>(i - 1) * rows + static_cast<std::size_t>(j - 1)] = stored_loss(loss);
+    }
+  }
+  return grid;
+}
+
+}  // namespace zorvan

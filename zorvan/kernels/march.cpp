@@ -1,0 +1,330 @@
+#include "march.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <stdexcept>
+
+#include "numerics.h"
+#include "two_ray.h"
+
+namespace zorvan {
+namespace {
+
+constexpr double PI = 3.141592653589793;
+constexpr double QUARTER_PI = 0.7853981633974483;
+constexpr double FREE_SPACE_IMPEDANCE_OVER_PI2 = 592.1762640653615;  // 60 pi^2
+constexpr double FOUR_PI = 12.566370614359172;
+constexpr double MAX_PLANE_LOSS = 260.0;  // dB
+constexpr double JUMP_RANGE = 9.999999747378752e-05;   // m: two points closer than this form a jump
+constexpr double JUMP_IMPEDANCE = 0.009999999776482582;
+constexpr double PLANE_MERGE = 0.009999999776482582;   // m
+
+// Ray amplitude for an antenna power gain G.
+double ray_amplitude(double lambda, double gain) {
+  return lambda * std::sqrt(std::fabs(gain) / FREE_SPACE_IMPEDANCE_OVER_PI2);
+}
+
+// Terrain extrema, the first drop below the antenna site, ground-property
+// jumps and the last point: the ranges where a plane should fall.
+std::vector<double> breakpoints_of(const march_settings& s, const environment& env,
+                                   double& highest_terrain, int& leading) {
+  const terrain_table& t = env.terrain;
+  const int M = t.count;
+  std::vector<double> smoothed(static_cast<std::size_t>(std::max(M, 0)) + 1, 0.0);
+  std::vector<double> bp(static_cast<std::size_t>(std::max(M, 0)) + 1, -1000.0);
+  auto h = [&](int k) -> double& { return smoothed[static_cast<std::size_t>(k)]; };
+  auto at = [&](int k) -> double& { return bp[static_cast<std::size_t>(k)]; };
+
+  highest_terrain = -10000.0;
+  int n = 0;
+  while (n + 1 <= M && t(1, n + 1) <= s.max_range) {
+    ++n;
+    h(n) = t(2, n);
+    highest_terrain = std::max(highest_terrain, h(n));
+  }
+  leading = n;
+
+  // Three-point smoothing, each point using the smoothed one before it.
+  if (n >= 1) h(1) = 0.25 * h(1) + 0.5 * h(1) + 0.25 * (n == 1 ? h(1) : h(2));
+  for (int k = 2; k <= n - 1; ++k) h(k) = 0.5 * h(k) + 0.25 * h(k + 1) + 0.25 * h(k - 1);
+  if (n >= 2) h(n) = 0.5 * h(n) + 0.25 * h(n) + 0.25 * h(n - 1);
+
+  for (int k = 2; k <= n - 1; ++k) {
+    if ((h(k) > h(k - 1) && h(k) > h(k + 1)) || (h(k) < h(k - 1) && h(k) < h(k + 1)))
+      at(k) = t(1, k);
+  }
+  for (int k = 2; k <= M; ++k) {
+    if (t(2, k) <= t(2, 1) - 0.5 * s.output_height_step && t(1, k) > 0.25 * s.range_step) {
+      at(k) = t(1, k);
+      break;
+    }
+    if (t(1, k) > s.range_step) break;
+  }
+  for (int k = 2; k <= M; ++k) {
+    if (std::fabs(t(1, k) - t(1, k - 1)) < JUMP_RANGE &&
+        (std::fabs(t(2, k) - t(2, k - 1)) / s.domain_top > 1.0 ||
+         std::fabs(t(4, k) - t(4, k - 1)) > JUMP_IMPEDANCE ||
+         std::fabs(t(5, k) - t(5, k - 1)) > JUMP_IMPEDANCE))
+      at(k) = t(1, k);
+  }
+  if (M >= 1 && at(M) < -1.0) at(M) = t(1, M);
+
+  std::vector<double> kept;
+  for (int k = 2; k <= n; ++k)
+    if (at(k) > 0.800000011920929 * s.range_step) kept.push_back(at(k));
+  if (kept.empty() || kept.back() < s.max_range - 0.10000000149011612 * s.range_step)
+    kept.push_back(s.max_range);
+  return kept;
+}
+
+}  // namespace
+
+plane_schedule plan_planes(const march_settings& s, const environment& env) {
+  const std::size_t cap = static_cast<std::size_t>(std::max(s.plane_capacity, 0));
+  if (cap < 2) throw std::invalid_argument("march_field: plane capacity below 2");
+  plane_schedule out;
+  int leading = 0;
+  const std::vector<double> kept = breakpoints_of(s, env, out.highest_terrain, leading);
+
+  const double step = s.range_step;
+  std::vector<double>& planes = out.ranges;
+  double last = 0.0;
+  bool full = false;
+  for (const double b : kept) {
+    const long long steps = truncate_index(std::fabs(b - last) / step);
+    const std::size_t c0 = planes.size();
+    // Planes existing before a breakpoint never change, and the list never
+    // shrinks over a breakpoint: once it must reach the capacity, only the
+    // regular planes below the last slot matter.
+    if (steps >= 1 && c0 + static_cast<std::size_t>(steps) - 1 >= cap) {
+      for (std::size_t i = 1; c0 + i <= cap - 2; ++i) planes.push_back(last + static_cast<double>(i) * step);
+      full = true;
+      break;
+    }
+    if (steps >= 1) {
+      for (long long i = 1; i <= steps; ++i) planes.push_back(last + static_cast<double>(i) * step);
+      last = planes.back();
+    }
+    if (steps >= 1 && b - last <= 0.25 * step) {
+      planes.back() = b;
+    } else {
+      planes.push_back(b);
+      if (step - b + last < 0.25 * step) last += step;
+    }
+    const std::size_t c = planes.size();
+    if (c >= 2 && std::fabs(planes[c - 1] - planes[c - 2]) < PLANE_MERGE) planes.pop_back();
+    if (planes.size() >= cap) {
+      full = true;
+      break;
+    }
+  }
+  if (full) {
+    planes.resize(cap - 1);
+    planes[cap - 2] = s.max_range;
+  }
+  return out;
+}
+
+vertical_grid vertical_sampling(double domain_height, double lambda, double height_step,
+                                double range_step, double agl) {
+  double d = std::min(lambda / 2.0, 0.20000000298023224 * height_step);
+  d = std::max(d, 0.125 * lambda * range_step / std::max(agl, height_step));
+  d = std::min(d, 0.25 * std::sqrt(range_step * lambda));
+
+  const double count = std::trunc(domain_height / d) + 1.0;
+  if (count > static_cast<double>(MAX_PROFILE_SAMPLES)) throw std::bad_alloc();
+  vertical_grid g;
+  // Two samples at least: the spacing divides by the count less one.
+  g.samples = static_cast<std::size_t>(std::max<long long>(truncate_index(count), 2));
+  g.fft_order = static_cast<int>(
+      truncate_index(std::log(static_cast<double>(g.samples)) / 0.6931471805599453 -
+                     9.999999747378752e-06) + 2);
+  g.fft_size = std::size_t{1} << g.fft_order;
+  g.domain_height = domain_height;
+  g.spacing = domain_height / static_cast<double>(g.samples - 1);
+  return g;
+}
+
+complex ground_reflection_weight(double h, double h2, double D, double slope_sin,
+                                 double slope_cos, double slope, double roughness,
+                                 complex impedance, double k) {
+  const double t = D * h / (h + h2);
+  const double below = h - slope * t;
+  const double above = h + slope * t;
+  const double r1 = std::sqrt(below * below + t * t);
+  const double r2 = std::sqrt(above * above + t * t);
+  const double u1 = (-below * slope_cos - t * slope_sin) / r1;
+  const double u2 = (above * slope_cos - t * slope_sin) / r2;
+  const complex R = -(u1 + impedance) / (u2 + impedance);
+  const double g = 2.0 * k * roughness * std::fabs(u1);
+  const double x = 0.5 * (g * g);
+  const double w = 0.9900000095367432 * scaled_bessel_i0(x) + 0.009999999776482582;
+  const double path = k * (r2 - r1);
+  return w * R * (r2 / r1) * complex(std::cos(path), std::sin(path));
+}
+
+ray_zone ray_zone_at(double xi, double tx_height, double ground0, double lobe_count,
+                     double lambda, double range_step) {
+  ray_zone z;
+  z.limit = tx_height + lobe_count * (lambda / 2.0) * xi / std::max(tx_height - ground0, 0.01) +
+            0.5 * (xi * xi) / EARTH_RADIUS;
+  z.blend_width = 2.0 * std::sqrt(lambda * xi);
+  z.taper_width = 40.0 * std::sqrt(range_step * lambda);
+  return z;
+}
+
+void blend_and_mask(std::vector<complex>& next, const std::vector<complex>& marched,
+                    bool first_plane, double xi, const ray_zone& zone, const vertical_grid& grid,
+                    const point_context& rays) {
+  const double top = grid.domain_height;
+  for (std::size_t j = 1; j <= grid.samples; ++j) {
+    const double z = static_cast<double>(j - 1) * grid.spacing;
+    complex& v = next[j - 1];
+    if (z < zone.limit || first_plane) {
+      v = marched[j - 1];
+    } else {
+      const complex e = point_field(xi, z, rays).field;
+      if (z >= zone.limit + zone.blend_width) {
+        v = e;
+      } else {
+        const double w = 0.5 * std::cos(PI * (z - zone.limit) / zone.blend_width) + 0.5;
+        v = w * marched[j - 1] + (1.0 - w) * e;
+      }
+    }
+    if (z >= top - zone.taper_width) v *= 0.5 - 0.5 * std::cos(PI * (top - z) / zone.taper_width);
+  }
+}
+
+void march_field(const march_settings& s, const environment& env, march_output& out) {
+  const double lambda = 300.0 / s.frequency_mhz;
+  const double k = TWO_PI / lambda;
+  const terrain_table& terrain = env.terrain;
+  const int M = terrain.count;
+
+  const plane_schedule schedule = plan_planes(s, env);
+  const std::size_t cap = static_cast<std::size_t>(s.plane_capacity);
+  const std::size_t Nc = static_cast<std::size_t>(std::max(s.output_heights, 0));
+  out.field.capacity = s.plane_capacity;
+  out.field.heights = static_cast<int>(Nc);
+  out.field.data.assign(cap * Nc, complex(0.0, 0.0));
+  out.plane_ranges.assign(cap, 0.0);
+  out.plane_ground.assign(cap, 0.0);
+  out.plane_angle.assign(cap, 0.0);
+  out.plane_loss.assign(cap, 0.0);
+  std::copy(schedule.ranges.begin(), schedule.ranges.end(), out.plane_ranges.begin());
+  const int planes = static_cast<int>(schedule.ranges.size());
+  out.plane_count = planes;
+
+  const double ground0 = terrain_at(0.0, env).height;
+  const double agl = s.tx_height - ground0;
+
+  double theta_max = 0.0;
+  for (int j = 2; j <= M; ++j) {
+    const double xj = terrain(1, j);
+    const double hj = terrain(2, j);
+    theta_max = std::max(theta_max, (hj - s.tx_height + 4.0 * std::sqrt(lambda * xj) -
+                                     xj * xj / (2.0 * EARTH_RADIUS)) / xj);
+  }
+  const long long lobes = std::max<long long>(
+      std::max(truncate_index(2.0 * theta_max * agl / lambda),
+               truncate_index(10.0 * std::sqrt(s.frequency_mhz))),
+      1);
+  const double lobe_count = static_cast<double>(lobes);
+
+  const double column_span = s.output_height_step * static_cast<double>(s.output_heights);
+  const double domain_height =
+      std::max({1.9 * column_span, schedule.highest_terrain, s.tx_height, s.height_step}) +
+      8.0 * std::sqrt(lambda * std::sqrt(12756270.0 * column_span));
+
+  const vertical_grid grid = vertical_sampling(domain_height, lambda, s.height_step, s.range_step, agl);
+  const std::size_t Nz = grid.samples;
+  out.sample_count = static_cast<int>(Nz);
+  const double dz = grid.spacing;
+  std::vector<complex> field_in(Nz), field_out(Nz), ground_weights(Nz);
+  propagation_workspace ws;
+  ws.spectrum_a.assign(grid.fft_size, complex(0.0, 0.0));
+  ws.spectrum_b.assign(grid.fft_size, complex(0.0, 0.0));
+
+  for (int i = 1; i <= planes; ++i) out.plane_loss[static_cast<std::size_t>(i - 1)] = -10.0;
+
+  const point_context rays(s.tx_height, s.frequency_mhz, s.polarisation, s.height_step, env);
+  two_ray_workspace two_ray_ws;
+  const double near_range = 0.10000000149011612 * std::sqrt(std::fabs(s.tx_height - ground0) * EARTH_RADIUS);
+
+  for (int i = 1; i <= planes; ++i) {
+    const std::size_t slot = static_cast<std::size_t>(i - 1);
+    const double xi = out.plane_ranges[slot];
+    const double hg = terrain_at(xi, env).height;
+    out.plane_ground[slot] = hg;
+
+    if (i == 1) {
+      // Starting profile: direct and ground-reflected rays.
+      for (std::size_t j = 1; j <= Nz; ++j) {
+        const double z = (static_cast<double>(j) - 0.5) * dz;
+        const two_ray_result r = two_ray_field(s.tx_height, 0.0, z, xi, s.frequency_mhz,
+                                               s.polarisation, env, two_ray_ws);
+        const double ed = std::atan2(z - s.tx_height, xi) * 45.0 / QUARTER_PI;
+        const double er = std::atan2(-(z + s.tx_height), xi) * 45.0 / QUARTER_PI;
+        const double gd = pattern_gain(std::clamp(90.0 - ed, 0.0, 180.0), env);
+        const double gr = pattern_gain(std::clamp(90.0 - er, 0.0, 180.0), env);
+        const complex f = ray_amplitude(lambda, gd) * r.direct + ray_amplitude(lambda, gr) * r.reflected;
+        field_in[j - 1] = f;
+        field_out[j - 1] = f;
+      }
+    } else {
+      const double xp = out.plane_ranges[slot - 1];
+      const double D = xi - xp;
+      const terrain_sample mid = terrain_at((xp + xi) / 2.0, env);
+      complex q(mid.impedance_re, mid.impedance_im);
+      if (s.polarisation == 1) q = 1.0 / q;
+      const double a = std::atan(mid.slope);
+      const double sa = std::sin(a);
+      const double ca = std::cos(a);
+      for (std::size_t j = 1; j <= Nz; ++j) {
+        const double h = (static_cast<double>(j) - 0.5) * dz;
+        ground_weights[j - 1] =
+            ground_reflection_weight(h, h + 0.5 * dz, D, sa, ca, mid.slope, mid.roughness, q, k);
+      }
+      propagate_plane(field_out, field_in, xp, xi, grid, s.frequency_mhz, s.height_step, env,
+                      ground_weights, ws);
+    }
+
+    // Loss and arrival angle at the ground.
+    double angle;
+    double loss;
+    if (xi > near_range) {
+      const ground_loss g = ground_loss_angle(s.frequency_mhz, ws.spectrum_a[0], ws.spectrum_a[1], dz, env);
+      angle = g.angle;
+      loss = g.loss;
+    } else {
+      angle = std::atan((s.tx_height - hg) / xi);
+      loss = 20.0 * std::log10(std::sqrt(xi * xi + 0.009999999776482582 +
+                                         (s.tx_height - hg) * (s.tx_height - hg)) *
+                               FOUR_PI / lambda);
+    }
+    if (loss > MAX_PLANE_LOSS) {
+      angle = 0.0;
+      loss = MAX_PLANE_LOSS;
+    }
+    out.plane_angle[slot] = angle;
+    out.plane_loss[slot] = loss;
+
+    blend_and_mask(field_in, field_out, i == 1,
+                   xi, ray_zone_at(xi, s.tx_height, ground0, lobe_count, lambda, s.range_step),
+                   grid, rays);
+
+    // Output heights, interpolated linearly between the two nearest samples.
+    for (std::size_t q = 0; q < Nc; ++q) {
+      const double zq = static_cast<double>(q) * s.output_height_step;
+      long long m = truncate_index(std::fabs(zq - 0.5 * dz) / dz) + 1;
+      m = std::clamp<long long>(m, 1, static_cast<long long>(Nz) - 1);
+      const double zm = (static_cast<double>(m) - 0.5) * dz;
+      const complex lo = field_out[static_cast<std::size_t>(m - 1)];
+      const complex hi = field_out[static_cast<std::size_t>(m)];
+      out.field(i, static_cast<int>(q) + 1) = lo + (zq - zm) * (hi - lo) / dz;
+    }
+  }
+}
+
+}  // namespace zorvan

@@ -1,0 +1,86 @@
+// Range march of the field near the ground: a starting profile from the
+// direct and ground-reflected rays, one split-step per range plane, the
+// ground-level loss and arrival angle of every plane, and the field at the
+// output heights. Lengths in metres, frequency in MHz.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "environment.h"
+#include "point_loss.h"
+#include "propagate.h"
+
+namespace zorvan {
+
+// Largest number of profile samples a march may use; beyond it the
+// working arrays (and the FFTs of twice the size) are not allocated.
+inline constexpr std::size_t MAX_PROFILE_SAMPLES = std::size_t{1} << 24;
+
+struct march_settings {
+  double frequency_mhz = 0;       // MHz
+  double tx_height = 0;           // m above the datum
+  int polarisation = 0;           // 1 horizontal surface impedance, otherwise vertical
+  double max_range = 0;           // m, range of the last output row
+  double range_step = 0;          // m, nominal distance between planes
+  double height_step = 0;         // m, vertical resolution and Simpson length scale
+  int plane_capacity = 0;         // capacity of the plane list, at least 2
+  double domain_top = 0;          // m, scale of the ground-property jump test
+  double output_height_step = 0;  // m
+  int output_heights = 0;         // Nc
+};
+
+// What the march leaves for the grid fill; arrays of plane_capacity entries.
+struct march_output {
+  plane_field field;  // plane_capacity x Nc
+  int plane_count = 0;
+  int sample_count = 0;  // Nz
+  std::vector<double> plane_ranges;
+  std::vector<double> plane_ground;  // m, sea waves included
+  std::vector<double> plane_angle;   // rad, arrival angle at the ground
+  std::vector<double> plane_loss;    // dB at the ground
+};
+
+// The range planes of the march (at most plane_capacity - 1 when the list
+// reaches the capacity, ending at max_range) and the highest terrain point
+// within max_range.
+struct plane_schedule {
+  std::vector<double> ranges;
+  double highest_terrain = -10000.0;
+};
+plane_schedule plan_planes(const march_settings& s, const environment& env);
+
+// Vertical sampling of the march over [0, domain_height]: the spacing
+// resolves half a wavelength and a fifth of height_step where it can, is
+// at least what keeps the step's paraxial phase error small and at most a
+// quarter of the Fresnel scale of one step. agl is the antenna clearance.
+// Throws std::bad_alloc when more than MAX_PROFILE_SAMPLES are needed.
+vertical_grid vertical_sampling(double domain_height, double lambda, double height_step,
+                                double range_step, double agl);
+
+// Reflection weight of a tilted, rough, impedance ground for the sample at
+// height h above it (h2 the height half a sample higher), over a step of
+// length D: the plane-wave coefficient at the local grazing angle, the
+// roughness loss, and the path difference of the image ray.
+complex ground_reflection_weight(double h, double h2, double D, double slope_sin,
+                                 double slope_cos, double slope, double roughness,
+                                 complex impedance, double k);
+
+// The field that feeds the next step: the marched profile below the
+// ray-zone limit height, the ray field above it with a raised-cosine
+// blend between, and a taper to zero over the top of the domain.
+struct ray_zone {
+  double limit;        // m, zl
+  double blend_width;  // m
+  double taper_width;  // m
+};
+ray_zone ray_zone_at(double xi, double tx_height, double ground0, double lobe_count,
+                     double lambda, double range_step);
+void blend_and_mask(std::vector<complex>& next, const std::vector<complex>& marched,
+                    bool first_plane, double xi, const ray_zone& zone, const vertical_grid& grid,
+                    const point_context& rays);
+
+// Runs the march; out is sized to plane_capacity x output_heights.
+void march_field(const march_settings& s, const environment& env, march_output& out);
+
+}  // namespace zorvan
