@@ -66,6 +66,8 @@ TEST(PathWalker, OverThePoleWithoutTurningTheSign) {
   EXPECT_NEAR(p[14].lambda, 220.0, 0.05);
   EXPECT_NEAR(p[24].phi, 76.0, 1e-3);
   EXPECT_NEAR(p[24].lambda, 220.0, 0.05);
+  // From the pole itself the longitude difference is undefined: 90 degrees.
+  EXPECT_NEAR(walk(40.0, 90.0, 0.0, 10.0, 1)[0].lambda, 130.0, 1e-4);
 }
 
 TEST(ProfileHeights, ReachFifteenHundredKmWithinTheBuffer) {
