@@ -1,0 +1,39 @@
+% PELLAC  Traces one HF ray through a plasma-frequency grid.
+%
+%   [k, group, phase, loss, range, height] = Pellac(hs, elev, f, dh, dr, nr, nh, grid)
+%
+%   Integrates the ray equations in the plane of propagation over a spherical
+%   Earth (radius 6378.135 km) in adaptive Runge-Kutta-Fehlberg steps of group
+%   path, reflects the ray at the ground for at most 10 ground contacts and
+%   returns sampled points: a point each 40 km of group path or 1 degree of
+%   turning above 10 km height, and every ground point. The trace ends at the
+%   top of the grid ((nh - 2) * dh - 10 km), at its far edge ((nr - 1) * dr km
+%   of ground range) or at the 10th ground contact; at most 10000 points.
+%
+%   Inputs (real double; of inputs 1 to 7 only the first element is used):
+%     hs      start height of the ray (transmitter) above the ground, km
+%     elev    launch elevation above the local horizontal, degrees
+%     f       wave frequency, MHz; f < 0 traces |f| without phase path and
+%             loss (outputs 3 and 4 are then zero); f = 0 gives NaN values
+%     dh      height step between grid rows, km (positive)
+%     dr      ground-range step between grid columns, km (positive)
+%     nr      number of grid columns, at least 4 (truncated toward zero)
+%     nh      number of grid rows, at least 6 (truncated toward zero)
+%     grid    plasma frequency, MHz, nh x nr (at least nh*nr values, read
+%             column-major): grid(i, j) is at height (i - 1) * dh km and
+%             ground range (j - 1) * dr km, as returned by plasma
+%
+%   Outputs (k x 1 columns, row 1 the start point):
+%     k       number of recorded points, 1 x 1
+%     group   group path, km
+%     phase   phase path, km
+%     loss    spreading loss (free space over the ray-tube distance), dB
+%     range   ground range from the transmitter, km
+%     height  height above the ground, km (exactly 0 at ground contacts)
+%
+%   Example (10 MHz at 15 degrees through a June noon ionosphere):
+%     g = plasma(0, 45, 90, 100, 6, 12, 0, 2, 10, 200, 300);
+%     [k, gp, pp, L, x, h] = Pellac(0, 15, 10, 2, 10, 200, 300, g);
+%     plot(x, h); xlabel('ground range, km'); ylabel('height, km');
+%
+%   See also plasma.

@@ -1,0 +1,103 @@
+#include "ray_integration.h"
+
+#include <cmath>
+
+#include "constants.h"
+
+namespace pellac {
+
+void ray_derivatives(const double* y, int m, double f2, plasma_probe& medium, double* dydtau) {
+  const double r = y[0];
+  const double p = y[1];
+  const plasma_sample s = medium(EARTH_RADIUS_KM * y[2], r - EARTH_RADIUS_KM);
+  const double x = PLASMA_CONSTANT * s.n / f2;
+  const double n2 = 1.0 - x;
+  const double g1 = -PLASMA_CONSTANT * s.dn / f2;  // d(n^2)/dh
+  const double d = n2 - p * p;
+  const double q = std::sqrt(d * d + 1e-10);
+  dydtau[0] = p;
+  dydtau[1] = q / r + g1 / 2.0;
+  dydtau[2] = std::sqrt(q) / r;
+  if (m == RAY_STATE_RAY) return;
+
+  const double u = y[3];
+  const double v = y[4];
+  const double g2 = -PLASMA_CONSTANT * s.d2n / f2;  // d2(n^2)/dh2
+  const double w = g1 * u / 2.0 - p * v;
+  dydtau[3] = p * u / r - p * w / q + v;
+  dydtau[4] = (g2 + g1 / r) * u / 2.0 - (g1 / (2.0 * q) - 1.0 / r) * w;
+  dydtau[5] = n2;
+}
+
+namespace {
+
+// Fehlberg 4(5) tableau, non-dyadic entries rounded to 15 significant digits.
+// Subtracted terms are written with their sign in the formulas below.
+struct fehlberg {
+  static constexpr double A21 = 0.25;
+  static constexpr double A31 = 0.09375, A32 = 0.28125;
+  static constexpr double A41 = 0.87938097405553, A42 = 3.27719617660446, A43 = 3.32089212562585;
+  static constexpr double A51 = 2.03240740740741, A52 = 8.0, A53 = 7.17348927875244,
+                          A54 = 0.205896686159844;
+  static constexpr double A61 = 0.296296296296296, A62 = 2.0, A63 = 1.38167641325536,
+                          A64 = 0.452972709551657, A65 = 0.275;
+  // fifth-order advance
+  static constexpr double B1 = 0.118518518518519, B3 = 0.518986354775828,
+                          B4 = 0.506131490342017, B5 = 0.18, B6 = 0.0363636363636364;
+  // fifth- minus fourth-order weights
+  static constexpr double E1 = 0.00277777777777778, E3 = 0.0299415204678363,
+                          E4 = 0.0291998936735779, E5 = 0.02, E6 = 0.0363636363636364;
+};
+
+constexpr int MAX_ATTEMPTS = 4;
+
+}  // namespace
+
+void rkf45_step(double& tau, double* y, int m, double& step, double tolerance, double h_min,
+                double h_max, double f2, plasma_probe& medium) {
+  using c = fehlberg;
+  double k1[RAY_STATE_MAX], k2[RAY_STATE_MAX], k3[RAY_STATE_MAX], k4[RAY_STATE_MAX],
+      k5[RAY_STATE_MAX], k6[RAY_STATE_MAX], z[RAY_STATE_MAX];
+  // The first stage depends on the entry state only: the same for every attempt.
+  ray_derivatives(y, m, f2, medium, k1);
+
+  double err = 1e20;
+  int attempts = 0;
+  double h = step;
+  do {
+    ++attempts;
+    h = step;
+    for (int i = 0; i < m; ++i) z[i] = y[i] + h * (c::A21 * k1[i]);
+    ray_derivatives(z, m, f2, medium, k2);
+    for (int i = 0; i < m; ++i) z[i] = y[i] + h * (c::A31 * k1[i] + c::A32 * k2[i]);
+    ray_derivatives(z, m, f2, medium, k3);
+    for (int i = 0; i < m; ++i)
+      z[i] = y[i] + h * (c::A41 * k1[i] - c::A42 * k2[i] + c::A43 * k3[i]);
+    ray_derivatives(z, m, f2, medium, k4);
+    for (int i = 0; i < m; ++i)
+      z[i] = y[i] + h * (c::A51 * k1[i] - c::A52 * k2[i] + c::A53 * k3[i] - c::A54 * k4[i]);
+    ray_derivatives(z, m, f2, medium, k5);
+    for (int i = 0; i < m; ++i)
+      z[i] = y[i] + h * (-c::A61 * k1[i] + c::A62 * k2[i] - c::A63 * k3[i] + c::A64 * k4[i] -
+                         c::A65 * k5[i]);
+    ray_derivatives(z, m, f2, medium, k6);
+
+    const double e = c::E1 * k1[2] - c::E3 * k3[2] - c::E4 * k4[2] + c::E5 * k5[2] + c::E6 * k6[2];
+    err = std::fabs(e) + 1e-30;
+    const double s = err >= tolerance ? std::pow(std::fabs(tolerance / err), 0.25)
+                                      : std::pow(std::fabs(tolerance / err), 0.2);
+    double q = 0.84 * s;
+    if (q < 0.1) q = 0.1;
+    if (q > 10.0) q = 10.0;
+    step = q * h;
+    if (step < h_min) step = h_min;
+    if (step > h_max) step = h_max;
+  } while (err > tolerance && attempts < MAX_ATTEMPTS);
+
+  for (int i = 0; i < m; ++i)
+    y[i] = y[i] + h * (c::B1 * k1[i] + c::B3 * k3[i] + c::B4 * k4[i] - c::B5 * k5[i] +
+                       c::B6 * k6[i]);
+  tau = tau + h;
+}
+
+}  // namespace pellac

@@ -1,0 +1,63 @@
+function test_pellac_errors()
+  % Pellac's argument checks: counts first with the exact messages, then each
+  % input with a message naming it and its limit.
+  dh = 2; dr = 10; nr = 8; nh = 12;
+  g = 5 * ones(nh, nr);
+  args = {0, 15, 10, dh, dr, nr, nh, g};
+
+  expect_pellac_error(@() call(args(1:7), 6), '8 inputs required.');
+  expect_pellac_error(@() call(args, 1), '6 outputs required.');
+  expect_pellac_error(@() call(args(1:7), 1), '8 inputs required.');
+  expect_pellac_error(@() call([args, {1}], 6), '8 inputs required.');
+
+  cases = {
+    % input, value, expected message
+    1, single(0),      'input 1 must be a real double matrix'
+    2, 15 + 1i,        'input 2 must be a real double matrix'
+    3, int32(10),      'input 3 must be a real double matrix'
+    1, 'a',            'input 1 must be a real double matrix'
+    2, [],             'input 2 must not be empty'
+    4, 0,              'input 4 (dh) must be a positive finite number of km'
+    4, -2,             'input 4 (dh) must be a positive finite number of km'
+    4, NaN,            'input 4 (dh) must be a positive finite number of km'
+    5, Inf,            'input 5 (dr) must be a positive finite number of km'
+    5, -Inf,           'input 5 (dr) must be a positive finite number of km'
+    6, 3.9,            'input 6 (nr) must be at least 4'
+    6, -1e9,           'input 6 (nr) must be at least 4'
+    7, 5,              'input 7 (nh) must be at least 6'
+    6, NaN,            'input 6 must be a finite number within the 32-bit integer range'
+    7, Inf,            'input 7 must be a finite number within the 32-bit integer range'
+    7, 2^31,           'input 7 must be a finite number within the 32-bit integer range'
+    8, g(1:end - 1),   'input 8 must hold at least nh*nr values'
+    8, single(g),      'input 8 must be a real double matrix'
+    8, sparse(g),      'input 8 must be a real double matrix'
+    8, complex(g, 0),  'input 8 must be a real double matrix'
+  };
+  for c = 1:rows(cases)
+    a = args;
+    a{cases{c, 1}} = cases{c, 2};
+    expect_pellac_error(@() call(a, 6), cases{c, 3});
+  end
+
+  % nh * nr beyond any array, and beyond 32 bits: the grid is too short.
+  big = 2^31 - 1;
+  expect_pellac_error(@() call({0, 15, 10, dh, dr, big, big, g}, 6), 'input 8 must hold at least nh*nr values');
+  expect_pellac_error(@() call({0, 15, 10, dh, dr, 65536, 65536, g}, 6), 'input 8 must hold at least nh*nr values');
+
+  % The smallest grid the stencil allows is traced.
+  out = cell(1, 6);
+  [out{:}] = Pellac(0, 15, 10, dh, dr, 4, 6, g);
+  assert(out{1} >= 1);
+
+  assert(~isempty(strfind(evalc('help Pellac'), 'Pellac(hs, elev, f, dh, dr, nr, nh, grid)')));
+end
+
+function call(a, nout)
+  out = cell(1, nout);
+  [out{:}] = Pellac(a{:});
+end
+
+function expect_pellac_error(f, expected)
+  % Octave puts the function name before a MEX error message.
+  expect_error(f, ['Pellac: ' expected]);
+end
