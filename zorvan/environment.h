@@ -151,12 +151,18 @@ int last_segment_start(double x, const terrain_table& t, int m);
 // (1, 2) when pair_default, else point 1 alone, with weight 0.
 terrain_segment segment_at(double x, int i, const terrain_table& t, int m, bool pair_default);
 
+// last_segment_start(x) searched between hint_lo and hint_hi (0 <= hint_lo
+// <= hint_hi <= M - 1) when the hint is right, which it checks; otherwise over
+// all points. Same result either way.
+int last_segment_start_near(double x, const terrain_table& t, int m, int hint_lo, int hint_hi);
+
 // Both steps at once, O(log M).
 terrain_segment find_segment(double x, const environment& env, bool pair_default);
 
 // Segment search for ranges that do not decrease from call to call (a profile
-// scan): the start index only moves forward, by galloping then bisection, so a
-// scan of n samples costs O(n log(M / n)) instead of n full searches.
+// scan): the start index only moves forward, by galloping from a guess (the
+// previous advance) then bisection, so a scan of n samples costs at most
+// O(n log(M / n)) and about two probes per sample over evenly spaced terrain.
 class segment_cursor {
  public:
   explicit segment_cursor(const environment& env);
@@ -166,6 +172,10 @@ class segment_cursor {
   const terrain_table* t_;
   int m_;
   int i_ = 0;  // r_j - 1e-10 < x for every j <= i_ (1 <= j <= M - 1)
+  int advance_ = 1;  // how far i_ moved last time
+
+ public:
+  int start() const { return i_; }  // last_segment_start of the latest range
 };
 
 // Heights below 1e-4 m at both ends of a segment mark the sea.

@@ -99,6 +99,23 @@ int last_segment_start(double x, const terrain_table& t, int m) {
   return lo;
 }
 
+int last_segment_start_near(double x, const terrain_table& t, int m, int hint_lo, int hint_hi) {
+  auto holds = [&](int j) { return t(1, j) - RANGE_TOLERANCE < x; };
+  if (hint_lo < 0 || hint_hi > m - 1 || hint_lo > hint_hi || (hint_lo >= 1 && !holds(hint_lo)) ||
+      (hint_hi + 1 <= m - 1 && holds(hint_hi + 1)))
+    return last_segment_start(x, t, m);
+  int lo = hint_lo;
+  int hi = hint_hi + 1;
+  while (hi - lo > 1) {
+    const int mid = lo + (hi - lo) / 2;
+    if (holds(mid))
+      lo = mid;
+    else
+      hi = mid;
+  }
+  return lo;
+}
+
 terrain_segment segment_at(double x, int i, const terrain_table& t, int m, bool pair_default) {
   if (x > t(1, m) - RANGE_TOLERANCE) return {m - 1, m, 1.0};
   if (i >= 1 && x < t(1, i + 1) + RANGE_TOLERANCE) {
@@ -119,18 +136,36 @@ segment_cursor::segment_cursor(const environment& env)
 
 terrain_segment segment_cursor::next(double x, bool pair_default) {
   const terrain_table& t = *t_;
+  const int last = m_ - 1;  // candidates are 1..M-1
   auto holds = [&](int j) { return t(1, j) - RANGE_TOLERANCE < x; };
-  if (i_ + 1 <= m_ - 1 && holds(i_ + 1)) {
-    // Gallop to a failing index (or past the candidates), then bisect.
+  if (i_ + 1 <= last && holds(i_ + 1)) {
+    // Guess the same advance as last time (equally spaced samples over
+    // roughly even terrain), gallop from the guess, then bisect: holds(lo) and
+    // either hi > last or !holds(hi).
     int lo = i_ + 1;
-    int step = 1;
-    int hi = lo + step;
-    while (hi <= m_ - 1 && holds(hi)) {
-      lo = hi;
-      step *= 2;
+    int hi;
+    const int guess = std::min(i_ + std::max(advance_, 1), last);
+    if (holds(guess)) {
+      lo = guess;
+      int step = 1;
       hi = lo + step;
+      while (hi <= last && holds(hi)) {
+        lo = hi;
+        step *= 2;
+        hi = lo + step;
+      }
+      hi = std::min(hi, m_);
+    } else {
+      hi = guess;
+      int step = 1;
+      int probe = hi - step;
+      while (probe > lo && !holds(probe)) {
+        hi = probe;
+        step *= 2;
+        probe = hi - step;
+      }
+      if (probe > lo) lo = probe;
     }
-    if (hi > m_) hi = m_;
     while (hi - lo > 1) {
       const int mid = lo + (hi - lo) / 2;
       if (holds(mid))
@@ -138,6 +173,7 @@ terrain_segment segment_cursor::next(double x, bool pair_default) {
       else
         hi = mid;
     }
+    advance_ = lo - i_;
     i_ = lo;
   }
   return segment_at(x, i_, t, m_, pair_default);

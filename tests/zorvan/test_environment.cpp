@@ -163,6 +163,28 @@ TEST(SegmentSearch, MatchesThePlainRuleWithJumps) {
       EXPECT_EQ(got.weight, want.weight) << x;
     }
   }
+  // A long uneven profile (clusters, gaps, repeats) scanned at equally spaced
+  // ranges of several densities, as the two-ray scan does.
+  std::vector<std::array<double, 5>> many;
+  double r = 1;
+  for (int j = 0; j < 3000; ++j) {
+    many.push_back({r, 1, 1, 10, 0});
+    const double gap = (j / 300) % 3 == 0 ? 0.0 : (j / 300) % 3 == 1 ? 0.5 : 40.0;
+    r += (j % 7 == 3) ? 0.0 : gap * (u(gen) + 30) / 140 + 1e-3 * (j % 2);
+  }
+  const environment long_env = build_environment(make_inputs(many));
+  for (int samples : {5, 201, 1201}) {
+    segment_cursor cursor(long_env);
+    const double step = (r + 50) / (samples - 1);
+    for (int i = 0; i < samples; ++i) {
+      const double x = -25 + i * step;
+      const terrain_segment want = plain_segment(x, long_env, true);
+      const terrain_segment got = cursor.next(x, true);
+      ASSERT_EQ(got.lo, want.lo) << samples << " " << x;
+      ASSERT_EQ(got.weight, want.weight) << samples << " " << x;
+    }
+  }
+
   // At the jump at 10 the last of the three points' segments is used.
   const terrain_segment at_jump = find_segment(10, env, false);
   EXPECT_EQ(at_jump.lo, 5);

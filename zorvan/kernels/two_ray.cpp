@@ -72,9 +72,12 @@ two_ray_result two_ray_field(double ha, double xa, double hb, double xb, double 
   const double xl = env.terrain(1, m);
   double reflect = 1;
 
-  // Bracket [lo, hi] of the reflection point as a fraction of the way A -> B.
+  // Bracket [lo, hi] of the reflection point as a fraction of the way A -> B,
+  // and the segment starts that the search over it can need.
   double lo = 0;
   double hi = 1;
+  int hint_lo = 0;
+  int hint_hi = m - 1;
   if (m >= 3) {
     const double span = std::fabs(xa - xb);
     const int ns = truncate_count(span / (xl / SCAN_SAMPLES_PER_PATH) + 1, MIN_SCAN_SAMPLES,
@@ -84,6 +87,8 @@ two_ray_result two_ray_field(double ha, double xa, double hb, double xb, double 
     const std::size_t need = static_cast<std::size_t>(ns);
     for (auto* table : {&ws.ground_slopes, &ws.path_lengths, &ws.running_max})
       if (table->size() < need) table->resize(need);
+    if (ws.segment_starts.size() < need) ws.segment_starts.resize(need);
+    int* starts = ws.segment_starts.data();
     double* slopes = ws.ground_slopes.data();
     double* lengths = ws.path_lengths.data();
     double* highest = ws.running_max.data();
@@ -94,6 +99,7 @@ two_ray_result two_ray_field(double ha, double xa, double hb, double xb, double 
     for (int i = 0; i < ns; ++i) {
       const double x = start + i * step;
       const point g = cartesian(x, search_ground(x, cursor.next(x, true), env));
+      starts[i] = cursor.start();
       slopes[i] = (g.y - pa.y) / (std::fabs(pa.x - g.x) + SLOPE_OFFSET);
       lengths[i] = distance(pb, g) + distance(pa, g);
       top = std::max(top, slopes[i]);
@@ -122,6 +128,10 @@ two_ray_result two_ray_field(double ha, double xa, double hb, double xb, double 
       const double u2 = (xr - xa - step) / (xb - xa);
       lo = std::max(0.0, std::min(u1, u2));
       hi = std::min(1.0, std::max(u1, u2));
+      if (r > 0) {  // [lo, hi] lies within samples r - 1 .. r + 1; keep a margin
+        hint_lo = starts[std::max(r - 3, 0)];
+        hint_hi = starts[std::min(r + 1, ns - 1)];
+      }
     }
     // xb == xa: every sample is one ground point; keep the whole of [0, 1].
   }
@@ -129,7 +139,8 @@ two_ray_result two_ray_field(double ha, double xa, double hb, double xb, double 
   // Golden-section search of the shortest reflected path over [lo, hi].
   auto length_at = [&](double u) {
     const double x = xa - (xa - xb) * u;
-    const point g = cartesian(x, search_ground(x, find_segment(x, env, true), env));
+    const int i = last_segment_start_near(x, env.terrain, m, hint_lo, hint_hi);
+    const point g = cartesian(x, search_ground(x, segment_at(x, i, env.terrain, m, true), env));
     return distance(pa, g) + distance(pb, g);
   };
   const double tol = std::min(TOLERANCE_WAVELENGTHS * lambda, TOLERANCE_MAX);

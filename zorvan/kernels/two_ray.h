@@ -14,6 +14,7 @@ struct two_ray_workspace {
   std::vector<double> ground_slopes = std::vector<double>(MAX_SCAN_SAMPLES);
   std::vector<double> path_lengths = std::vector<double>(MAX_SCAN_SAMPLES);
   std::vector<double> running_max = std::vector<double>(MAX_SCAN_SAMPLES);
+  std::vector<int> segment_starts = std::vector<int>(MAX_SCAN_SAMPLES);  // per sample
 };
 
 struct two_ray_result {
