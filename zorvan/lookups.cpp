@@ -65,6 +65,20 @@ profile_bracket bracket_at(double x, const refractivity& r, int profiles) {
   return {a, b, t};
 }
 
+// End of a true prefix: given holds(lo) (or lo = 0) and !holds(hi) (or hi
+// past the candidates), the largest j in [lo, hi) for which holds(j).
+template <class Holds>
+int bisect(int lo, int hi, Holds holds) {
+  while (hi - lo > 1) {
+    const int mid = lo + (hi - lo) / 2;
+    if (holds(mid))
+      lo = mid;
+    else
+      hi = mid;
+  }
+  return lo;
+}
+
 double duct_logarithm(double z) { return std::log((z + DUCT_ROUGHNESS) / DUCT_ROUGHNESS); }
 
 // Range interpolation of the two profile values and the evaporation-duct
@@ -89,14 +103,7 @@ int terrain_points(const environment& env) {
 int last_segment_start(double x, const terrain_table& t, int m) {
   int lo = 0;  // r_i - tol < x holds for i <= lo
   int hi = m;  // and fails from hi on (or hi is past the candidates)
-  while (hi - lo > 1) {
-    const int mid = lo + (hi - lo) / 2;
-    if (t(1, mid) - RANGE_TOLERANCE < x)
-      lo = mid;
-    else
-      hi = mid;
-  }
-  return lo;
+  return bisect(lo, hi, [&](int j) { return t(1, j) - RANGE_TOLERANCE < x; });
 }
 
 int last_segment_start_near(double x, const terrain_table& t, int m, int hint_lo, int hint_hi) {
@@ -104,16 +111,7 @@ int last_segment_start_near(double x, const terrain_table& t, int m, int hint_lo
   if (hint_lo < 0 || hint_hi > m - 1 || hint_lo > hint_hi || (hint_lo >= 1 && !holds(hint_lo)) ||
       (hint_hi + 1 <= m - 1 && holds(hint_hi + 1)))
     return last_segment_start(x, t, m);
-  int lo = hint_lo;
-  int hi = hint_hi + 1;
-  while (hi - lo > 1) {
-    const int mid = lo + (hi - lo) / 2;
-    if (holds(mid))
-      lo = mid;
-    else
-      hi = mid;
-  }
-  return lo;
+  return bisect(hint_lo, hint_hi + 1, holds);
 }
 
 terrain_segment segment_at(double x, int i, const terrain_table& t, int m, bool pair_default) {
@@ -166,13 +164,7 @@ terrain_segment segment_cursor::next(double x, bool pair_default) {
       }
       if (probe > lo) lo = probe;
     }
-    while (hi - lo > 1) {
-      const int mid = lo + (hi - lo) / 2;
-      if (holds(mid))
-        lo = mid;
-      else
-        hi = mid;
-    }
+    lo = bisect(lo, hi, holds);
     advance_ = lo - i_;
     i_ = lo;
   }
