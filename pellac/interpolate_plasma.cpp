@@ -22,14 +22,13 @@ density_grid::density_grid(std::vector<double> plasma_mhz, const grid_geometry& 
 
 namespace {
 
-// trunc(u) + 1 clamped to [low, high], evaluated in double so that NaN,
-// infinite and huge u give a valid index; equal to the integer form for every
-// u whose truncation fits an int. NaN takes the lower bound.
+// trunc(u) + 1 clamped to [low, high] (low >= 1), decided on u itself so that
+// only values inside the int range are converted: NaN and u < low - 1 give
+// low, u >= high give high. Equal to clamping the integer trunc(u) + 1.
 std::int32_t clamped_index(double u, std::int32_t low, std::int32_t high) {
-  double i = std::trunc(u) + 1.0;
-  if (!(i >= static_cast<double>(low))) i = static_cast<double>(low);
-  if (i > static_cast<double>(high)) i = static_cast<double>(high);
-  return static_cast<std::int32_t>(i);
+  if (!(u >= static_cast<double>(low - 1))) return low;
+  if (u >= static_cast<double>(high)) return high;
+  return static_cast<std::int32_t>(u) + 1;
 }
 
 }  // namespace
