@@ -44,6 +44,17 @@ function test_pellac_errors()
   expect_pellac_error(@() call({0, 15, 10, dh, dr, big, big, g}, 6), 'input 8 must hold at least nh*nr values');
   expect_pellac_error(@() call({0, 15, 10, dh, dr, 65536, 65536, g}, 6), 'input 8 must hold at least nh*nr values');
 
+  % Extreme launch values are traced, not rejected: the stencil stays inside
+  % the grid and the values that follow are NaN or end the trace at once.
+  extremes = {1, 1e300; 1, -1e300; 1, Inf; 1, NaN; 2, Inf; 2, NaN; 3, Inf; 3, NaN; 3, -1e300};
+  for c = 1:rows(extremes)
+    a = args;
+    a{extremes{c, 1}} = extremes{c, 2};
+    out = cell(1, 6);
+    [out{:}] = Pellac(a{:});
+    assert(out{1} >= 1 && out{1} <= 11 && numel(out{6}) == out{1});
+  end
+
   % The smallest grid the stencil allows is traced.
   out = cell(1, 6);
   [out{:}] = Pellac(0, 15, 10, dh, dr, 4, 6, g);
