@@ -32,6 +32,7 @@ function result = hf_path_study(outdir, opts)
   s.tx_height = 0;       % height of the transmitter (km)
   s.elevations = 3:3:60; % launch elevations (degrees)
   s.frequencies = [6 10 16]; % wave frequencies (MHz)
+  s.drawn_every = 2;     % the ray picture draws every second elevation
   s.preview_dir = '';    % folder for a small copy of the main picture ('' for none)
   % ---------------------------------------------------------------------------
   if nargin > 1
@@ -89,12 +90,14 @@ function result = hf_path_study(outdir, opts)
   for i = 1:nf
     subplot(nf, 1, i);
     mine = rays([rays.frequency] == s.frequencies(i));
-    heading = sprintf('%g MHz, elevations %g to %g deg', s.frequencies(i), ...
-                      min(s.elevations), max(s.elevations));
+    mine = mine(1:s.drawn_every:end);
+    heading = sprintf('%g MHz, %d rays at %g to %g deg', s.frequencies(i), numel(mine), ...
+                      min([mine.elevation]), max([mine.elevation]));
     if i == 1
       heading = [heading, ': ', path_text];
     end
-    plot_plasma_rays(range_km, height_km, fp, mine, heading);
+    [ax, cb] = plot_plasma_rays(range_km, height_km, fp, mine, heading);
+    place_panel(ax, cb, i, nf);
   end
   save_png(fig, files.rays, preview);
 
@@ -107,14 +110,14 @@ function result = hf_path_study(outdir, opts)
   fig = offscreen_figure(900, 700);
   subplot(2, 1, 1);
   plot(s.elevations, first_range, 'o-', 'LineWidth', 1.5);
-  grid on;
+  light_grid();
   xlabel('elevation (deg)');
   ylabel('ground range (km)');
   title(['Ground range of the first landing: ', path_text]);
   legend(labels, 'Location', 'northeast');
   subplot(2, 1, 2);
   plot(s.elevations, first_group, 'o-', 'LineWidth', 1.5);
-  grid on;
+  light_grid();
   xlabel('elevation (deg)');
   ylabel('group path (km)');
   title('Group path to the first landing (a gap: the ray does not come back to the ground)');

@@ -70,13 +70,16 @@ function result = microwave_path_study(outdir, opts)
 
   % Picture 1: coverage of both cases on one colour scale.
   files.coverage = fullfile(outdir, 'mw_coverage.png');
-  limits = loss_limits([loss_duct(:); loss_none(:)]);
+  limits = loss_limits([loss_duct(:); loss_none(:)], 0.02);
   fig = offscreen_figure(1000, 760);
   subplot(2, 1, 1);
-  plot_coverage(range_km, height_m, loss_duct, terrain, limits, ...
-                sprintf('Loss with a %g m evaporation duct: %s', s.duct_height, path_text));
+  [ax, cb] = plot_coverage(range_km, height_m, loss_duct, terrain, limits, ...
+                           sprintf('Loss with a %g m evaporation duct: %s', s.duct_height, path_text));
+  place_panel(ax, cb, 1, 2);
   subplot(2, 1, 2);
-  plot_coverage(range_km, height_m, loss_none, terrain, limits, 'Loss with no duct, the same path');
+  [ax, cb] = plot_coverage(range_km, height_m, loss_none, terrain, limits, ...
+                           'Loss with no duct, the same path');
+  place_panel(ax, cb, 2, 2);
   save_png(fig, files.coverage, preview);
 
   % Picture 2: loss against range at the receiver heights (nearest grid heights).
@@ -99,14 +102,17 @@ function result = microwave_path_study(outdir, opts)
   plot(range_km, free_space, 'k:', 'LineWidth', 1);
   labels{end + 1} = 'free space';
   hold off;
-  grid on;
+  light_grid();
   box on;
   xlim([range_km(1) range_km(end)]);
+  % The scale follows the curves beyond the first range, not the 0 m row.
+  ylim(loss_limits([free_space(2:end); reshape(loss_duct(2:end, columns), [], 1); ...
+                    reshape(loss_none(2:end, columns), [], 1)], 0));
   xlabel('range (km)');
   ylabel('loss (dB)');
   title(sprintf('Loss at the receiver heights, %g m duct and no duct: %s', ...
                 s.duct_height, path_text));
-  legend(labels, 'Location', 'southeast');
+  legend(labels, 'Location', 'northwest');
   save_png(fig, files.cuts);
 
   % The numbers behind the pictures.
@@ -142,16 +148,17 @@ function result = microwave_path_study(outdir, opts)
   result.files = files;
 end
 
-function limits = loss_limits(loss)
-  % Colour scale from the 2nd to the 98th percentile of the losses above
-  % the ground, in whole 10 dB.
+function limits = loss_limits(loss, tail)
+  % Whole 10 dB around the losses above the ground, leaving out the
+  % fraction TAIL at either end.
   loss = sort(loss(loss < 260));
   if isempty(loss)
     limits = [0 260];
     return;
   end
-  low = loss(max(1, round(0.02 * numel(loss))));
-  high = loss(max(1, round(0.98 * numel(loss))));
+  n = numel(loss);
+  low = loss(max(1, round(tail * n)));
+  high = loss(max(1, round((1 - tail) * n)));
   limits = [10 * floor(low / 10), 10 * ceil(high / 10)];
   if limits(2) <= limits(1)
     limits(2) = limits(1) + 10;

@@ -1,7 +1,7 @@
-function plot_coverage(range_km, height_m, loss_db, terrain, loss_limits, title_text)
+function [ax, cb] = plot_coverage(range_km, height_m, loss_db, terrain, loss_limits, title_text)
 % PLOT_COVERAGE  Loss over range and height as a colour map, with the terrain.
 %
-%   plot_coverage(range_km, height_m, loss_db, terrain, loss_limits, title_text)
+%   [ax, cb] = plot_coverage(range_km, height_m, loss_db, terrain, loss_limits, title_text)
 %
 % range_km     Nr x 1 or 1 x Nr ranges of the grid rows (km)
 % height_m     1 x Nc heights of the grid columns (m)
@@ -10,8 +10,10 @@ function plot_coverage(range_km, height_m, loss_db, terrain, loss_limits, title_
 % terrain      5 x M terrain table as given to Zorvan (row 1 range m,
 %              row 2 height m); drawn as ground, sea where it is flat at 0
 % loss_limits  [low high] dB of the colour scale
+% Returns the axes and the colour bar.
   shown = loss_db';
   shown(shown >= 260) = NaN;
+  ax = gca;
   imagesc(range_km, height_m, shown);
   axis xy;
   caxis(loss_limits);

@@ -1,7 +1,7 @@
-function plot_plasma_rays(range_km, height_km, fp_mhz, rays, title_text)
+function [ax, cb] = plot_plasma_rays(range_km, height_km, fp_mhz, rays, title_text)
 % PLOT_PLASMA_RAYS  Rays drawn over a plasma-frequency grid, in the current axes.
 %
-%   plot_plasma_rays(range_km, height_km, fp_mhz, rays, title_text)
+%   [ax, cb] = plot_plasma_rays(range_km, height_km, fp_mhz, rays, title_text)
 %
 % range_km   1 x nr ground ranges of the grid columns (km)
 % height_km  nh x 1 heights of the grid rows (km)
@@ -10,6 +10,8 @@ function plot_plasma_rays(range_km, height_km, fp_mhz, rays, title_text)
 %            element per ray, e.g. outputs 5 and 6 of Pellac
 % The grid is a colour map with a colour bar in MHz; heights and ranges are
 % plotted flat (ground range along the Earth's surface, height above it).
+% Returns the axes and the colour bar.
+  ax = gca;
   imagesc(range_km, height_km, fp_mhz);
   axis xy;
   hold on;

@@ -20,7 +20,7 @@ function hops = ray_hops(group_path, phase_path, loss, ground_range, height, top
 %                 ground range (km); points are recorded every 40 km of group
 %                 path, so the true apex may lie a little higher
   n = numel(height);
-  ends = find(height(2:n) == 0)' + 1;
+  ends = reshape(find(height(2:n) == 0), 1, []) + 1;
   if isempty(ends) || ends(end) < n
     ends = [ends, n];
   end

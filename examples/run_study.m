@@ -31,8 +31,8 @@ function varargout = run_study(outdir, grid_size, docs_dir)
       mw_opts = struct();
     case 'small'
       hf_opts = struct('nr', 121, 'nh', 200, 'elevations', [5 20 45], 'frequencies', [6 12]);
-      mw_opts = struct('frequency', 3000, 'path_length', 20e3, 'max_height', 40, ...
-                       'range_count', 21, 'height_count', 21);
+      mw_opts = struct('frequency', 1000, 'path_length', 10e3, 'max_height', 30, ...
+                       'range_count', 11, 'height_count', 16);
     otherwise
       error('run_study: grid size must be ''full'' or ''small'', not ''%s''', grid_size);
   end
