@@ -1,10 +1,14 @@
 #include "march.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <new>
 #include <stdexcept>
 
+#include "complex_parts.h"
 #include "numerics.h"
 #include "two_ray.h"
 
@@ -19,6 +23,20 @@ constexpr double MAX_PLANE_LOSS = 260.0;  // dB
 constexpr double JUMP_RANGE = 9.999999747378752e-05;   // m: two points closer than this form a jump
 constexpr double JUMP_IMPEDANCE = 0.009999999776482582;
 constexpr double PLANE_MERGE = 0.009999999776482582;   // m
+
+// What the ground reflection weights of a step depend on. Equal bits give
+// equal weights, so over uniform ground they are computed once.
+struct ground_key {
+  std::array<std::uint64_t, 5> bits{};
+  bool valid = false;
+  ground_key() = default;
+  ground_key(double step, double slope, double roughness, complex q)
+      : bits{std::bit_cast<std::uint64_t>(step), std::bit_cast<std::uint64_t>(slope),
+             std::bit_cast<std::uint64_t>(roughness), std::bit_cast<std::uint64_t>(q.real()),
+             std::bit_cast<std::uint64_t>(q.imag())},
+        valid(true) {}
+  bool operator==(const ground_key& o) const { return valid && o.valid && bits == o.bits; }
+};
 
 // Ray amplitude for an antenna power gain G.
 double ray_amplitude(double lambda, double gain) {
@@ -161,7 +179,7 @@ complex ground_reflection_weight(double h, double h2, double D, double slope_sin
   const double x = 0.5 * (g * g);
   const double w = 0.9900000095367432 * scaled_bessel_i0(x) + 0.009999999776482582;
   const double path = k * (r2 - r1);
-  return w * R * (r2 / r1) * complex(std::cos(path), std::sin(path));
+  return parts::mul(parts::scale(parts::scale(R, w), r2 / r1), complex(std::cos(path), std::sin(path)));
 }
 
 ray_zone ray_zone_at(double xi, double tx_height, double ground0, double lobe_count,
@@ -252,6 +270,7 @@ void march_field(const march_settings& s, const environment& env, march_output& 
   two_ray_workspace two_ray_ws;
   const double near_range = 0.10000000149011612 * std::sqrt(std::fabs(s.tx_height - ground0) * EARTH_RADIUS);
 
+  ground_key weights_key;
   for (int i = 1; i <= planes; ++i) {
     const std::size_t slot = static_cast<std::size_t>(i - 1);
     const double xi = out.plane_ranges[slot];
@@ -278,13 +297,19 @@ void march_field(const march_settings& s, const environment& env, march_output& 
       const terrain_sample mid = terrain_at((xp + xi) / 2.0, env);
       complex q(mid.impedance_re, mid.impedance_im);
       if (s.polarisation == 1) q = 1.0 / q;
-      const double a = std::atan(mid.slope);
-      const double sa = std::sin(a);
-      const double ca = std::cos(a);
-      for (std::size_t j = 1; j <= Nz; ++j) {
-        const double h = (static_cast<double>(j) - 0.5) * dz;
-        ground_weights[j - 1] =
-            ground_reflection_weight(h, h + 0.5 * dz, D, sa, ca, mid.slope, mid.roughness, q, k);
+      // The weights depend on the step and the ground at mid-step only:
+      // over uniform ground they repeat from plane to plane.
+      const ground_key key(D, mid.slope, mid.roughness, q);
+      if (!(weights_key == key)) {
+        const double a = std::atan(mid.slope);
+        const double sa = std::sin(a);
+        const double ca = std::cos(a);
+        for (std::size_t j = 1; j <= Nz; ++j) {
+          const double h = (static_cast<double>(j) - 0.5) * dz;
+          ground_weights[j - 1] =
+              ground_reflection_weight(h, h + 0.5 * dz, D, sa, ca, mid.slope, mid.roughness, q, k);
+        }
+        weights_key = key;
       }
       propagate_plane(field_out, field_in, xp, xi, grid, s.frequency_mhz, s.height_step, env,
                       ground_weights, ws);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "complex_parts.h"
 #include "numerics.h"
 
 namespace zorvan {
@@ -12,6 +13,7 @@ long long truncate_index(double v) {
   const double limit = 9007199254740992.0;  // 2^53
   return static_cast<long long>(std::trunc(std::clamp(v, -limit, limit)));
 }
+
 namespace {
 
 constexpr double PI = 3.141592653589793;
@@ -20,29 +22,58 @@ constexpr double CURVATURE_RANGE = 200000.0;       // m: beyond it the flat-grou
 constexpr double GROUND_TAPER_POWER = 0.009999999776482582;
 constexpr double HEIGHT_TAPER_POWER = 0.005;
 
-// Spectral kernel of the step from D to E at vertical wavenumber p: the
-// exact one-way propagator relative to the carrier, with the cylindrical
-// spreading sqrt(D / E). Evanescent components (kappa = 0) carry nothing.
-complex kernel_value(double k, double p, double D, double E) {
-  const double kappa = std::sqrt(complex(k * k - p * p, 0.0)).real();
+using parts::mul;
+using parts::scale;
+
+// Vertical wavenumber of the kernel component at vertical wavenumber p:
+// real part of the principal root, 0 for evanescent components.
+double kappa_of(double k, double p) { return std::sqrt(complex(k * k - p * p, 0.0)).real(); }
+
+// Spectral kernel of the step from D to E for one component: the exact
+// one-way propagator relative to the carrier (turn = exp(i k (E - D))),
+// with the cylindrical spreading sqrt(D / E). Evanescent components
+// (kappa = 0) carry nothing.
+complex kernel_value(double kappa, double D, double E, complex turn) {
   if (kappa == 0.0) return complex(0.0, 0.0);
   const double phase = kappa * E - kappa * D;
-  complex u = (kappa * D) * complex(std::cos(phase), -std::sin(phase)) /
-              std::sqrt(kappa * E * (kappa * D));
-  const double carrier = k * (E - D);
-  return u * complex(std::cos(carrier), std::sin(carrier));
+  const double amplitude = kappa * D;
+  const double spread = std::sqrt(kappa * E * (kappa * D));
+  const complex u(amplitude * std::cos(phase) / spread, amplitude * -std::sin(phase) / spread);
+  return mul(u, turn);
 }
 
-// One cyclic [1/4, 1/2, 1/4] pass over the kernel, in place, each point
-// using the old value of its left neighbour.
-void smooth_kernel(std::vector<complex>& a, std::size_t n) {
-  complex left = a[n - 1];
-  for (std::size_t j = 0; j + 1 < n; ++j) {
-    const complex old = a[j];
-    a[j] = 0.5 * a[j] + 0.25 * (left + a[j + 1]);
-    left = old;
+// Two cyclic [1/4, 1/2, 1/4] passes over the kernel, in place: within a
+// pass each point uses the old value of its left neighbour, except the last,
+// which uses the new first value. The second pass runs one point behind the
+// first.
+void smooth_kernel_twice(std::vector<complex>& v, std::size_t n) {
+  double* a = reinterpret_cast<double*>(v.data());
+  auto at = [a](std::size_t j, int part) -> double& { return a[2 * j + static_cast<std::size_t>(part)]; };
+  for (int part = 0; part < 2; ++part) {
+    // First pass: b(0) and b(n - 1) are known before the sweep.
+    const double b0 = 0.5 * at(0, part) + 0.25 * (at(n - 1, part) + at(1, part));
+    const double b_last = 0.5 * at(n - 1, part) + 0.25 * (at(n - 2, part) + b0);
+    // Second pass over b, streamed: c(j - 1) once b(j) is known.
+    double b_prev2 = b_last;   // b(j - 2), wrapping to b(n - 1) for c(0)
+    double b_prev = b0;        // b(j - 1)
+    double a_prev = at(0, part);  // old a(j - 1)
+    double c0 = 0;
+    for (std::size_t j = 1; j + 1 < n; ++j) {
+      const double aj = at(j, part);
+      const double bj = 0.5 * aj + 0.25 * (a_prev + at(j + 1, part));
+      a_prev = aj;
+      const double c = 0.5 * b_prev + 0.25 * (b_prev2 + bj);
+      if (j == 1) c0 = c; else at(j - 1, part) = c;
+      b_prev2 = b_prev;
+      b_prev = bj;
+    }
+    // b_prev = b(n - 2), b_prev2 = b(n - 3).
+    const double c_n2 = 0.5 * b_prev + 0.25 * (b_prev2 + b_last);
+    const double c_last = 0.5 * b_last + 0.25 * (b_prev + c0);
+    at(0, part) = c0;
+    at(n - 2, part) = c_n2;
+    at(n - 1, part) = c_last;
   }
-  a[n - 1] = 0.5 * a[n - 1] + 0.25 * (left + a[0]);
 }
 
 // Window of the downgoing ground-field filter at offset i of h samples.
@@ -81,55 +112,78 @@ void downgoing_ground_field(propagation_workspace& ws, const vertical_grid& grid
     a[1] = 0.0;
     return;
   }
+  if (ws.window_half != h) {
+    ws.ground_window.resize(h);
+    for (std::size_t i = 0; i < h; ++i) ws.ground_window[i] = ground_taper(static_cast<double>(i), h);
+    ws.window_half = h;
+  }
+  const std::vector<double>& window = ws.ground_window;
 
   for (std::size_t q = 1; q <= h; ++q) {
-    double t = ground_taper(static_cast<double>(q - 1), h);
+    double t = window[q - 1];
     double u = q == h ? 0.0 : t;
     if (curved) {
       const double c = curvature_factor(k, static_cast<double>(q - 1) * dz, E);
       t *= c;
       u *= c;
     }
-    a[q - 1] = t * b[q - 1];
-    a[x - q] = u * b[N - q];
+    a[q - 1] = scale(b[q - 1], t);
+    a[x - q] = scale(b[N - q], u);
   }
   ws.ground_plan(static_cast<int>(w), +1).execute(a.data());
   for (std::size_t m = 1; m + 1 <= h; ++m) {
-    a[x - m - 1] *= ground_taper(static_cast<double>(m), h);
+    a[x - m - 1] = scale(a[x - m - 1], window[m]);
     a[m] = 0.0;
   }
-  a[x - 1] *= ground_taper(0.0, h);
+  a[x - 1] = scale(a[x - 1], window[0]);
   ws.ground_plan(static_cast<int>(w), -1).execute(a.data());
   if (curved) {
     for (std::size_t q = 1; q <= h; ++q)
-      a[q - 1] *= curvature_factor(k, static_cast<double>(q - 1) * dz, E);
+      a[q - 1] = scale(a[q - 1], curvature_factor(k, static_cast<double>(q - 1) * dz, E));
   }
 }
 
 }  // namespace
 
-void propagation_workspace::prepare(const vertical_grid& grid, const environment& env) {
+void propagation_workspace::prepare(const vertical_grid& grid, double frequency_mhz,
+                                    const environment& env) {
   spectrum_a.assign(grid.fft_size, complex(0.0, 0.0));
   spectrum_b.assign(grid.fft_size, complex(0.0, 0.0));
   sample_heights.resize(grid.samples);
-  for (std::size_t j = 1; j <= grid.samples; ++j)
-    sample_heights[j - 1] = refractivity_at_height((static_cast<double>(j) - 0.5) * grid.spacing, env);
+  sample_taper.resize(grid.samples);
+  for (std::size_t j = 1; j <= grid.samples; ++j) {
+    const double z = (static_cast<double>(j) - 0.5) * grid.spacing;
+    sample_heights[j - 1] = refractivity_at_height(z, env);
+    sample_taper[j - 1] = height_taper(z, grid.domain_height);
+  }
+  const double k = TWO_PI / (300.0 / frequency_mhz);
+  kappa.resize(grid.fft_size / 2);
+  for (std::size_t j = 1; j <= grid.fft_size / 2; ++j) {
+    const double p = (static_cast<double>(j) - 0.5) * TWO_PI /
+                     (static_cast<double>(grid.fft_size) * grid.spacing);
+    kappa[j - 1] = kappa_of(k, p);
+  }
   forward = std::make_unique<fft_plan>(grid.fft_order, +1);
   inverse = std::make_unique<fft_plan>(grid.fft_order, -1);
   env_ = &env;
   samples_ = grid.samples;
   spacing_ = grid.spacing;
+  domain_height_ = grid.domain_height;
+  frequency_ = frequency_mhz;
   order_ = grid.fft_order;
 }
 
-bool propagation_workspace::prepared_for(const vertical_grid& grid, const environment& env) const {
+bool propagation_workspace::prepared_for(const vertical_grid& grid, double frequency_mhz,
+                                         const environment& env) const {
   return env_ == &env && samples_ == grid.samples && spacing_ == grid.spacing &&
+         domain_height_ == grid.domain_height && frequency_ == frequency_mhz &&
          order_ == grid.fft_order && spectrum_a.size() >= grid.fft_size &&
          spectrum_b.size() >= grid.fft_size;
 }
 
 const fft_plan& propagation_workspace::ground_plan(int order, int sign) {
-  std::unique_ptr<fft_plan>& p = (sign > 0 ? ground_forward : ground_inverse)[static_cast<std::size_t>(order)];
+  std::unique_ptr<fft_plan>& p =
+      (sign > 0 ? ground_forward : ground_inverse)[static_cast<std::size_t>(order)];
   if (!p) p = std::make_unique<fft_plan>(order, sign);
   return *p;
 }
@@ -152,10 +206,9 @@ void propagate_plane(std::vector<complex>& field_out, const std::vector<complex>
   const double D = xp;
   const double E = xn;
   const double root_n = std::sqrt(static_cast<double>(N));
-  if (!ws.prepared_for(grid, env)) ws.prepare(grid, env);
+  if (!ws.prepared_for(grid, frequency_mhz, env)) ws.prepare(grid, frequency_mhz, env);
   std::vector<complex>& a = ws.spectrum_a;
   std::vector<complex>& b = ws.spectrum_b;
-  std::fill(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(N), complex(0.0, 0.0));
   std::fill(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(N), complex(0.0, 0.0));
 
   // Profile indices of the ground at both planes.
@@ -164,14 +217,15 @@ void propagate_plane(std::vector<complex>& field_out, const std::vector<complex>
   const long long mp = truncate_index(hp / dz);
   const long long mn = truncate_index(hn / dz);
 
+  const double carrier = k * (E - D);
+  const complex turn(std::cos(carrier), std::sin(carrier));
   for (std::size_t j = 1; j <= N / 2; ++j) {
-    const double p = (static_cast<double>(j) - 0.5) * TWO_PI / (static_cast<double>(N) * dz);
-    const complex u = kernel_value(k, p, D, E) / root_n;
-    a[j - 1] = u;
-    a[N - j] = u;
+    const complex u = kernel_value(ws.kappa[j - 1], D, E, turn);
+    const complex v(u.real() / root_n, u.imag() / root_n);
+    a[j - 1] = v;
+    a[N - j] = v;
   }
-  smooth_kernel(a, N);
-  smooth_kernel(a, N);
+  smooth_kernel_twice(a, N);
 
   // First half step of refraction; the ground image fills the top of the array.
   const double middle = (D + E) / 2.0;
@@ -180,31 +234,32 @@ void propagate_plane(std::vector<complex>& field_out, const std::vector<complex>
     if (!(z > hp)) continue;
     const long long r = j - mp;
     if (r < 1 || r > nz) continue;  // ground below the datum: the top samples fall outside
-    const double theta = k * simpson_phase(ws.sample_heights[static_cast<std::size_t>(j - 1)], D, middle, height_step, env);
-    const complex turn(std::cos(theta), -std::sin(theta));
+    const double theta =
+        k * simpson_phase(ws.sample_heights[static_cast<std::size_t>(j - 1)], D, middle, height_step, env);
+    const complex phase(std::cos(theta), -std::sin(theta));
     const complex f = field_in[static_cast<std::size_t>(j - 1)];
-    b[static_cast<std::size_t>(r - 1)] = f * turn;
-    b[static_cast<std::size_t>(nn - r)] = f * ground_weights[static_cast<std::size_t>(r - 1)] * turn;
+    b[static_cast<std::size_t>(r - 1)] = mul(f, phase);
+    b[static_cast<std::size_t>(nn - r)] = mul(mul(f, ground_weights[static_cast<std::size_t>(r - 1)]), phase);
   }
 
   ws.forward->execute(b.data());
-  for (std::size_t j = 0; j < N; ++j) b[j] = b[j] * root_n * a[j];
+  for (std::size_t j = 0; j < N; ++j) b[j] = mul(scale(b[j], root_n), a[j]);
   ws.inverse->execute(b.data());
 
   downgoing_ground_field(ws, grid, k, lambda, D, E);
 
   // Second half step, back on the terrain-following index of the new plane.
   for (long long q = 1; q <= nz; ++q) {
-    const double z = (static_cast<double>(q) - 0.5) * dz;
     complex value(0.0, 0.0);
     if (q > mn) {
       const long long r = q > mp ? q - mp : nn - mp + q;
       if (r >= 1 && r <= nn) {
-        const double theta = k * simpson_phase(ws.sample_heights[static_cast<std::size_t>(q - 1)], E, middle, height_step, env);
-        value = b[static_cast<std::size_t>(r - 1)] * complex(std::cos(theta), -std::sin(theta));
+        const double theta =
+            k * simpson_phase(ws.sample_heights[static_cast<std::size_t>(q - 1)], E, middle, height_step, env);
+        value = mul(b[static_cast<std::size_t>(r - 1)], complex(std::cos(theta), -std::sin(theta)));
       }
     }
-    field_out[static_cast<std::size_t>(q - 1)] = height_taper(z, grid.domain_height) * value;
+    field_out[static_cast<std::size_t>(q - 1)] = scale(value, ws.sample_taper[static_cast<std::size_t>(q - 1)]);
   }
 }
 

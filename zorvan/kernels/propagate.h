@@ -34,20 +34,30 @@ struct propagation_workspace {
   std::vector<complex> spectrum_a;
   std::vector<complex> spectrum_b;
 
-  // Sizes the arrays and fills the caches for grid and env; propagate_plane
-  // does it on first use, and again when the grid or environment changes.
-  void prepare(const vertical_grid& grid, const environment& env);
-  bool prepared_for(const vertical_grid& grid, const environment& env) const;
+  // Sizes the arrays and fills the caches for one grid, frequency and
+  // environment; propagate_plane does it on first use and again when one of
+  // them changes. The environment must not change in place in between.
+  void prepare(const vertical_grid& grid, double frequency_mhz, const environment& env);
+  bool prepared_for(const vertical_grid& grid, double frequency_mhz,
+                    const environment& env) const;
   const fft_plan& ground_plan(int order, int sign);
 
-  std::vector<height_refractivity> sample_heights;  // sample j at (j - 0.5) dz
-  std::unique_ptr<fft_plan> forward, inverse;        // size N
+  // Per sample height (sample j at (j - 0.5) dz): the height part of the
+  // refractive index and the height taper.
+  std::vector<height_refractivity> sample_heights;
+  std::vector<double> sample_taper;
+  std::vector<double> kappa;  // vertical wavenumber component by kernel index
+  std::unique_ptr<fft_plan> forward, inverse;  // size N
   std::array<std::unique_ptr<fft_plan>, 31> ground_forward, ground_inverse;  // by log2 size
+  std::vector<double> ground_window;  // ground-field window of window_half samples
+  std::size_t window_half = 0;
 
  private:
   const environment* env_ = nullptr;
   std::size_t samples_ = 0;
   double spacing_ = 0;
+  double domain_height_ = 0;
+  double frequency_ = 0;
   int order_ = -1;
 };
 
