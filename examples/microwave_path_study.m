@@ -28,8 +28,8 @@ function result = microwave_path_study(outdir, opts)
                                       % (0.118 M-units per metre: a standard atmosphere)
   s.duct_height = 20;     % evaporation-duct height (m)
   s.max_height = 60;      % top of the loss grid (m)
-  s.range_count = 161;    % grid ranges, 0 to path_length
-  s.height_count = 121;   % grid heights, 0 to max_height
+  s.range_count = 321;    % grid ranges, 0 to path_length
+  s.height_count = 241;   % grid heights, 0 to max_height
   s.rx_heights = [5 30];  % receiver heights of the loss-against-range picture (m)
   s.preview_dir = '';    % folder for a small copy of the main picture ('' for none)
   % ---------------------------------------------------------------------------
@@ -94,9 +94,11 @@ function result = microwave_path_study(outdir, opts)
   labels = {};
   hold on;
   for k = 1:nrx
-    plot(range_km, loss_duct(:, columns(k)), '-', 'Color', colours(k, :), 'LineWidth', 1.5);
+    plot(range_km, loss_duct(:, columns(k)), '-', 'Color', colours(k, :), 'LineWidth', 2);
     labels{end + 1} = sprintf('%g m, duct', height_m(columns(k)));
-    plot(range_km, loss_none(:, columns(k)), '--', 'Color', colours(k, :), 'LineWidth', 1.5);
+    % The same hue, paler, for no duct (dashes come out broken in PNGs).
+    plot(range_km, loss_none(:, columns(k)), '-', 'Color', 0.4 * colours(k, :) + 0.6, ...
+         'LineWidth', 1.5);
     labels{end + 1} = sprintf('%g m, no duct', height_m(columns(k)));
   end
   plot(range_km, free_space, 'k:', 'LineWidth', 1);

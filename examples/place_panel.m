@@ -7,7 +7,7 @@ function place_panel(ax, cb, k, n)
 % none) stands close to their right.
   top = 0.93;
   bottom = 0.07;
-  gap = 0.1;
+  gap = 0.12;
   height = (top - bottom - (n - 1) * gap) / n;
   y = top - k * height - (k - 1) * gap;
   set(ax, 'Position', [0.08, y, 0.78, height]);
