@@ -30,7 +30,7 @@
 %              at height (i-1)*zmax/(Nc-1). 260 on and below the ground,
 %              otherwise between 0 and 246.
 %
-%   Example: 10 GHz over 60 km of sea with a 20 m evaporation duct
-%     sea = [0 60000; 0 0; 4 4; 70 70; 0 0];
-%     L = Zorvan(10, 1, 10000, 2, sea, 4, [20 50 200 1000], [330 335.9 353.6 448], 60000, 50, 121, 51);
-%     imagesc((0:50), (0:120)*0.5, L); xlabel('height (m)'); ylabel('range (km)'); colorbar
+%   Example: 10 GHz over 30 km of sea with a 20 m evaporation duct
+%     sea = [0 30000; 0 0; 4 4; 70 70; 0 0];
+%     L = Zorvan(10, 1, 10000, 2, sea, 4, [20 50 200 1000], [330 335.9 353.6 448], 30000, 30, 61, 31);
+%     imagesc(0:30, (0:60) * 0.5, L); xlabel('height (m)'); ylabel('range (km)'); colorbar

@@ -1,9 +1,9 @@
 function test_zorvan()
   % Gateway of Zorvan: counts first, then the inputs, then a small run.
-  sea = [0 3000; 0 0; 4 4; 70 70; 0 0];
+  sea = [0 2000; 0 0; 4 4; 70 70; 0 0];
   lh = [0 1000];
   lv = [330 448];
-  args = {20, 1, 300, 2, sea, 2, lh, lv, 3000, 100, 4, 5};
+  args = {20, 1, 30, 2, sea, 2, lh, lv, 2000, 100, 4, 5};
   run = @one_call;
 
   expect_zorvan_error(@() Zorvan(args{1:11}), '12 inputs required.');
@@ -15,7 +15,7 @@ function test_zorvan()
   bad = {
     {4, 1}, 'input 4 (terrain count) must be at least 2';
     {5, sea(:, 1)}, 'input 5 must hold at least 5*M values';
-    {5, [3000 2000; 0 0; 4 4; 70 70; 0 0]}, '~input 5: terrain ranges must not decrease';
+    {5, [2000 1000; 0 0; 4 4; 70 70; 0 0]}, '~input 5: terrain ranges must not decrease';
     {6, 1}, 'input 6 (level count) must be at least 2';
     {7, 0}, 'input 7 must hold at least K values';
     {8, 330}, 'input 8 must hold at least K values';
@@ -48,7 +48,7 @@ function test_zorvan()
   assert(~isequal(pol(0), L2));
 
   % The ground constants enter through their absolute values.
-  land = [0 3000; 5 5; 0.01 0.01; 15 15; 0.5 0.5];
+  land = [0 2000; 5 5; 0.01 0.01; 15 15; 0.5 0.5];
   neg = land;
   neg(3:4, :) = -neg(3:4, :);
   assert(isequal(run([args(1:4), {neg}, args(6:end)]), run([args(1:4), {land}, args(6:end)])));
