@@ -33,6 +33,9 @@ void zorvan_entry(host::gateway& g) {
 
   in.max_range = g.scalar(9);
   in.max_height = g.scalar(10);
+  // Column i lies at (i - 1) zmax / (Nc - 1); the marched columns are found by
+  // dividing a height by that step.
+  if (in.max_height == 0.0) host::gateway::fail("input 10 (zmax) must not be 0");
   // The grid steps divide by the counts less one.
   in.range_count = g.integer(11);
   if (in.range_count < 2) host::gateway::fail("input 11 (Nr) must be at least 2");

@@ -19,6 +19,7 @@ function test_zorvan()
     {6, 1}, 'input 6 (level count) must be at least 2';
     {7, 0}, 'input 7 must hold at least K values';
     {8, 330}, 'input 8 must hold at least K values';
+    {10, 0}, 'input 10 (zmax) must not be 0';
     {11, 1}, 'input 11 (Nr) must be at least 2';
     {12, 1.5}, 'input 12 (Nc) must be at least 2';
     {11, NaN}, 'input 11 must be a finite number within the 32-bit integer range';
