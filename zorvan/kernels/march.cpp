@@ -17,7 +17,7 @@ namespace {
 
 constexpr double PI = 3.141592653589793;
 constexpr double QUARTER_PI = 0.7853981633974483;
-constexpr double FREE_SPACE_IMPEDANCE_OVER_PI2 = 592.1762640653615;  // 60 pi^2
+constexpr double SIXTY_PI_SQUARED = 592.1762640653615;
 constexpr double FOUR_PI = 12.566370614359172;
 constexpr double MAX_PLANE_LOSS = 260.0;  // dB
 constexpr double JUMP_RANGE = 9.999999747378752e-05;   // m: two points closer than this form a jump
@@ -40,13 +40,13 @@ struct ground_key {
 
 // Ray amplitude for an antenna power gain G.
 double ray_amplitude(double lambda, double gain) {
-  return lambda * std::sqrt(std::fabs(gain) / FREE_SPACE_IMPEDANCE_OVER_PI2);
+  return lambda * std::sqrt(std::fabs(gain) / SIXTY_PI_SQUARED);
 }
 
 // Terrain extrema, the first drop below the antenna site, ground-property
 // jumps and the last point: the ranges where a plane should fall.
 std::vector<double> breakpoints_of(const march_settings& s, const environment& env,
-                                   double& highest_terrain, int& leading) {
+                                   double& highest_terrain) {
   const terrain_table& t = env.terrain;
   const int M = t.count;
   std::vector<double> smoothed(static_cast<std::size_t>(std::max(M, 0)) + 1, 0.0);
@@ -61,7 +61,6 @@ std::vector<double> breakpoints_of(const march_settings& s, const environment& e
     h(n) = t(2, n);
     highest_terrain = std::max(highest_terrain, h(n));
   }
-  leading = n;
 
   // Three-point smoothing, each point using the smoothed one before it.
   if (n >= 1) h(1) = 0.25 * h(1) + 0.5 * h(1) + 0.25 * (n == 1 ? h(1) : h(2));
@@ -102,8 +101,7 @@ plane_schedule plan_planes(const march_settings& s, const environment& env) {
   const std::size_t cap = static_cast<std::size_t>(std::max(s.plane_capacity, 0));
   if (cap < 2) throw std::invalid_argument("march_field: plane capacity below 2");
   plane_schedule out;
-  int leading = 0;
-  const std::vector<double> kept = breakpoints_of(s, env, out.highest_terrain, leading);
+  const std::vector<double> kept = breakpoints_of(s, env, out.highest_terrain);
 
   const double step = s.range_step;
   std::vector<double>& planes = out.ranges;
