@@ -8,6 +8,7 @@
 
 #include "driver.h"
 #include "march_fixtures.h"
+#include "point_loss.h"
 
 namespace zorvan {
 namespace {
@@ -105,15 +106,26 @@ TEST(DriverGrid, BelowGroundAndRangeOfLosses) {
   EXPECT_EQ(loss_grid_driver(in, env), grid);
 }
 
-// A frequency that is not a number makes every loss not a number: stored as 0.
-TEST(DriverGrid, NotANumberIsStoredAsZero) {
-  const inputs in = problem(30, 1, NAN, {{0, 5}, {1000, 5}}, 0.01, 15, 0, {0, 1000}, {330, 448},
-                            1000, 100, 3, 3);
-  const std::vector<double> grid = loss_grid_driver(in, build_environment(in));
+// Losses below 0 and not-a-number losses are stored as 0. Next to a low
+// antenna over the sea the direct and the sea-reflected ray (vertical
+// polarisation) add up to more than the reference field: a negative loss.
+// A frequency that is not a number makes every loss not a number.
+TEST(DriverGrid, NegativeAndNaNLossesAreStoredAsZero) {
+  const inputs near = problem(0.05, 2, 300, {{0, 0}, {1000, 0}}, 4, 70, 0, {0, 1000}, {330, 448},
+                              10, 0.05, 2, 2);
+  const environment env = build_environment(near);
+  const point_context ctx(near.tx_height, near.frequency_mhz, near.polarisation,
+                          size_march(near, env).height_step, env);
+  ASSERT_LT(point_field(0.1, 0.05, ctx).loss, 0.0);  // the fallback taken at range 0
+  EXPECT_EQ(at(loss_grid_driver(near, env), near, 1, 2), 0.0);
+
+  const inputs nan = problem(30, 1, NAN, {{0, 5}, {1000, 5}}, 0.01, 15, 0, {0, 1000}, {330, 448},
+                             1000, 100, 3, 3);
+  const std::vector<double> grid = loss_grid_driver(nan, build_environment(nan));
   for (int j = 1; j <= 3; ++j) {
-    EXPECT_EQ(at(grid, in, j, 1), 260.0);
-    EXPECT_EQ(at(grid, in, j, 2), 0.0);
-    EXPECT_EQ(at(grid, in, j, 3), 0.0);
+    EXPECT_EQ(at(grid, nan, j, 1), 260.0);
+    EXPECT_EQ(at(grid, nan, j, 2), 0.0);
+    EXPECT_EQ(at(grid, nan, j, 3), 0.0);
   }
 }
 
