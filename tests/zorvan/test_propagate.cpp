@@ -37,18 +37,13 @@ vertical_grid grid_of(std::size_t samples, double domain_height) {
   return g;
 }
 
-propagation_workspace workspace_of(const vertical_grid& g) {
-  propagation_workspace ws;
-  ws.spectrum_a.assign(g.fft_size, complex(0, 0));
-  ws.spectrum_b.assign(g.fft_size, complex(0, 0));
-  return ws;
-}
-
 // A step of zero length is the identity on the spectrum: the profile comes
 // back on the terrain index of the plane, phase-free and height-tapered.
+// Ground below the datum shifts the profile up by whole samples; those
+// pushed past the top are dropped, not written beyond the arrays.
 TEST(PropagatePlane, ZeroStepReturnsTaperedInput) {
   const vertical_grid g = grid_of(100, 99.0);  // dz = 1 m
-  for (const double ground : {0.0, 3.5}) {
+  for (const double ground : {0.0, 3.5, -3.5}) {
     SCOPED_TRACE(ground);
     const environment env = build_environment(
         problem(10, 1, 300, {{0, ground}, {10000, ground}}, 0.01, 15, 0, {0, 1000}, {330, 448},
@@ -56,16 +51,19 @@ TEST(PropagatePlane, ZeroStepReturnsTaperedInput) {
     const std::vector<complex> in = rough_profile(g.samples);
     const std::vector<complex> weights = rough_profile(g.samples);
     std::vector<complex> out(g.samples);
-    propagation_workspace ws = workspace_of(g);
+    propagation_workspace ws;
     propagate_plane(out, in, 500.0, 500.0, g, 300, 20, env, weights, ws);
-    const std::size_t below = static_cast<std::size_t>(ground);  // samples at or below the ground
-    for (std::size_t q = 1; q <= g.samples; ++q) {
+    const long long shift = static_cast<long long>(ground);  // whole samples, toward zero
+    for (long long q = 1; q <= static_cast<long long>(g.samples); ++q) {
       const double z = (static_cast<double>(q) - 0.5) * g.spacing;
-      if (q <= below) {
-        EXPECT_EQ(out[q - 1], complex(0, 0)) << q;
+      const complex got = out[static_cast<std::size_t>(q - 1)];
+      if (q <= shift) {
+        EXPECT_EQ(got, complex(0, 0)) << q;  // under the ground
+      } else if (q - shift > static_cast<long long>(g.samples)) {
+        EXPECT_NEAR(std::abs(got), 0.0, 1e-13) << q;  // nothing was put there
       } else {
-        const complex expected = height_taper(z, g.domain_height) * in[q - 1];
-        EXPECT_NEAR(std::abs(out[q - 1] - expected), 0.0, 1e-13) << q;
+        const complex expected = height_taper(z, g.domain_height) * in[static_cast<std::size_t>(q - 1)];
+        EXPECT_NEAR(std::abs(got - expected), 0.0, 1e-13) << q;
       }
     }
     // No range to travel: no downgoing field is separated.
@@ -97,7 +95,7 @@ TEST(PropagatePlane, ReindexesAcrossTerrainStep) {
         10, 1, 300, {{0, c.before}, {100, c.before}, {100, c.after}, {1000, c.after}}, 0.01, 15,
         0, {0, 1000}, {330, 448}, 1000, 100, 2, 2));
     std::vector<complex> out(g.samples);
-    propagation_workspace ws = workspace_of(g);
+    propagation_workspace ws;
     propagate_plane(out, in, 100.0 - 1e-3, 100.0, g, 300, 20, env, weights, ws);
     const long long mp = static_cast<long long>(c.before / dz);
     const long long mn = static_cast<long long>(c.after / dz);
@@ -129,7 +127,7 @@ TEST(PropagatePlane, CurvatureFactorsStopAt200km) {
   const std::vector<complex> weights(g.samples, complex(-1, 0));
   auto ground_field = [&](double E) {
     std::vector<complex> out(g.samples);
-    propagation_workspace ws = workspace_of(g);
+    propagation_workspace ws;
     propagate_plane(out, in, 199000.0, E, g, 3000, 500, env, weights, ws);
     return ws.spectrum_a[0];
   };
