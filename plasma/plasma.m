@@ -30,6 +30,6 @@
 %   Example (June noon, eastward from 45 N, peak frequency of column 1):
 %     g = plasma(0, 45, 90, 100, 6, 12, 0, 2, 10, 200, 300);
 %     h = (0:299)' * 2;  [fmax, i] = max(g(:, 1));
-%     printf('foF2 %.2f MHz at %g km\n', fmax, h(i));
+%     fprintf('foF2 %.2f MHz at %g km\n', fmax, h(i));
 %
 %   See also Pellac.
