@@ -25,7 +25,7 @@ constexpr double HEIGHT_TAPER_POWER = 0.005;
 using parts::mul;
 using parts::scale;
 
-// Vertical wavenumber of the kernel component at vertical wavenumber p:
+// Range wavenumber of the kernel component at vertical wavenumber p:
 // real part of the principal root, 0 for evanescent components.
 double kappa_of(double k, double p) { return std::sqrt(complex(k * k - p * p, 0.0)).real(); }
 

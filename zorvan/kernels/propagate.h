@@ -46,7 +46,7 @@ struct propagation_workspace {
   // refractive index and the height taper.
   std::vector<height_refractivity> sample_heights;
   std::vector<double> sample_taper;
-  std::vector<double> kappa;  // vertical wavenumber component by kernel index
+  std::vector<double> kappa;  // range wavenumber sqrt(k^2 - p^2) by kernel index, 0 if evanescent
   std::unique_ptr<fft_plan> forward, inverse;  // size N
   std::array<std::unique_ptr<fft_plan>, 31> ground_forward, ground_inverse;  // by log2 size
   std::vector<double> ground_window;  // ground-field window of window_half samples
