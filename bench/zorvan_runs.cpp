@@ -4,6 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "driver.h"
@@ -66,6 +71,38 @@ void BM_HillyLand(benchmark::State& state) { run(state, hilly_land()); }
 BENCHMARK(BM_SeaWithDuct)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_HillyLand)->Unit(benchmark::kSecond)->Iterations(1);
 
+// --dump DIR writes the grids of (a) and (b) as raw doubles (a.bin, b.bin);
+// --compare DIR checks the present grids against them byte for byte.
+int grids(const char* mode, const std::string& dir) {
+  const std::pair<const char*, zorvan::inputs> runs[] = {{"a", sea_with_duct()}, {"b", hilly_land()}};
+  int status = 0;
+  for (const auto& [name, in] : runs) {
+    const zorvan::environment env = zorvan::build_environment(in);
+    const std::vector<double> grid = zorvan::loss_grid_driver(in, env);
+    const std::string path = dir + "/" + name + ".bin";
+    const char* bytes = reinterpret_cast<const char*>(grid.data());
+    const std::size_t size = grid.size() * sizeof(double);
+    if (std::strcmp(mode, "--dump") == 0) {
+      std::ofstream(path, std::ios::binary).write(bytes, static_cast<std::streamsize>(size));
+      std::printf("%s: %zu values written\n", path.c_str(), grid.size());
+      continue;
+    }
+    std::ifstream f(path, std::ios::binary);
+    const std::string ref((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    const bool same = ref.size() == size && std::memcmp(ref.data(), bytes, size) == 0;
+    std::printf("%s: %s\n", name, same ? "identical" : "DIFFERENT");
+    if (!same) status = 1;
+  }
+  return status;
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  if (argc == 3 && (std::strcmp(argv[1], "--dump") == 0 || std::strcmp(argv[1], "--compare") == 0))
+    return grids(argv[1], argv[2]);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -195,4 +195,24 @@ struct height_refractivity {
 height_refractivity refractivity_at_height(double z, const environment& env);
 double refractive_index_from(const height_refractivity& h, double x, const environment& env);
 
+// The range part of refractive_index_from: profiles a and b = a + 1 around x,
+// the weight t of b and the evaporation-duct term. index(h) combines it with
+// a height part, so that refractivity_at_range(x).index(h) is
+// refractive_index_from(h, x) to the bit.
+inline constexpr double REFRACTIVITY_SCALE = 9.999999974752427e-07;  // n - 1 per M-unit
+struct range_refractivity {
+  int a = 1;
+  int b = 2;
+  double t = 0;
+  double duct_scale = 0;  // duct height times 0.125 M-units per m per neper
+  bool duct = false;      // duct height above 1e-6 m
+  double index(const height_refractivity& h) const {
+    const double m_a = h.m[static_cast<std::size_t>(a - 1)];
+    double m = m_a + (h.m[static_cast<std::size_t>(b - 1)] - m_a) * t;
+    if (duct) m = m - duct_scale * h.duct_log;
+    return 1 + REFRACTIVITY_SCALE * m;
+  }
+};
+range_refractivity refractivity_at_range(double x, const environment& env);
+
 }  // namespace zorvan

@@ -14,7 +14,6 @@ constexpr double LEVEL_TOLERANCE = 9.999999974752427e-07;  // m, 1e-6 in single 
 constexpr double LAST_LEVEL_HEIGHT = 1e-10;      // m, a level below this ends the profile
 constexpr double DUCT_ROUGHNESS = 0.00015;       // m, evaporation-duct roughness length
 constexpr double DUCT_SCALE = 0.125;             // M-units per m of duct height per neper
-constexpr double REFRACTIVITY_SCALE = 9.999999974752427e-07;  // n - 1 per M-unit
 constexpr double WAVE_MIN = 1e-5;                // m, sea waves below this are ignored
 
 bool is_sea(double g_lo, double g_hi) { return g_lo < SEA_LEVEL_LIMIT && g_hi < SEA_LEVEL_LIMIT; }
@@ -249,8 +248,20 @@ height_refractivity refractivity_at_height(double z, const environment& env) {
 }
 
 double refractive_index_from(const height_refractivity& h, double x, const environment& env) {
-  const profile_bracket pb = bracket_at(x, env.refr, profile_count(env));
-  return index_from(h.m[pb.a - 1], h.m[pb.b - 1], [&h] { return h.duct_log; }, pb, env.refr);
+  return refractivity_at_range(x, env).index(h);
+}
+
+range_refractivity refractivity_at_range(double x, const environment& env) {
+  const refractivity& r = env.refr;
+  const profile_bracket pb = bracket_at(x, r, profile_count(env));
+  const double d = r.height(pb.a, 1) * (1 - pb.t) + r.height(pb.b, 1) * pb.t;
+  range_refractivity out;
+  out.a = pb.a;
+  out.b = pb.b;
+  out.t = pb.t;
+  out.duct = d > LEVEL_TOLERANCE;
+  out.duct_scale = d * DUCT_SCALE;
+  return out;
 }
 
 }  // namespace zorvan

@@ -192,9 +192,9 @@ ray_zone ray_zone_at(double xi, double tx_height, double ground0, double lobe_co
 
 void blend_and_mask(std::vector<complex>& next, const std::vector<complex>& marched,
                     bool first_plane, double xi, const ray_zone& zone, const vertical_grid& grid,
-                    const point_context& rays) {
+                    const point_context& rays, std::size_t begin, std::size_t end) {
   const double top = grid.domain_height;
-  for (std::size_t j = 1; j <= grid.samples; ++j) {
+  for (std::size_t j = begin + 1; j <= std::min(end, grid.samples); ++j) {
     const double z = static_cast<double>(j - 1) * grid.spacing;
     complex& v = next[j - 1];
     if (z < zone.limit || first_plane) {
@@ -213,6 +213,11 @@ void blend_and_mask(std::vector<complex>& next, const std::vector<complex>& marc
 }
 
 void march_field(const march_settings& s, const environment& env, march_output& out) {
+  march_field(s, env, out, work_pool::default_threads());
+}
+
+void march_field(const march_settings& s, const environment& env, march_output& out,
+                 unsigned threads) {
   const double lambda = 300.0 / s.frequency_mhz;
   const double k = TWO_PI / lambda;
   const terrain_table& terrain = env.terrain;
@@ -258,14 +263,20 @@ void march_field(const march_settings& s, const environment& env, march_output& 
   out.sample_count = static_cast<int>(Nz);
   const double dz = grid.spacing;
   std::vector<complex> field_in(Nz), field_out(Nz), ground_weights(Nz);
+  work_pool pool(threads);
+  // Independent per-sample work, in pieces of at least 256 samples.
+  auto each = [&pool](std::size_t n, auto&& body) { pool.for_range(n, 256, body); };
   propagation_workspace ws;
+  ws.pool = &pool;
   ws.spectrum_a.assign(grid.fft_size, complex(0.0, 0.0));
   ws.spectrum_b.assign(grid.fft_size, complex(0.0, 0.0));
 
   for (int i = 1; i <= planes; ++i) out.plane_loss[static_cast<std::size_t>(i - 1)] = -10.0;
 
   const point_context rays(s.tx_height, s.frequency_mhz, s.polarisation, s.height_step, env);
-  two_ray_workspace two_ray_ws;
+  // The two-ray evaluations use scratch tables: a copy of them per thread.
+  std::vector<point_context> thread_rays(pool.threads(), rays);
+  std::vector<two_ray_workspace> two_ray_ws(pool.threads());
   const double near_range = 0.10000000149011612 * std::sqrt(std::fabs(s.tx_height - ground0) * EARTH_RADIUS);
 
   ground_key weights_key;
@@ -277,18 +288,20 @@ void march_field(const march_settings& s, const environment& env, march_output& 
 
     if (i == 1) {
       // Starting profile: direct and ground-reflected rays.
-      for (std::size_t j = 1; j <= Nz; ++j) {
-        const double z = (static_cast<double>(j) - 0.5) * dz;
-        const two_ray_result r = two_ray_field(s.tx_height, 0.0, z, xi, s.frequency_mhz,
-                                               s.polarisation, env, two_ray_ws);
-        const double ed = std::atan2(z - s.tx_height, xi) * 45.0 / QUARTER_PI;
-        const double er = std::atan2(-(z + s.tx_height), xi) * 45.0 / QUARTER_PI;
-        const double gd = pattern_gain(std::clamp(90.0 - ed, 0.0, 180.0), env);
-        const double gr = pattern_gain(std::clamp(90.0 - er, 0.0, 180.0), env);
-        const complex f = ray_amplitude(lambda, gd) * r.direct + ray_amplitude(lambda, gr) * r.reflected;
-        field_in[j - 1] = f;
-        field_out[j - 1] = f;
-      }
+      pool.for_parts(pool.threads(), [&](unsigned part, unsigned parts) {
+        for (std::size_t j = Nz * part / parts + 1; j <= Nz * (part + 1) / parts; ++j) {
+          const double z = (static_cast<double>(j) - 0.5) * dz;
+          const two_ray_result r = two_ray_field(s.tx_height, 0.0, z, xi, s.frequency_mhz,
+                                                 s.polarisation, env, two_ray_ws[part]);
+          const double ed = std::atan2(z - s.tx_height, xi) * 45.0 / QUARTER_PI;
+          const double er = std::atan2(-(z + s.tx_height), xi) * 45.0 / QUARTER_PI;
+          const double gd = pattern_gain(std::clamp(90.0 - ed, 0.0, 180.0), env);
+          const double gr = pattern_gain(std::clamp(90.0 - er, 0.0, 180.0), env);
+          const complex f = ray_amplitude(lambda, gd) * r.direct + ray_amplitude(lambda, gr) * r.reflected;
+          field_in[j - 1] = f;
+          field_out[j - 1] = f;
+        }
+      });
     } else {
       const double xp = out.plane_ranges[slot - 1];
       const double D = xi - xp;
@@ -302,11 +315,13 @@ void march_field(const march_settings& s, const environment& env, march_output& 
         const double a = std::atan(mid.slope);
         const double sa = std::sin(a);
         const double ca = std::cos(a);
-        for (std::size_t j = 1; j <= Nz; ++j) {
-          const double h = (static_cast<double>(j) - 0.5) * dz;
-          ground_weights[j - 1] =
-              ground_reflection_weight(h, h + 0.5 * dz, D, sa, ca, mid.slope, mid.roughness, q, k);
-        }
+        each(Nz, [&](std::size_t lo, std::size_t hi) {
+          for (std::size_t j = lo + 1; j <= hi; ++j) {
+            const double h = (static_cast<double>(j) - 0.5) * dz;
+            ground_weights[j - 1] =
+                ground_reflection_weight(h, h + 0.5 * dz, D, sa, ca, mid.slope, mid.roughness, q, k);
+          }
+        });
         weights_key = key;
       }
       propagate_plane(field_out, field_in, xp, xi, grid, s.frequency_mhz, s.height_step, env,
@@ -333,9 +348,11 @@ void march_field(const march_settings& s, const environment& env, march_output& 
     out.plane_angle[slot] = angle;
     out.plane_loss[slot] = loss;
 
-    blend_and_mask(field_in, field_out, i == 1,
-                   xi, ray_zone_at(xi, s.tx_height, ground0, lobe_count, lambda, s.range_step),
-                   grid, rays);
+    const ray_zone zone = ray_zone_at(xi, s.tx_height, ground0, lobe_count, lambda, s.range_step);
+    pool.for_parts(pool.threads(), [&](unsigned part, unsigned parts) {
+      blend_and_mask(field_in, field_out, i == 1, xi, zone, grid, thread_rays[part],
+                     Nz * part / parts, Nz * (part + 1) / parts);
+    });
 
     // Output heights, interpolated linearly between the two nearest samples.
     for (std::size_t q = 0; q < Nc; ++q) {

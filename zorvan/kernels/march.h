@@ -76,11 +76,18 @@ struct ray_zone {
 };
 ray_zone ray_zone_at(double xi, double tx_height, double ground0, double lobe_count,
                      double lambda, double range_step);
+// Samples [begin, end) of the profile (0-based); the whole profile when
+// end is past it. rays is read through its scratch tables: one per thread.
 void blend_and_mask(std::vector<complex>& next, const std::vector<complex>& marched,
                     bool first_plane, double xi, const ray_zone& zone, const vertical_grid& grid,
-                    const point_context& rays);
+                    const point_context& rays, std::size_t begin = 0,
+                    std::size_t end = static_cast<std::size_t>(-1));
 
-// Runs the march; out is sized to plane_capacity x output_heights.
+// Runs the march; out is sized to plane_capacity x output_heights. The
+// per-sample work runs on work_pool::default_threads() threads, or on
+// `threads` (at least 1); the result is the same bits for any count.
 void march_field(const march_settings& s, const environment& env, march_output& out);
+void march_field(const march_settings& s, const environment& env, march_output& out,
+                 unsigned threads);
 
 }  // namespace zorvan

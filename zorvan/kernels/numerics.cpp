@@ -4,6 +4,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "complex_parts.h"
+
 #include "numerics.h"
 
 namespace zorvan {
@@ -130,6 +132,65 @@ ground_loss ground_loss_angle(double frequency_mhz, complex f1, complex f2, doub
   return {std::asin(m / std::sqrt(m * m + 1)), -20 * std::log10(std::abs(fn) + LOSS_FLOOR), fn};
 }
 
+unsigned work_pool::default_threads() {
+  const unsigned n = std::thread::hardware_concurrency();
+  return std::clamp(n, 1u, 8u);
+}
+
+work_pool::work_pool(unsigned threads) {
+  const unsigned n = std::max(threads, 1u);
+  workers_.reserve(n - 1);
+  for (unsigned i = 1; i < n; ++i) workers_.emplace_back([this, i] { work(i); });
+}
+
+work_pool::~work_pool() {
+  stop_.store(true, std::memory_order_relaxed);
+  generation_.fetch_add(1, std::memory_order_release);
+  generation_.notify_all();
+  for (std::thread& t : workers_) t.join();
+}
+
+namespace {
+// Polls of a waiting thread before it sleeps: jobs of one range step follow
+// each other within microseconds.
+constexpr int SPIN_POLLS = 1 << 14;
+}  // namespace
+
+void work_pool::work(unsigned index) {
+  unsigned seen = 0;
+  for (;;) {
+    unsigned g = generation_.load(std::memory_order_acquire);
+    for (int polls = 0; g == seen; g = generation_.load(std::memory_order_acquire)) {
+      if (++polls > SPIN_POLLS) generation_.wait(seen, std::memory_order_acquire);
+      else std::this_thread::yield();
+    }
+    seen = g;
+    if (stop_.load(std::memory_order_relaxed)) return;
+    if (index < parts_) call_(context_, index);
+    if (pending_.fetch_sub(1, std::memory_order_acq_rel) == 1) pending_.notify_one();
+  }
+}
+
+void work_pool::dispatch(unsigned parts, call_type call, void* context) {
+  call_ = call;
+  context_ = context;
+  parts_ = parts;
+  pending_.store(static_cast<unsigned>(workers_.size()), std::memory_order_relaxed);
+  generation_.fetch_add(1, std::memory_order_release);
+  generation_.notify_all();
+  std::exception_ptr failure;
+  try {
+    call(context, 0);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  unsigned left = pending_.load(std::memory_order_acquire);
+  for (int polls = 0; left != 0; left = pending_.load(std::memory_order_acquire)) {
+    if (++polls > SPIN_POLLS) pending_.wait(left, std::memory_order_acquire);
+  }
+  if (failure) std::rethrow_exception(failure);
+}
+
 void unitary_fft(complex* a, int m, int sign) {
   check_fft_size(m);
   const int n = 1 << m;
@@ -157,30 +218,148 @@ fft_plan::fft_plan(int m, int sign) : m_(m), sign_(sign) {
     for_each_twiddle(span / 2, sign, [this](int, complex w) { twiddles_.push_back(w); });
   }
   bit_reversal(n, [this](int i, int r) { swaps_.emplace_back(i, r); });
+  reversed_.resize(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) reversed_[static_cast<std::size_t>(i)] = i;
+  for (const auto& [i, r] : swaps_) {
+    reversed_[static_cast<std::size_t>(i)] = r;
+    reversed_[static_cast<std::size_t>(r)] = i;
+  }
+  bounded_twiddles_ = std::all_of(twiddles_.begin(), twiddles_.end(), [](complex w) {
+    return std::fabs(w.real()) <= 2.0 && std::fabs(w.imag()) <= 2.0;
+  });
   scale_ = std::sqrt(static_cast<double>(n));
 }
 
-void fft_plan::execute(complex* a) const {
+namespace {
+
+// Parts of magnitude below this cannot overflow in 30 stages of butterflies
+// with twiddle parts within [-2, 2] (each stage grows a part at most 8-fold),
+// so no product can come out NaN and its library fallback is never needed.
+constexpr double SAFE_PART = 1e150;
+
+bool safe_parts(const complex* a, std::size_t begin, std::size_t end) {
+  const double* p = reinterpret_cast<const double*>(a);
+  bool ok = true;
+  for (std::size_t i = 2 * begin; i < 2 * end; ++i) ok &= std::fabs(p[i]) < SAFE_PART;
+  return ok;  // false for NaN too
+}
+
+// One butterfly on the parts: lo + hi, (lo - hi) w as the std::complex
+// product computes it.
+template <bool Checked>
+inline void butterfly(double* lo, double* hi, const double* w) {
+  const double xr = lo[0], xi = lo[1], yr = hi[0], yi = hi[1];
+  lo[0] = xr + yr;
+  lo[1] = xi + yi;
+  const double dr = xr - yr, di = xi - yi;
+  const double re = dr * w[0] - di * w[1];
+  const double im = dr * w[1] + di * w[0];
+  if constexpr (Checked) {
+    if (re != re && im != im) {
+      const complex p = complex(dr, di) * complex(w[0], w[1]);
+      hi[0] = p.real();
+      hi[1] = p.imag();
+      return;
+    }
+  }
+  hi[0] = re;
+  hi[1] = im;
+}
+
+// Butterflies [begin, end) of the stage of the given span over a[0 .. n),
+// butterfly b being j = b mod half of group b / half.
+template <bool Checked>
+void stage_part(complex* a, int span, const complex* w, std::size_t begin, std::size_t end) {
+  const std::size_t half = static_cast<std::size_t>(span / 2);
+  double* p = reinterpret_cast<double*>(a);
+  const double* wp = reinterpret_cast<const double*>(w);
+  std::size_t b = begin;
+  while (b < end) {
+    const std::size_t g0 = (b / half) * 2 * half;
+    const std::size_t j0 = b % half;
+    const std::size_t j1 = std::min(half, j0 + (end - b));
+    double* lo = p + 2 * g0;
+    double* hi = lo + 2 * half;
+    for (std::size_t j = j0; j < j1; ++j) butterfly<Checked>(lo + 2 * j, hi + 2 * j, wp + 2 * j);
+    b += j1 - j0;
+  }
+}
+
+}  // namespace
+
+// Stages of span first_span down to last_span over the butterflies
+// [begin, end) of each (the same range of every stage: a block of the array
+// once the span fits in it).
+void fft_plan::stages(complex* a, int first_span, int last_span, std::size_t begin,
+                      std::size_t end, bool checked) const {
   const int n = 1 << m_;
   const complex* w = twiddles_.data();
-  // Each butterfly does the arithmetic of unitary_fft on the same operands;
-  // only the loop order differs (groups outside, for locality).
-  for (int span = n; span >= 2; span /= 2) {
-    const int half = span / 2;
-    for (int g0 = 0; g0 < n; g0 += span) {
-      complex* lo = a + g0;
-      complex* hi = lo + half;
-      for (int j = 0; j < half; ++j) {
-        const complex x = lo[j];
-        const complex y = hi[j];
-        lo[j] = x + y;
-        hi[j] = (x - y) * w[j];
-      }
-    }
-    w += half;
+  for (int span = n; span > first_span; span /= 2) w += span / 2;
+  for (int span = first_span; span >= last_span; span /= 2) {
+    if (checked)
+      stage_part<true>(a, span, w, begin, end);
+    else
+      stage_part<false>(a, span, w, begin, end);
+    w += span / 2;
   }
-  for (const auto& [i, r] : swaps_) std::swap(a[i], a[r]);
-  for (int i = 0; i < n; ++i) a[i] /= scale_;
+}
+
+void fft_plan::execute(complex* a) const {
+  const std::size_t n = std::size_t{1} << m_;
+  const bool checked = !bounded_twiddles_ || !safe_parts(a, 0, n);
+  stages(a, static_cast<int>(n), 2, 0, n / 2, checked);
+  reorder(a, 0, n);
+}
+
+// Bit reversal and division by sqrt(N) of the elements [begin, end) and
+// their partners: each element is touched once, by the smaller index of its
+// pair.
+void fft_plan::reorder(complex* a, std::size_t begin, std::size_t end) const {
+  const int* rev = reversed_.data();
+  const double s = scale_;
+  for (std::size_t i = begin; i < end; ++i) {
+    const std::size_t r = static_cast<std::size_t>(rev[i]);
+    if (i < r) {
+      const complex t = a[i];
+      a[i] = a[r] / s;
+      a[r] = t / s;
+    } else if (i == r) {
+      a[i] /= s;
+    }
+  }
+}
+
+void fft_plan::execute(complex* a, work_pool& pool) const {
+  const std::size_t n = std::size_t{1} << m_;
+  constexpr std::size_t MIN_PIECE = 2048;
+  if (n < 2 * MIN_PIECE || pool.threads() < 2) {
+    execute(a);
+    return;
+  }
+  // Parts: a power of two, so that after log2(parts) stages every part
+  // holds whole groups.
+  unsigned parts = 1;
+  while (parts * 2 <= pool.threads() && n / (parts * 2) >= MIN_PIECE) parts *= 2;
+  std::vector<char> ok(parts, 0);
+  pool.for_parts(parts, [&](unsigned part, unsigned count) {
+    ok[part] = safe_parts(a, n * part / count, n * (part + 1) / count);
+  });
+  const bool checked = !bounded_twiddles_ || std::find(ok.begin(), ok.end(), 0) != ok.end();
+  const std::size_t butterflies = n / 2;
+  int span = static_cast<int>(n);
+  // Early stages: each part takes a run of butterflies of every group.
+  for (unsigned p = 1; p < parts; p *= 2, span /= 2) {
+    pool.for_parts(parts, [&](unsigned part, unsigned count) {
+      stages(a, span, span, butterflies * part / count, butterflies * (part + 1) / count, checked);
+    });
+  }
+  // Later stages: each part transforms its own block.
+  pool.for_parts(parts, [&](unsigned part, unsigned count) {
+    stages(a, span, 2, butterflies * part / count, butterflies * (part + 1) / count, checked);
+  });
+  pool.for_parts(parts, [&](unsigned part, unsigned count) {
+    reorder(a, n * part / count, n * (part + 1) / count);
+  });
 }
 
 double simpson_phase(double z, double a, double e, double height_step, const environment& env) {
@@ -191,6 +370,42 @@ double simpson_phase(const height_refractivity& at_height, double a, double e,
                      double height_step, const environment& env) {
   return simpson(a, e, height_step,
                  [&](double x) { return refractive_index_from(at_height, x, env); });
+}
+
+}  // namespace zorvan
+
+namespace zorvan {
+
+void simpson_phases(const height_refractivity* h, std::size_t count, double a, double e,
+                    double height_step, const environment& env, double* out) {
+  const double span = std::fabs(e - a);
+  const int k = truncate_count(span / (SIMPSON_SPAN * height_step), 1, MAX_SIMPSON_PAIRS);
+  constexpr int MAX_BATCH_PAIRS = 1024;
+  if (k > MAX_BATCH_PAIRS) {
+    for (std::size_t i = 0; i < count; ++i) out[i] = simpson_phase(h[i], a, e, height_step, env);
+    return;
+  }
+  // The abscissas in the order simpson() sums them, with their weights.
+  const int intervals = 2 * k;
+  const double step = span / intervals;
+  auto at = [&](int m) { return a + (static_cast<double>(m) / intervals) * (e - a); };
+  struct node {
+    range_refractivity r;
+    double weight;
+  };
+  std::vector<node> nodes;
+  nodes.reserve(static_cast<std::size_t>(intervals) + 1);
+  for (int i = 1; i <= k; ++i) {
+    const int even = 2 * i - 2;
+    nodes.push_back({refractivity_at_range(at(even), env), (even == 0 ? SIMPSON_END : SIMPSON_EVEN) * step});
+    nodes.push_back({refractivity_at_range(at(even + 1), env), SIMPSON_ODD * step});
+  }
+  nodes.push_back({refractivity_at_range(at(intervals), env), SIMPSON_END * step});
+  for (std::size_t i = 0; i < count; ++i) {
+    double result = 0;
+    for (const node& q : nodes) result += q.weight * q.r.index(h[i]);
+    out[i] = result;
+  }
 }
 
 }  // namespace zorvan

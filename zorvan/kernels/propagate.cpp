@@ -76,6 +76,9 @@ void smooth_kernel_twice(std::vector<complex>& v, std::size_t n) {
   }
 }
 
+// Range of the middle of a step, where the two half steps of refraction meet.
+double middle_of(double D, double E) { return (D + E) / 2.0; }
+
 // Window of the downgoing ground-field filter at offset i of h samples.
 // A window of one sample (h = 1) passes everything.
 double ground_taper(double i, std::size_t h) {
@@ -150,6 +153,7 @@ void propagation_workspace::prepare(const vertical_grid& grid, double frequency_
   spectrum_a.assign(grid.fft_size, complex(0.0, 0.0));
   spectrum_b.assign(grid.fft_size, complex(0.0, 0.0));
   sample_heights.resize(grid.samples);
+  phases.resize(grid.samples);
   sample_taper.resize(grid.samples);
   for (std::size_t j = 1; j <= grid.samples; ++j) {
     const double z = (static_cast<double>(j) - 0.5) * grid.spacing;
@@ -217,50 +221,102 @@ void propagate_plane(std::vector<complex>& field_out, const std::vector<complex>
   const long long mp = truncate_index(hp / dz);
   const long long mn = truncate_index(hn / dz);
 
+  // Loops over independent samples, split among the pool's threads.
+  auto each = [&ws](std::size_t n, auto&& body) {
+    constexpr std::size_t MIN_PIECE = 512;
+    if (ws.pool)
+      ws.pool->for_range(n, MIN_PIECE, body);
+    else
+      body(std::size_t{0}, n);
+  };
+  auto transform = [&ws](const fft_plan& plan, complex* x) {
+    if (ws.pool)
+      plan.execute(x, *ws.pool);
+    else
+      plan.execute(x);
+  };
+  // Simpson phases of the samples [first, last] of a piece, over one half
+  // step, into ws.phases.
+  auto half_step_phases = [&](long long first, long long last, double from) {
+    if (first > last) return;
+    const std::size_t i0 = static_cast<std::size_t>(first - 1);
+    simpson_phases(ws.sample_heights.data() + i0, static_cast<std::size_t>(last - first + 1), from,
+                   middle_of(D, E), height_step, env, ws.phases.data() + i0);
+  };
+
   const double carrier = k * (E - D);
   const complex turn(std::cos(carrier), std::sin(carrier));
-  for (std::size_t j = 1; j <= N / 2; ++j) {
-    const complex u = kernel_value(ws.kappa[j - 1], D, E, turn);
-    const complex v(u.real() / root_n, u.imag() / root_n);
-    a[j - 1] = v;
-    a[N - j] = v;
-  }
+  each(N / 2, [&](std::size_t lo, std::size_t hi) {
+    for (std::size_t j = lo + 1; j <= hi; ++j) {
+      const complex u = kernel_value(ws.kappa[j - 1], D, E, turn);
+      const complex v(u.real() / root_n, u.imag() / root_n);
+      a[j - 1] = v;
+      a[N - j] = v;
+    }
+  });
   smooth_kernel_twice(a, N);
 
   // First half step of refraction; the ground image fills the top of the array.
-  const double middle = (D + E) / 2.0;
-  for (long long j = 1; j <= nz; ++j) {
+  auto first_valid = [&](long long j) {
     const double z = (static_cast<double>(j) - 0.5) * dz;
-    if (!(z > hp)) continue;
     const long long r = j - mp;
-    if (r < 1 || r > nz) continue;  // ground below the datum: the top samples fall outside
-    const double theta =
-        k * simpson_phase(ws.sample_heights[static_cast<std::size_t>(j - 1)], D, middle, height_step, env);
-    const complex phase(std::cos(theta), -std::sin(theta));
-    const complex f = field_in[static_cast<std::size_t>(j - 1)];
-    b[static_cast<std::size_t>(r - 1)] = mul(f, phase);
-    b[static_cast<std::size_t>(nn - r)] = mul(mul(f, ground_weights[static_cast<std::size_t>(r - 1)]), phase);
-  }
+    return z > hp && r >= 1 && r <= nz;  // ground below the datum: the top samples fall outside
+  };
+  auto second_valid = [&](long long q) {
+    if (!(q > mn)) return false;
+    const long long r = q > mp ? q - mp : nn - mp + q;
+    return r >= 1 && r <= nn;
+  };
+  // The index lookups check the environment here, before the threads run.
+  auto check_environment = [&](auto valid) {
+    for (long long j = 1; j <= nz; ++j)
+      if (valid(j)) {
+        (void)refractivity_at_range(D, env);
+        return;
+      }
+  };
+  check_environment(first_valid);
+  each(Nz, [&](std::size_t lo, std::size_t hi) {
+    long long first = static_cast<long long>(lo) + 1, last = static_cast<long long>(hi);
+    while (first <= last && !first_valid(first)) ++first;
+    while (last >= first && !first_valid(last)) --last;
+    half_step_phases(first, last, D);
+    for (long long j = first; j <= last; ++j) {
+      if (!first_valid(j)) continue;
+      const long long r = j - mp;
+      const double theta = k * ws.phases[static_cast<std::size_t>(j - 1)];
+      const complex phase(std::cos(theta), -std::sin(theta));
+      const complex f = field_in[static_cast<std::size_t>(j - 1)];
+      b[static_cast<std::size_t>(r - 1)] = mul(f, phase);
+      b[static_cast<std::size_t>(nn - r)] = mul(mul(f, ground_weights[static_cast<std::size_t>(r - 1)]), phase);
+    }
+  });
 
-  ws.forward->execute(b.data());
-  for (std::size_t j = 0; j < N; ++j) b[j] = mul(scale(b[j], root_n), a[j]);
-  ws.inverse->execute(b.data());
+  transform(*ws.forward, b.data());
+  each(N, [&](std::size_t lo, std::size_t hi) {
+    for (std::size_t j = lo; j < hi; ++j) b[j] = mul(scale(b[j], root_n), a[j]);
+  });
+  transform(*ws.inverse, b.data());
 
   downgoing_ground_field(ws, grid, k, lambda, D, E);
 
   // Second half step, back on the terrain-following index of the new plane.
-  for (long long q = 1; q <= nz; ++q) {
-    complex value(0.0, 0.0);
-    if (q > mn) {
-      const long long r = q > mp ? q - mp : nn - mp + q;
-      if (r >= 1 && r <= nn) {
-        const double theta =
-            k * simpson_phase(ws.sample_heights[static_cast<std::size_t>(q - 1)], E, middle, height_step, env);
+  check_environment(second_valid);
+  each(Nz, [&](std::size_t lo, std::size_t hi) {
+    long long first = static_cast<long long>(lo) + 1, last = static_cast<long long>(hi);
+    while (first <= last && !second_valid(first)) ++first;
+    while (last >= first && !second_valid(last)) --last;
+    half_step_phases(first, last, E);
+    for (long long q = static_cast<long long>(lo) + 1; q <= static_cast<long long>(hi); ++q) {
+      complex value(0.0, 0.0);
+      if (q >= first && q <= last && second_valid(q)) {
+        const long long r = q > mp ? q - mp : nn - mp + q;
+        const double theta = k * ws.phases[static_cast<std::size_t>(q - 1)];
         value = mul(b[static_cast<std::size_t>(r - 1)], complex(std::cos(theta), -std::sin(theta)));
       }
+      field_out[static_cast<std::size_t>(q - 1)] = scale(value, ws.sample_taper[static_cast<std::size_t>(q - 1)]);
     }
-    field_out[static_cast<std::size_t>(q - 1)] = scale(value, ws.sample_taper[static_cast<std::size_t>(q - 1)]);
-  }
+  });
 }
 
 }  // namespace zorvan

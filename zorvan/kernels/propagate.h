@@ -51,6 +51,11 @@ struct propagation_workspace {
   std::array<std::unique_ptr<fft_plan>, 31> ground_forward, ground_inverse;  // by log2 size
   std::vector<double> ground_window;  // ground-field window of window_half samples
   std::size_t window_half = 0;
+  std::vector<double> phases;  // Simpson phase by sample, scratch of one half step
+
+  // Threads for the per-sample loops and the transforms; none: one thread.
+  // Results are the same bits either way.
+  work_pool* pool = nullptr;
 
  private:
   const environment* env_ = nullptr;
