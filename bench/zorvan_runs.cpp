@@ -13,6 +13,7 @@
 
 #include "driver.h"
 #include "environment.h"
+#include "march.h"
 
 namespace {
 
@@ -65,11 +66,41 @@ void run(benchmark::State& state, const zorvan::inputs& in) {
   }
 }
 
+// The march alone (most of a run), on state.range(0) threads (0: the
+// default count), sized as the driver sizes it.
+void march(benchmark::State& state, const zorvan::inputs& in) {
+  const zorvan::environment env = zorvan::build_environment(in);
+  const zorvan::march_sizes sizes = zorvan::size_march(in, env);
+  zorvan::march_settings s;
+  s.frequency_mhz = in.frequency_mhz;
+  s.tx_height = in.tx_height;
+  s.polarisation = in.polarisation;
+  s.max_range = in.max_range;
+  s.range_step = sizes.range_step;
+  s.height_step = sizes.height_step;
+  s.plane_capacity = sizes.plane_capacity;
+  s.domain_top = sizes.domain_top;
+  s.output_height_step = in.max_height / (in.height_count - 1);
+  s.output_heights = in.height_count;
+  const unsigned threads =
+      state.range(0) > 0 ? static_cast<unsigned>(state.range(0)) : zorvan::work_pool::default_threads();
+  state.counters["threads"] = threads;
+  for (auto _ : state) {
+    zorvan::march_output out;
+    zorvan::march_field(s, env, out, threads);
+    benchmark::DoNotOptimize(out.field.data.data());
+  }
+}
+
 void BM_SeaWithDuct(benchmark::State& state) { run(state, sea_with_duct()); }
 void BM_HillyLand(benchmark::State& state) { run(state, hilly_land()); }
+void BM_SeaWithDuctMarch(benchmark::State& state) { march(state, sea_with_duct()); }
+void BM_HillyLandMarch(benchmark::State& state) { march(state, hilly_land()); }
 
-BENCHMARK(BM_SeaWithDuct)->Unit(benchmark::kSecond)->Iterations(1);
-BENCHMARK(BM_HillyLand)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_SeaWithDuct)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_HillyLand)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_SeaWithDuctMarch)->Arg(1)->Arg(0)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_HillyLandMarch)->Arg(1)->Arg(0)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 // --dump DIR writes the grids of (a) and (b) as raw doubles (a.bin, b.bin);
 // --compare DIR checks the present grids against them byte for byte.

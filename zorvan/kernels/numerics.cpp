@@ -153,7 +153,15 @@ work_pool::~work_pool() {
 namespace {
 // Polls of a waiting thread before it sleeps: jobs of one range step follow
 // each other within microseconds.
-constexpr int SPIN_POLLS = 1 << 14;
+constexpr int SPIN_POLLS = 1 << 16;
+
+inline void relax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#else
+  std::this_thread::yield();
+#endif
+}
 }  // namespace
 
 void work_pool::work(unsigned index) {
@@ -161,8 +169,10 @@ void work_pool::work(unsigned index) {
   for (;;) {
     unsigned g = generation_.load(std::memory_order_acquire);
     for (int polls = 0; g == seen; g = generation_.load(std::memory_order_acquire)) {
-      if (++polls > SPIN_POLLS) generation_.wait(seen, std::memory_order_acquire);
-      else std::this_thread::yield();
+      if (++polls > SPIN_POLLS)
+        generation_.wait(seen, std::memory_order_acquire);
+      else
+        relax();
     }
     seen = g;
     if (stop_.load(std::memory_order_relaxed)) return;
@@ -186,7 +196,10 @@ void work_pool::dispatch(unsigned parts, call_type call, void* context) {
   }
   unsigned left = pending_.load(std::memory_order_acquire);
   for (int polls = 0; left != 0; left = pending_.load(std::memory_order_acquire)) {
-    if (++polls > SPIN_POLLS) pending_.wait(left, std::memory_order_acquire);
+    if (++polls > SPIN_POLLS)
+      pending_.wait(left, std::memory_order_acquire);
+    else
+      relax();
   }
   if (failure) std::rethrow_exception(failure);
 }
@@ -308,17 +321,18 @@ void fft_plan::execute(complex* a) const {
   const std::size_t n = std::size_t{1} << m_;
   const bool checked = !bounded_twiddles_ || !safe_parts(a, 0, n);
   stages(a, static_cast<int>(n), 2, 0, n / 2, checked);
-  reorder(a, 0, n);
+  reorder(a, 0, reorder_units());
 }
 
-// Bit reversal and division by sqrt(N) of the elements [begin, end) and
-// their partners: each element is touched once, by the smaller index of its
-// pair.
+// Bit reversal and division by sqrt(N), each element moved and divided
+// once. An index is split into high, middle and low bits (TILE_BITS each at
+// the ends); reversal maps the tile of middle bits c, its rows (high bits)
+// and columns (low bits), onto the tile of reversed c with rows and columns
+// exchanged, so a pair of tiles is swapped with short contiguous runs. The
+// tiles [begin, end) of middle bits c <= reversed c are done here.
 void fft_plan::reorder(complex* a, std::size_t begin, std::size_t end) const {
-  const int* rev = reversed_.data();
   const double s = scale_;
-  for (std::size_t i = begin; i < end; ++i) {
-    const std::size_t r = static_cast<std::size_t>(rev[i]);
+  auto one = [&](std::size_t i, std::size_t r) {
     if (i < r) {
       const complex t = a[i];
       a[i] = a[r] / s;
@@ -326,7 +340,42 @@ void fft_plan::reorder(complex* a, std::size_t begin, std::size_t end) const {
     } else if (i == r) {
       a[i] /= s;
     }
+  };
+  if (m_ < 2 * TILE_BITS) {
+    for (std::size_t i = begin; i < end; ++i) one(i, static_cast<std::size_t>(reversed_[i]));
+    return;
   }
+  const int mid_bits = m_ - 2 * TILE_BITS;
+  const std::size_t side = std::size_t{1} << TILE_BITS;
+  const int* rev = reversed_.data();
+  // Reversal of a TILE_BITS-bit number, and of a mid_bits-bit one.
+  auto rev_tile = [&](std::size_t v) { return static_cast<std::size_t>(rev[v << (m_ - TILE_BITS)]); };
+  auto rev_mid = [&](std::size_t v) {
+    return static_cast<std::size_t>(rev[v << TILE_BITS]) >> TILE_BITS;
+  };
+  for (std::size_t c = begin; c < end; ++c) {
+    const std::size_t rc = rev_mid(c);
+    if (rc < c) continue;  // done with its partner tile
+    for (std::size_t h = 0; h < side; ++h) {
+      const std::size_t rh = rev_tile(h);
+      const std::size_t row = (h << (mid_bits + TILE_BITS)) | (c << TILE_BITS);
+      for (std::size_t l = 0; l < side; ++l) {
+        const std::size_t r = (rev_tile(l) << (mid_bits + TILE_BITS)) | (rc << TILE_BITS) | rh;
+        if (rc == c)
+          one(row | l, r);
+        else {
+          const complex t = a[row | l];
+          a[row | l] = a[r] / s;
+          a[r] = t / s;
+        }
+      }
+    }
+  }
+}
+
+// Number of pieces of reorder(): tiles, or elements of a small transform.
+std::size_t fft_plan::reorder_units() const {
+  return m_ < 2 * TILE_BITS ? std::size_t{1} << m_ : std::size_t{1} << (m_ - 2 * TILE_BITS);
 }
 
 void fft_plan::execute(complex* a, work_pool& pool) const {
@@ -357,8 +406,9 @@ void fft_plan::execute(complex* a, work_pool& pool) const {
   pool.for_parts(parts, [&](unsigned part, unsigned count) {
     stages(a, span, 2, butterflies * part / count, butterflies * (part + 1) / count, checked);
   });
+  const std::size_t units = reorder_units();
   pool.for_parts(parts, [&](unsigned part, unsigned count) {
-    reorder(a, n * part / count, n * (part + 1) / count);
+    reorder(a, units * part / count, units * (part + 1) / count);
   });
 }
 

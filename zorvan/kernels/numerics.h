@@ -119,7 +119,9 @@ class fft_plan {
   double scale_;                   // sqrt(N)
   bool bounded_twiddles_ = false;  // every twiddle part within [-2, 2]
 
+  static constexpr int TILE_BITS = 4;
   void reorder(complex* a, std::size_t begin, std::size_t end) const;
+  std::size_t reorder_units() const;
   void stages(complex* a, int first_span, int last_span, std::size_t begin, std::size_t end,
               bool checked) const;
 };
