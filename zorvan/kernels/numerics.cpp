@@ -286,15 +286,28 @@ void stage_part(complex* a, int span, const complex* w, std::size_t begin, std::
   const std::size_t half = static_cast<std::size_t>(span / 2);
   double* p = reinterpret_cast<double*>(a);
   const double* wp = reinterpret_cast<const double*>(w);
+  constexpr std::size_t SHORT_GROUP = 8;
+  if (half < SHORT_GROUP && begin % half == 0 && end % half == 0) {
+    // Short groups: one twiddle at a time across the groups.
+    const std::size_t stride = 4 * half;  // doubles per group
+    double* first = p + 2 * (begin / half) * 2 * half;
+    double* last = p + 2 * (end / half) * 2 * half;
+    for (std::size_t j = 0; j < half; ++j)
+      for (double* lo = first + 2 * j; lo < last; lo += stride)
+        butterfly<Checked>(lo, lo + 2 * half, wp + 2 * j);
+    return;
+  }
   std::size_t b = begin;
+  std::size_t g = begin / half;
+  std::size_t j0 = begin % half;
   while (b < end) {
-    const std::size_t g0 = (b / half) * 2 * half;
-    const std::size_t j0 = b % half;
     const std::size_t j1 = std::min(half, j0 + (end - b));
-    double* lo = p + 2 * g0;
+    double* lo = p + 2 * g * 2 * half;
     double* hi = lo + 2 * half;
     for (std::size_t j = j0; j < j1; ++j) butterfly<Checked>(lo + 2 * j, hi + 2 * j, wp + 2 * j);
     b += j1 - j0;
+    j0 = 0;
+    ++g;
   }
 }
 

@@ -1,0 +1,150 @@
+// The threaded and batched paths give the bits of the plain ones.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <stdexcept>
+#include <vector>
+
+#include "march.h"
+#include "march_fixtures.h"
+#include "numerics.h"
+
+namespace zorvan {
+namespace {
+
+using testing::problem;
+
+template <class T>
+bool same_bits(const std::vector<T>& a, const std::vector<T>& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0;
+}
+
+std::vector<complex> noise(std::size_t n, double amplitude, unsigned seed) {
+  std::mt19937_64 gen(seed);
+  std::uniform_real_distribution<double> u(-amplitude, amplitude);
+  std::vector<complex> v(n);
+  for (complex& c : v) c = {u(gen), u(gen)};
+  return v;
+}
+
+TEST(WorkPool, PiecesCoverTheRangeOnceAndErrorsReachTheCaller) {
+  work_pool pool(3);
+  EXPECT_EQ(pool.threads(), 3u);
+  EXPECT_GE(work_pool::default_threads(), 1u);
+  EXPECT_LE(work_pool::default_threads(), 8u);
+  for (const std::size_t n : {0, 1, 5, 1000}) {
+    std::vector<int> hits(n, 0);
+    pool.for_range(n, 2, [&](std::size_t lo, std::size_t hi) {
+      for (std::size_t i = lo; i < hi; ++i) ++hits[i];
+    });
+    EXPECT_EQ(std::count(hits.begin(), hits.end(), 1), static_cast<long>(n)) << n;
+  }
+  EXPECT_THROW(pool.for_parts(3, [](unsigned part, unsigned) {
+    if (part == 0) throw std::runtime_error("x");
+  }),
+               std::runtime_error);
+  int after = 0;
+  pool.for_parts(1, [&](unsigned, unsigned) { ++after; });
+  EXPECT_EQ(after, 1);
+}
+
+// Finite inputs take the unchecked butterflies; a NaN, an infinity or a
+// part near overflow takes the checked ones, whose products must still be
+// those of std::complex (inf - inf gives NaN parts and the library call).
+TEST(FftPlan, PooledAndPlainTransformsGiveTheDirectBits) {
+  work_pool pool(4);
+  const double inf = std::numeric_limits<double>::infinity();
+  struct input_case {
+    const char* name;
+    int m;
+    std::size_t at;
+    complex value;
+  };
+  const input_case cases[] = {
+      {"finite, tiles", 14, 0, 0.0},       {"finite, small", 7, 0, 0.0},
+      {"finite, odd bits", 15, 0, 0.0},    {"infinite part", 13, 77, {inf, 1.0}},
+      {"NaN part", 13, 4000, {1.0, std::nan("")}}, {"near overflow", 14, 9, {1e300, -1e300}},
+  };
+  for (const input_case& c : cases) {
+    for (const int sign : {+1, -1}) {
+      std::vector<complex> direct = noise(std::size_t{1} << c.m, 3.0, static_cast<unsigned>(c.m));
+      if (c.value != 0.0) direct[c.at] = c.value;
+      std::vector<complex> plain = direct, pooled = direct;
+      unitary_fft(direct.data(), c.m, sign);
+      const fft_plan plan(c.m, sign);
+      plan.execute(plain.data());
+      plan.execute(pooled.data(), pool);
+      EXPECT_TRUE(same_bits(direct, plain)) << c.name << " sign " << sign;
+      EXPECT_TRUE(same_bits(direct, pooled)) << c.name << " sign " << sign;
+    }
+  }
+}
+
+// Two different profiles with a duct that changes along the path, heights
+// through every level, and intervals within, across and beyond the
+// profiles (the last with more abscissas than the batch holds).
+TEST(SimpsonPhases, BatchGivesTheBitsOfEachHeight) {
+  environment env = build_environment(
+      problem(20, 1, 3000, {{0, 0}, {50000, 0}}, 4, 70, 0, {12, 40, 300, 1000},
+              {330, 336, 360, 448}, 50000, 300, 2, 11));
+  env.refr.ranges[1] = 20000;
+  for (int k = 1; k <= env.refr.levels; ++k) env.refr.values[static_cast<std::size_t>(k - 1) * 2 + 1] += 3.0 * k;
+  env.refr.heights[1] = 25;  // duct height of profile 2
+  std::vector<height_refractivity> heights;
+  for (double z = 0.05; z < 1100; z *= 1.7) heights.push_back(refractivity_at_height(z, env));
+  struct interval {
+    double a, e, step;
+  };
+  for (const interval& iv : {interval{100, 140, 5}, interval{19000, 21000, 0.5},
+                             interval{30000, 30010, 1}, interval{60000, 40000, 0.5}}) {
+    std::vector<double> batch(heights.size());
+    simpson_phases(heights.data(), heights.size(), iv.a, iv.e, iv.step, env, batch.data());
+    std::vector<double> single;
+    for (const height_refractivity& h : heights) single.push_back(simpson_phase(h, iv.a, iv.e, iv.step, env));
+    EXPECT_TRUE(same_bits(batch, single)) << iv.a << " to " << iv.e;
+  }
+}
+
+// A march large enough for the pooled transforms (N = 8192) over hilly
+// land, so that the ground weights change from plane to plane: every
+// thread count gives the bits of one thread.
+TEST(MarchThreads, FieldIndependentOfThreadCount) {
+  std::vector<testing::terrain_point> hills;
+  for (int j = 0; j <= 40; ++j) {
+    const double x = 250.0 * j;
+    hills.push_back({x, 30 + 20 * std::sin(x / 900)});
+  }
+  const environment env = build_environment(
+      problem(40, 2, 600, hills, 0.01, 15, 0.5, {5, 50, 200, 1000}, {330, 335.9, 353.6, 448},
+              10000, 400, 2, 11));
+  march_settings s;
+  s.frequency_mhz = 600;
+  s.tx_height = 40;
+  s.polarisation = 2;
+  s.max_range = 10000;
+  s.range_step = 400;
+  s.height_step = 1;
+  s.plane_capacity = 40;
+  s.domain_top = 1000;
+  s.output_height_step = 60;
+  s.output_heights = 30;
+  march_output one;
+  march_field(s, env, one, 1);
+  ASSERT_GE(one.sample_count, 2048);  // N = 8192
+  for (const unsigned threads : {2u, 3u, 8u}) {
+    march_output many;
+    march_field(s, env, many, threads);
+    EXPECT_EQ(many.plane_count, one.plane_count);
+    EXPECT_TRUE(same_bits(many.field.data, one.field.data)) << threads;
+    EXPECT_TRUE(same_bits(many.plane_loss, one.plane_loss)) << threads;
+    EXPECT_TRUE(same_bits(many.plane_angle, one.plane_angle)) << threads;
+  }
+}
+
+}  // namespace
+}  // namespace zorvan
