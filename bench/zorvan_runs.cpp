@@ -89,6 +89,8 @@ void march(benchmark::State& state, const zorvan::inputs& in) {
     zorvan::march_output out;
     zorvan::march_field(s, env, out, threads);
     benchmark::DoNotOptimize(out.field.data.data());
+    state.counters["planes"] = out.plane_count;
+    state.counters["Nz"] = out.sample_count;
   }
 }
 

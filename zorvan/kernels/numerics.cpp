@@ -279,6 +279,17 @@ inline void butterfly(double* lo, double* hi, const double* w) {
   hi[1] = im;
 }
 
+// Unchecked butterflies lo[j], hi[j] with twiddle w[j], j < count, on the
+// widest vectors the processor has: the same IEEE operations on each lane
+// (no contraction), so the same bits.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void butterfly_run(double* __restrict lo, double* __restrict hi, const double* __restrict w,
+                   std::size_t count) {
+  for (std::size_t j = 0; j < count; ++j) butterfly<false>(lo + 2 * j, hi + 2 * j, w + 2 * j);
+}
+
 // Butterflies [begin, end) of the stage of the given span over a[0 .. n),
 // butterfly b being j = b mod half of group b / half.
 template <bool Checked>
@@ -304,7 +315,11 @@ void stage_part(complex* a, int span, const complex* w, std::size_t begin, std::
     const std::size_t j1 = std::min(half, j0 + (end - b));
     double* lo = p + 2 * g * 2 * half;
     double* hi = lo + 2 * half;
-    for (std::size_t j = j0; j < j1; ++j) butterfly<Checked>(lo + 2 * j, hi + 2 * j, wp + 2 * j);
+    if constexpr (Checked) {
+      for (std::size_t j = j0; j < j1; ++j) butterfly<true>(lo + 2 * j, hi + 2 * j, wp + 2 * j);
+    } else {
+      butterfly_run(lo + 2 * j0, hi + 2 * j0, wp + 2 * j0, j1 - j0);
+    }
     b += j1 - j0;
     j0 = 0;
     ++g;
