@@ -42,38 +42,29 @@ complex kernel_value(double kappa, double D, double E, complex turn) {
   return mul(u, turn);
 }
 
-// Two cyclic [1/4, 1/2, 1/4] passes over the kernel, in place: within a
-// pass each point uses the old value of its left neighbour, except the last,
-// which uses the new first value. The second pass runs one point behind the
-// first.
-void smooth_kernel_twice(std::vector<complex>& v, std::size_t n) {
-  double* a = reinterpret_cast<double*>(v.data());
-  auto at = [a](std::size_t j, int part) -> double& { return a[2 * j + static_cast<std::size_t>(part)]; };
-  for (int part = 0; part < 2; ++part) {
-    // First pass: b(0) and b(n - 1) are known before the sweep.
-    const double b0 = 0.5 * at(0, part) + 0.25 * (at(n - 1, part) + at(1, part));
-    const double b_last = 0.5 * at(n - 1, part) + 0.25 * (at(n - 2, part) + b0);
-    // Second pass over b, streamed: c(j - 1) once b(j) is known.
-    double b_prev2 = b_last;   // b(j - 2), wrapping to b(n - 1) for c(0)
-    double b_prev = b0;        // b(j - 1)
-    double a_prev = at(0, part);  // old a(j - 1)
-    double c0 = 0;
-    for (std::size_t j = 1; j + 1 < n; ++j) {
-      const double aj = at(j, part);
-      const double bj = 0.5 * aj + 0.25 * (a_prev + at(j + 1, part));
-      a_prev = aj;
-      const double c = 0.5 * b_prev + 0.25 * (b_prev2 + bj);
-      if (j == 1) c0 = c; else at(j - 1, part) = c;
-      b_prev2 = b_prev;
-      b_prev = bj;
+// Two cyclic [1/4, 1/2, 1/4] passes over the kernel, in place (n >= 3):
+// within a pass each point uses the old values of its neighbours, except
+// the last, whose right neighbour is the new first value. The interior of
+// a pass goes through each(n, body(lo, hi)); scratch holds n values.
+template <class Each>
+void smooth_kernel_twice(std::vector<complex>& v, std::vector<complex>& scratch, std::size_t n,
+                         Each&& each) {
+  auto pass = [&](const double* from, double* to) {
+    each(n, [&](std::size_t lo, std::size_t hi) {
+      const std::size_t j0 = std::max<std::size_t>(lo, 1);
+      const std::size_t j1 = std::min(hi, n - 1);
+      for (std::size_t i = 2 * j0; i < 2 * j1; ++i) to[i] = 0.5 * from[i] + 0.25 * (from[i - 2] + from[i + 2]);
+    });
+    const std::size_t last = 2 * (n - 1);
+    for (std::size_t part = 0; part < 2; ++part) {
+      to[part] = 0.5 * from[part] + 0.25 * (from[last + part] + from[2 + part]);
+      to[last + part] = 0.5 * from[last + part] + 0.25 * (from[last - 2 + part] + to[part]);
     }
-    // b_prev = b(n - 2), b_prev2 = b(n - 3).
-    const double c_n2 = 0.5 * b_prev + 0.25 * (b_prev2 + b_last);
-    const double c_last = 0.5 * b_last + 0.25 * (b_prev + c0);
-    at(0, part) = c0;
-    at(n - 2, part) = c_n2;
-    at(n - 1, part) = c_last;
-  }
+  };
+  double* a = reinterpret_cast<double*>(v.data());
+  double* b = reinterpret_cast<double*>(scratch.data());
+  pass(a, b);
+  pass(b, a);
 }
 
 // Range of the middle of a step, where the two half steps of refraction meet.
@@ -154,6 +145,7 @@ void propagation_workspace::prepare(const vertical_grid& grid, double frequency_
   spectrum_b.assign(grid.fft_size, complex(0.0, 0.0));
   sample_heights.resize(grid.samples);
   phases.resize(grid.samples);
+  smoothing.assign(grid.fft_size, complex(0.0, 0.0));
   sample_taper.resize(grid.samples);
   for (std::size_t j = 1; j <= grid.samples; ++j) {
     const double z = (static_cast<double>(j) - 0.5) * grid.spacing;
@@ -254,7 +246,7 @@ void propagate_plane(std::vector<complex>& field_out, const std::vector<complex>
       a[N - j] = v;
     }
   });
-  smooth_kernel_twice(a, N);
+  smooth_kernel_twice(a, ws.smoothing, N, each);
 
   // First half step of refraction; the ground image fills the top of the array.
   auto first_valid = [&](long long j) {

@@ -52,6 +52,7 @@ struct propagation_workspace {
   std::vector<double> ground_window;  // ground-field window of window_half samples
   std::size_t window_half = 0;
   std::vector<double> phases;  // Simpson phase by sample, scratch of one half step
+  std::vector<complex> smoothing;  // N values, scratch of the kernel smoothing
 
   // Threads for the per-sample loops and the transforms; none: one thread.
   // Results are the same bits either way.
