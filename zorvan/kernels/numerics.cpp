@@ -290,6 +290,18 @@ void butterfly_run(double* __restrict lo, double* __restrict hi, const double* _
   for (std::size_t j = 0; j < count; ++j) butterfly<false>(lo + 2 * j, hi + 2 * j, w + 2 * j);
 }
 
+// count butterflies lo[j], hi[j] with twiddle w[j].
+void butterflies(complex* lo, complex* hi, const complex* w, std::size_t count, bool checked) {
+  double* l = reinterpret_cast<double*>(lo);
+  double* h = reinterpret_cast<double*>(hi);
+  const double* t = reinterpret_cast<const double*>(w);
+  if (checked) {
+    for (std::size_t j = 0; j < count; ++j) butterfly<true>(l + 2 * j, h + 2 * j, t + 2 * j);
+  } else {
+    butterfly_run(l, h, t, count);
+  }
+}
+
 // Butterflies [begin, end) of the stage of the given span over a[0 .. n),
 // butterfly b being j = b mod half of group b / half.
 template <bool Checked>
@@ -315,11 +327,8 @@ void stage_part(complex* a, int span, const complex* w, std::size_t begin, std::
     const std::size_t j1 = std::min(half, j0 + (end - b));
     double* lo = p + 2 * g * 2 * half;
     double* hi = lo + 2 * half;
-    if constexpr (Checked) {
-      for (std::size_t j = j0; j < j1; ++j) butterfly<true>(lo + 2 * j, hi + 2 * j, wp + 2 * j);
-    } else {
-      butterfly_run(lo + 2 * j0, hi + 2 * j0, wp + 2 * j0, j1 - j0);
-    }
+    butterflies(reinterpret_cast<complex*>(lo + 2 * j0), reinterpret_cast<complex*>(hi + 2 * j0),
+                w + j0, j1 - j0, Checked);
     b += j1 - j0;
     j0 = 0;
     ++g;
@@ -417,22 +426,32 @@ void fft_plan::execute(complex* a, work_pool& pool) const {
   // holds whole groups.
   unsigned parts = 1;
   while (parts * 2 <= pool.threads() && n / (parts * 2) >= MIN_PIECE) parts *= 2;
+  // Early stages (span n down to 2n / parts): they combine only elements
+  // whose index agrees below the top log2(parts) bits, so each part takes a
+  // run of those low indices for all of them, and checks its own inputs.
+  const std::size_t columns = n / parts;
   std::vector<char> ok(parts, 0);
   pool.for_parts(parts, [&](unsigned part, unsigned count) {
-    ok[part] = safe_parts(a, n * part / count, n * (part + 1) / count);
+    const std::size_t r0 = columns * part / count, r1 = columns * (part + 1) / count;
+    bool safe = bounded_twiddles_;
+    for (std::size_t t = 0; t < n; t += columns) safe = safe_parts(a, t + r0, t + r1) && safe;
+    ok[part] = safe;
+    const complex* w = twiddles_.data();
+    for (std::size_t span = n; span > columns; span /= 2) {
+      const std::size_t half = span / 2;
+      for (std::size_t g0 = 0; g0 < n; g0 += span)
+        for (std::size_t u = 0; u < half; u += columns)
+          butterflies(a + g0 + u + r0, a + g0 + u + r0 + half, w + u + r0, r1 - r0, !safe);
+      w += half;
+    }
   });
-  const bool checked = !bounded_twiddles_ || std::find(ok.begin(), ok.end(), 0) != ok.end();
-  const std::size_t butterflies = n / 2;
-  int span = static_cast<int>(n);
-  // Early stages: each part takes a run of butterflies of every group.
-  for (unsigned p = 1; p < parts; p *= 2, span /= 2) {
-    pool.for_parts(parts, [&](unsigned part, unsigned count) {
-      stages(a, span, span, butterflies * part / count, butterflies * (part + 1) / count, checked);
-    });
-  }
+  const bool checked = std::find(ok.begin(), ok.end(), 0) != ok.end();
+  const std::size_t butterflies_per_stage = n / 2;
+  const int span = static_cast<int>(columns);
   // Later stages: each part transforms its own block.
   pool.for_parts(parts, [&](unsigned part, unsigned count) {
-    stages(a, span, 2, butterflies * part / count, butterflies * (part + 1) / count, checked);
+    stages(a, span, 2, butterflies_per_stage * part / count, butterflies_per_stage * (part + 1) / count,
+           checked);
   });
   const std::size_t units = reorder_units();
   pool.for_parts(parts, [&](unsigned part, unsigned count) {
