@@ -290,6 +290,24 @@ void butterfly_run(double* __restrict lo, double* __restrict hi, const double* _
   for (std::size_t j = 0; j < count; ++j) butterfly<false>(lo + 2 * j, hi + 2 * j, w + 2 * j);
 }
 
+// Two stages on the quarters p0..p3 of a group of span 4 count: the
+// butterflies (p0, p2) and (p1, p3) of the first with twiddles wa and wb,
+// then (p0, p1) and (p2, p3) of the second, both with wc. Each butterfly
+// is the one of the stage-by-stage order, on the same operands.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void butterfly_pairs(double* __restrict p0, double* __restrict p1, double* __restrict p2,
+                     double* __restrict p3, const double* __restrict wa,
+                     const double* __restrict wb, const double* __restrict wc, std::size_t count) {
+  for (std::size_t j = 0; j < count; ++j) {
+    butterfly<false>(p0 + 2 * j, p2 + 2 * j, wa + 2 * j);
+    butterfly<false>(p1 + 2 * j, p3 + 2 * j, wb + 2 * j);
+    butterfly<false>(p0 + 2 * j, p1 + 2 * j, wc + 2 * j);
+    butterfly<false>(p2 + 2 * j, p3 + 2 * j, wc + 2 * j);
+  }
+}
+
 // count butterflies lo[j], hi[j] with twiddle w[j].
 void butterflies(complex* lo, complex* hi, const complex* w, std::size_t count, bool checked) {
   double* l = reinterpret_cast<double*>(lo);
@@ -345,12 +363,30 @@ void fft_plan::stages(complex* a, int first_span, int last_span, std::size_t beg
   const int n = 1 << m_;
   const complex* w = twiddles_.data();
   for (int span = n; span > first_span; span /= 2) w += span / 2;
-  for (int span = first_span; span >= last_span; span /= 2) {
+  constexpr int PAIR_SPAN = 32;  // shorter quarters cost more in loop overhead
+  for (int span = first_span; span >= last_span;) {
+    const std::size_t half = static_cast<std::size_t>(span / 2);
+    if (!checked && span >= PAIR_SPAN && span / 2 >= last_span && begin % half == 0 &&
+        end % half == 0) {
+      // This stage and the next in one pass over each group.
+      const std::size_t quarter = half / 2;
+      for (std::size_t g0 = 2 * begin; g0 < 2 * end; g0 += 2 * half) {
+        complex* q = a + g0;
+        butterfly_pairs(reinterpret_cast<double*>(q), reinterpret_cast<double*>(q + quarter),
+                        reinterpret_cast<double*>(q + half), reinterpret_cast<double*>(q + half + quarter),
+                        reinterpret_cast<const double*>(w), reinterpret_cast<const double*>(w + quarter),
+                        reinterpret_cast<const double*>(w + half), quarter);
+      }
+      w += half + quarter;
+      span /= 4;
+      continue;
+    }
     if (checked)
       stage_part<true>(a, span, w, begin, end);
     else
       stage_part<false>(a, span, w, begin, end);
-    w += span / 2;
+    w += half;
+    span /= 2;
   }
 }
 
