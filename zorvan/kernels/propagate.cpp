@@ -1,7 +1,9 @@
 #include "propagate.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "complex_parts.h"
 #include "numerics.h"
@@ -40,6 +42,39 @@ complex kernel_value(double kappa, double D, double E, complex turn) {
   const double spread = std::sqrt(kappa * E * (kappa * D));
   const complex u(amplitude * std::cos(phase) / spread, amplitude * -std::sin(phase) / spread);
   return mul(u, turn);
+}
+
+// kernel_value / root_n for count components with their phase turns
+// cs[j] = (cos, sin) of kappa E - kappa D and their spreads
+// sqrt(kappa E (kappa D)), into v[j]: the same operations
+// per component, in vectors. False when a product with the carrier turn
+// came out NaN in both parts, whose value then is kernel_value's.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+bool kernel_run(const double* __restrict kappa, const double* __restrict cs,
+                const double* __restrict spreads, double D, complex turn, double root_n,
+                double* __restrict v, std::size_t count) {
+  const double tr = turn.real(), ti = turn.imag();
+  std::uint64_t bad = 0;
+  for (std::size_t j = 0; j < count; ++j) {
+    const double kp = kappa[j];
+    const double amplitude = kp * D;
+    const double spread = spreads[j];
+    const double ur = amplitude * cs[2 * j] / spread;
+    const double ui = amplitude * -cs[2 * j + 1] / spread;
+    const double re = ur * tr - ui * ti;
+    const double im = ur * ti + ui * tr;
+    const double vr = re / root_n;
+    const double vi = im / root_n;
+    // Evanescent components give +0: a mask on the bits, as a select on
+    // values would keep the loop out of vectors.
+    const std::uint64_t keep = std::uint64_t{0} - static_cast<std::uint64_t>(kp != 0.0);
+    bad |= keep & static_cast<std::uint64_t>(re != re) & static_cast<std::uint64_t>(im != im);
+    v[2 * j] = std::bit_cast<double>(std::bit_cast<std::uint64_t>(vr) & keep);
+    v[2 * j + 1] = std::bit_cast<double>(std::bit_cast<std::uint64_t>(vi) & keep);
+  }
+  return bad == 0;
 }
 
 // Two cyclic [1/4, 1/2, 1/4] passes over the kernel, in place (n >= 3):
@@ -238,13 +273,30 @@ void propagate_plane(std::vector<complex>& field_out, const std::vector<complex>
 
   const double carrier = k * (E - D);
   const complex turn(std::cos(carrier), std::sin(carrier));
+  // Kernel: the phase turns and spreads first (the smoothing scratch holds
+  // them), then the rest in vectors, then the mirror half.
   each(N / 2, [&](std::size_t lo, std::size_t hi) {
-    for (std::size_t j = lo + 1; j <= hi; ++j) {
-      const complex u = kernel_value(ws.kappa[j - 1], D, E, turn);
-      const complex v(u.real() / root_n, u.imag() / root_n);
-      a[j - 1] = v;
-      a[N - j] = v;
+    complex* cs = ws.smoothing.data();
+    double* spreads = reinterpret_cast<double*>(ws.smoothing.data() + N / 2);
+    for (std::size_t j = lo; j < hi; ++j) {
+      const double kp = ws.kappa[j];
+      if (kp == 0.0) {
+        cs[j] = complex(0.0, 0.0);
+        spreads[j] = 1.0;
+        continue;
+      }
+      const double phase = kp * E - kp * D;
+      cs[j] = complex(std::cos(phase), std::sin(phase));
+      spreads[j] = std::sqrt(kp * E * (kp * D));
     }
+    if (!kernel_run(ws.kappa.data() + lo, reinterpret_cast<const double*>(cs + lo), spreads + lo, D,
+                    turn, root_n, reinterpret_cast<double*>(a.data() + lo), hi - lo)) {
+      for (std::size_t j = lo; j < hi; ++j) {
+        const complex u = kernel_value(ws.kappa[j], D, E, turn);
+        a[j] = complex(u.real() / root_n, u.imag() / root_n);
+      }
+    }
+    for (std::size_t j = lo; j < hi; ++j) a[N - 1 - j] = a[j];
   });
   smooth_kernel_twice(a, ws.smoothing, N, each);
 
