@@ -44,10 +44,12 @@ TEST(WorkPool, PiecesCoverTheRangeOnceAndErrorsReachTheCaller) {
     });
     EXPECT_EQ(std::count(hits.begin(), hits.end(), 1), static_cast<long>(n)) << n;
   }
-  EXPECT_THROW(pool.for_parts(3, [](unsigned part, unsigned) {
-    if (part == 0) throw std::runtime_error("x");
-  }),
-               std::runtime_error);
+  for (const unsigned failing : {0u, 2u}) {
+    EXPECT_THROW(pool.for_parts(3, [&](unsigned part, unsigned) {
+      if (part == failing) throw std::runtime_error("x");
+    }),
+                 std::runtime_error);
+  }
   int after = 0;
   pool.for_parts(1, [&](unsigned, unsigned) { ++after; });
   EXPECT_EQ(after, 1);

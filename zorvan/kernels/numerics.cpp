@@ -137,7 +137,7 @@ unsigned work_pool::default_threads() {
   return std::clamp(n, 1u, 8u);
 }
 
-work_pool::work_pool(unsigned threads) {
+work_pool::work_pool(unsigned threads) : failures_(std::max(threads, 1u)) {
   const unsigned n = std::max(threads, 1u);
   workers_.reserve(n - 1);
   for (unsigned i = 1; i < n; ++i) workers_.emplace_back([this, i] { work(i); });
@@ -176,7 +176,13 @@ void work_pool::work(unsigned index) {
     }
     seen = g;
     if (stop_.load(std::memory_order_relaxed)) return;
-    if (index < parts_) call_(context_, index);
+    if (index < parts_) {
+      try {
+        call_(context_, index);
+      } catch (...) {
+        failures_[index] = std::current_exception();
+      }
+    }
     if (pending_.fetch_sub(1, std::memory_order_acq_rel) == 1) pending_.notify_one();
   }
 }
@@ -188,11 +194,10 @@ void work_pool::dispatch(unsigned parts, call_type call, void* context) {
   pending_.store(static_cast<unsigned>(workers_.size()), std::memory_order_relaxed);
   generation_.fetch_add(1, std::memory_order_release);
   generation_.notify_all();
-  std::exception_ptr failure;
   try {
     call(context, 0);
   } catch (...) {
-    failure = std::current_exception();
+    failures_[0] = std::current_exception();
   }
   unsigned left = pending_.load(std::memory_order_acquire);
   for (int polls = 0; left != 0; left = pending_.load(std::memory_order_acquire)) {
@@ -201,7 +206,14 @@ void work_pool::dispatch(unsigned parts, call_type call, void* context) {
     else
       relax();
   }
-  if (failure) std::rethrow_exception(failure);
+  // The first failing part's error, after every part has stopped.
+  for (std::exception_ptr& f : failures_) {
+    if (f) {
+      const std::exception_ptr e = f;
+      for (std::exception_ptr& g : failures_) g = nullptr;
+      std::rethrow_exception(e);
+    }
+  }
 }
 
 void unitary_fft(complex* a, int m, int sign) {

@@ -50,7 +50,8 @@ class work_pool {
 
   unsigned threads() const { return static_cast<unsigned>(workers_.size()) + 1; }
 
-  // body(part, parts) for part = 0 .. parts - 1, parts <= threads().
+  // body(part, parts) for part = 0 .. parts - 1, parts <= threads(). An
+  // exception of a part is rethrown here once all parts are done.
   template <class Body>
   void for_parts(unsigned parts, Body&& body) {
     if (parts <= 1) {
@@ -90,6 +91,7 @@ class work_pool {
   call_type call_ = nullptr;
   void* context_ = nullptr;
   unsigned parts_ = 0;
+  std::vector<std::exception_ptr> failures_;  // by part, of the running job
 };
 
 // In-place unitary radix-2 FFT of a[0 .. 2^m), sign +1 or -1: decimation in
