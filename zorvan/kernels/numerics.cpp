@@ -1,6 +1,7 @@
 // Bessel function, antenna pattern, reference field, ground loss, FFT and the
 // Simpson phase integral.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <stdexcept>
 
@@ -320,6 +321,25 @@ void butterfly_pairs(double* __restrict p0, double* __restrict p1, double* __res
   }
 }
 
+// The four last stages (spans 16, 8, 4, 2) of groups of 16 values, one
+// group at a time: w16, w8, w4, w2 are the twiddles of those stages.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void last_four_stages(double* __restrict p, const double* __restrict w16,
+                      const double* __restrict w8, const double* __restrict w4,
+                      const double* __restrict w2, std::size_t groups) {
+  for (std::size_t g = 0; g < groups; ++g) {
+    double* q = p + 32 * g;
+    for (int j = 0; j < 8; ++j) butterfly<false>(q + 2 * j, q + 2 * (j + 8), w16 + 2 * j);
+    for (int h = 0; h < 16; h += 8)
+      for (int j = 0; j < 4; ++j) butterfly<false>(q + 2 * (h + j), q + 2 * (h + j + 4), w8 + 2 * j);
+    for (int h = 0; h < 16; h += 4)
+      for (int j = 0; j < 2; ++j) butterfly<false>(q + 2 * (h + j), q + 2 * (h + j + 2), w4 + 2 * j);
+    for (int h = 0; h < 16; h += 2) butterfly<false>(q + 2 * h, q + 2 * (h + 1), w2);
+  }
+}
+
 // count butterflies lo[j], hi[j] with twiddle w[j].
 void butterflies(complex* lo, complex* hi, const complex* w, std::size_t count, bool checked) {
   double* l = reinterpret_cast<double*>(lo);
@@ -378,8 +398,10 @@ void fft_plan::stages(complex* a, int first_span, int last_span, std::size_t beg
   constexpr int PAIR_SPAN = 32;  // shorter quarters cost more in loop overhead
   for (int span = first_span; span >= last_span;) {
     const std::size_t half = static_cast<std::size_t>(span / 2);
+    // Pairs from the top such that the pairs end at span 16 when they can.
+    const bool even_to_16 = span >= 16 && ((std::countr_zero(static_cast<unsigned>(span)) - 4) % 2 == 0);
     if (!checked && span >= PAIR_SPAN && span / 2 >= last_span && begin % half == 0 &&
-        end % half == 0) {
+        end % half == 0 && (even_to_16 || last_span > 16)) {
       // This stage and the next in one pass over each group.
       const std::size_t quarter = half / 2;
       for (std::size_t g0 = 2 * begin; g0 < 2 * end; g0 += 2 * half) {
@@ -392,6 +414,12 @@ void fft_plan::stages(complex* a, int first_span, int last_span, std::size_t beg
       w += half + quarter;
       span /= 4;
       continue;
+    }
+    if (!checked && span == 16 && last_span == 2 && begin % 8 == 0 && end % 8 == 0) {
+      const double* t = reinterpret_cast<const double*>(w);
+      last_four_stages(reinterpret_cast<double*>(a + 2 * begin), t, t + 16, t + 24, t + 28,
+                       (end - begin) / 8);
+      return;
     }
     if (checked)
       stage_part<true>(a, span, w, begin, end);
