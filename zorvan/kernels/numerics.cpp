@@ -152,9 +152,10 @@ work_pool::~work_pool() {
 }
 
 namespace {
-// Polls of a waiting thread before it sleeps: jobs of one range step follow
-// each other within microseconds.
-constexpr int SPIN_POLLS = 1 << 16;
+// Polls of a waiting thread before it sleeps (some tens of microseconds):
+// the jobs of one range step follow each other within microseconds, and a
+// short spin leaves the processors to other work when the machine is busy.
+constexpr int SPIN_POLLS = 1 << 11;
 
 inline void relax() {
 #if defined(__x86_64__) || defined(__i386__)
