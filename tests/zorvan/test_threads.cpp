@@ -76,6 +76,7 @@ TEST(FftPlan, PooledAndPlainTransformsGiveTheDirectBits) {
     for (const int sign : {+1, -1}) {
       std::vector<complex> direct = noise(std::size_t{1} << c.m, 3.0, static_cast<unsigned>(c.m));
       if (c.value != 0.0) direct[c.at] = c.value;
+      const std::vector<complex> input = direct;
       std::vector<complex> plain = direct, pooled = direct;
       unitary_fft(direct.data(), c.m, sign);
       const fft_plan plan(c.m, sign);
@@ -83,6 +84,14 @@ TEST(FftPlan, PooledAndPlainTransformsGiveTheDirectBits) {
       plan.execute(pooled.data(), pool);
       EXPECT_TRUE(same_bits(direct, plain)) << c.name << " sign " << sign;
       EXPECT_TRUE(same_bits(direct, pooled)) << c.name << " sign " << sign;
+      // The product after the transform, fused or as a loop of its own.
+      const std::vector<complex> by = noise(direct.size(), 2.0, 99);
+      std::vector<complex> fused = input, fused_pooled = input;
+      plan.execute(fused.data(), {by.data(), 1.5});
+      plan.execute(fused_pooled.data(), pool, {by.data(), 1.5});
+      for (std::size_t i = 0; i < direct.size(); ++i) direct[i] = (direct[i] * 1.5) * by[i];
+      EXPECT_TRUE(same_bits(direct, fused)) << c.name << " sign " << sign;
+      EXPECT_TRUE(same_bits(direct, fused_pooled)) << c.name << " sign " << sign;
     }
   }
 }

@@ -431,11 +431,23 @@ void fft_plan::stages(complex* a, int first_span, int last_span, std::size_t beg
   }
 }
 
-void fft_plan::execute(complex* a) const {
+void fft_plan::execute(complex* a) const { run(a, nullptr, nullptr); }
+void fft_plan::execute(complex* a, work_pool& pool) const { run(a, &pool, nullptr); }
+void fft_plan::execute(complex* a, const spectral_product& then) const { run(a, nullptr, &then); }
+void fft_plan::execute(complex* a, work_pool& pool, const spectral_product& then) const {
+  run(a, &pool, &then);
+}
+
+void fft_plan::run(complex* a, work_pool* pool, const spectral_product* then) const {
   const std::size_t n = std::size_t{1} << m_;
+  constexpr std::size_t MIN_PIECE = 2048;
+  if (pool && n >= 2 * MIN_PIECE && pool->threads() >= 2) {
+    pooled(a, *pool, then, MIN_PIECE);
+    return;
+  }
   const bool checked = !bounded_twiddles_ || !safe_parts(a, 0, n);
   stages(a, static_cast<int>(n), 2, 0, n / 2, checked);
-  reorder(a, 0, reorder_units());
+  reorder(a, 0, reorder_units(), then);
 }
 
 // Bit reversal and division by sqrt(N), each element moved and divided
@@ -444,15 +456,19 @@ void fft_plan::execute(complex* a) const {
 // and columns (low bits), onto the tile of reversed c with rows and columns
 // exchanged, so a pair of tiles is swapped with short contiguous runs. The
 // tiles [begin, end) of middle bits c <= reversed c are done here.
-void fft_plan::reorder(complex* a, std::size_t begin, std::size_t end) const {
+void fft_plan::reorder(complex* a, std::size_t begin, std::size_t end,
+                       const spectral_product* then) const {
   const double s = scale_;
+  auto put = [&](std::size_t i, complex v) {
+    a[i] = then ? parts::mul(parts::scale(v, then->gain), then->by[i]) : v;
+  };
   auto one = [&](std::size_t i, std::size_t r) {
     if (i < r) {
       const complex t = a[i];
-      a[i] = a[r] / s;
-      a[r] = t / s;
+      put(i, a[r] / s);
+      put(r, t / s);
     } else if (i == r) {
-      a[i] /= s;
+      put(i, a[i] / s);
     }
   };
   if (m_ < 2 * TILE_BITS) {
@@ -479,8 +495,8 @@ void fft_plan::reorder(complex* a, std::size_t begin, std::size_t end) const {
           one(row | l, r);
         else {
           const complex t = a[row | l];
-          a[row | l] = a[r] / s;
-          a[r] = t / s;
+          put(row | l, a[r] / s);
+          put(r, t / s);
         }
       }
     }
@@ -492,17 +508,13 @@ std::size_t fft_plan::reorder_units() const {
   return m_ < 2 * TILE_BITS ? std::size_t{1} << m_ : std::size_t{1} << (m_ - 2 * TILE_BITS);
 }
 
-void fft_plan::execute(complex* a, work_pool& pool) const {
+void fft_plan::pooled(complex* a, work_pool& pool, const spectral_product* then,
+                      std::size_t min_piece) const {
   const std::size_t n = std::size_t{1} << m_;
-  constexpr std::size_t MIN_PIECE = 2048;
-  if (n < 2 * MIN_PIECE || pool.threads() < 2) {
-    execute(a);
-    return;
-  }
   // Parts: a power of two, so that after log2(parts) stages every part
   // holds whole groups.
   unsigned parts = 1;
-  while (parts * 2 <= pool.threads() && n / (parts * 2) >= MIN_PIECE) parts *= 2;
+  while (parts * 2 <= pool.threads() && n / (parts * 2) >= min_piece) parts *= 2;
   // Early stages (span n down to 2n / parts): they combine only elements
   // whose index agrees below the top log2(parts) bits, so each part takes a
   // run of those low indices for all of them, and checks its own inputs.
@@ -532,7 +544,7 @@ void fft_plan::execute(complex* a, work_pool& pool) const {
   });
   const std::size_t units = reorder_units();
   pool.for_parts(parts, [&](unsigned part, unsigned count) {
-    reorder(a, units * part / count, units * (part + 1) / count);
+    reorder(a, units * part / count, units * (part + 1) / count, then);
   });
 }
 

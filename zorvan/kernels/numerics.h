@@ -94,6 +94,13 @@ class work_pool {
   std::vector<std::exception_ptr> failures_;  // by part, of the running job
 };
 
+// What follows a transform, value by value once it is in place: the
+// spectral product of a convolution, a[i] = (a[i] gain) by[i].
+struct spectral_product {
+  const complex* by;
+  double gain;
+};
+
 // In-place unitary radix-2 FFT of a[0 .. 2^m), sign +1 or -1: decimation in
 // frequency with twiddles by recurrence from pi rounded to single precision,
 // bit reversal, division by sqrt(N). m = 0 leaves a unchanged; m outside
@@ -109,6 +116,9 @@ class fft_plan {
   // The same bits, with the butterflies of a stage, the sub-transforms of
   // the later stages and the final reordering shared among the pool.
   void execute(complex* a, work_pool& pool) const;
+  // Either, followed by the product (same bits as a separate loop after).
+  void execute(complex* a, const spectral_product& then) const;
+  void execute(complex* a, work_pool& pool, const spectral_product& then) const;
   int log2_size() const { return m_; }
   int sign() const { return sign_; }
 
@@ -122,7 +132,9 @@ class fft_plan {
   bool bounded_twiddles_ = false;  // every twiddle part within [-2, 2]
 
   static constexpr int TILE_BITS = 4;
-  void reorder(complex* a, std::size_t begin, std::size_t end) const;
+  void run(complex* a, work_pool* pool, const spectral_product* then) const;
+  void pooled(complex* a, work_pool& pool, const spectral_product* then, std::size_t min_piece) const;
+  void reorder(complex* a, std::size_t begin, std::size_t end, const spectral_product* then) const;
   std::size_t reorder_units() const;
   void stages(complex* a, int first_span, int last_span, std::size_t begin, std::size_t end,
               bool checked) const;

@@ -336,10 +336,12 @@ void propagate_plane(std::vector<complex>& field_out, const std::vector<complex>
     }
   });
 
-  transform(*ws.forward, b.data());
-  each(N, [&](std::size_t lo, std::size_t hi) {
-    for (std::size_t j = lo; j < hi; ++j) b[j] = mul(scale(b[j], root_n), a[j]);
-  });
+  // Convolution with the kernel: b = inverse(forward(b) root_n a).
+  const spectral_product by_kernel{a.data(), root_n};
+  if (ws.pool)
+    ws.forward->execute(b.data(), *ws.pool, by_kernel);
+  else
+    ws.forward->execute(b.data(), by_kernel);
   transform(*ws.inverse, b.data());
 
   downgoing_ground_field(ws, grid, k, lambda, D, E);
