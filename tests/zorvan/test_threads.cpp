@@ -50,6 +50,7 @@ TEST(WorkPool, PiecesCoverTheRangeOnceAndErrorsReachTheCaller) {
     }),
                  std::runtime_error);
   }
+  EXPECT_THROW(pool.for_parts(4, [](unsigned, unsigned) {}), std::invalid_argument);
   int after = 0;
   pool.for_parts(1, [&](unsigned, unsigned) { ++after; });
   EXPECT_EQ(after, 1);

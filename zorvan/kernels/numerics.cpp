@@ -244,13 +244,12 @@ fft_plan::fft_plan(int m, int sign) : m_(m), sign_(sign) {
   for (int span = n; span >= 2; span /= 2) {
     for_each_twiddle(span / 2, sign, [this](int, complex w) { twiddles_.push_back(w); });
   }
-  bit_reversal(n, [this](int i, int r) { swaps_.emplace_back(i, r); });
   reversed_.resize(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) reversed_[static_cast<std::size_t>(i)] = i;
-  for (const auto& [i, r] : swaps_) {
+  bit_reversal(n, [this](int i, int r) {
     reversed_[static_cast<std::size_t>(i)] = r;
     reversed_[static_cast<std::size_t>(r)] = i;
-  }
+  });
   bounded_twiddles_ = std::all_of(twiddles_.begin(), twiddles_.end(), [](complex w) {
     return std::fabs(w.real()) <= 2.0 && std::fabs(w.imag()) <= 2.0;
   });

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstddef>
 #include <exception>
+#include <stdexcept>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -50,10 +51,12 @@ class work_pool {
 
   unsigned threads() const { return static_cast<unsigned>(workers_.size()) + 1; }
 
-  // body(part, parts) for part = 0 .. parts - 1, parts <= threads(). An
-  // exception of a part is rethrown here once all parts are done.
+  // body(part, parts) for part = 0 .. parts - 1; more parts than threads()
+  // throw std::invalid_argument. An exception of a part is rethrown here
+  // once all parts are done.
   template <class Body>
   void for_parts(unsigned parts, Body&& body) {
+    if (parts > threads()) throw std::invalid_argument("work_pool: more parts than threads");
     if (parts <= 1) {
       body(0u, 1u);
       return;
@@ -126,7 +129,6 @@ class fft_plan {
   int m_;
   int sign_;
   std::vector<complex> twiddles_;  // per stage (span N, N/2, ..., 2): w_1 .. w_H
-  std::vector<std::pair<int, int>> swaps_;  // bit-reversal pairs i < r
   std::vector<int> reversed_;      // bit-reversed index of each i
   double scale_;                   // sqrt(N)
   bool bounded_twiddles_ = false;  // every twiddle part within [-2, 2]
