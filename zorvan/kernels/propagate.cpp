@@ -240,7 +240,6 @@ void propagate_plane(std::vector<complex>& field_out, const std::vector<complex>
   if (!ws.prepared_for(grid, frequency_mhz, env)) ws.prepare(grid, frequency_mhz, env);
   std::vector<complex>& a = ws.spectrum_a;
   std::vector<complex>& b = ws.spectrum_b;
-  std::fill(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(N), complex(0.0, 0.0));
 
   // Profile indices of the ground at both planes.
   const double hp = terrain_at(xp, env).table_height;
@@ -275,7 +274,10 @@ void propagate_plane(std::vector<complex>& field_out, const std::vector<complex>
   const complex turn(std::cos(carrier), std::sin(carrier));
   // Kernel: the phase turns and spreads first (the smoothing scratch holds
   // them), then the rest in vectors, then the mirror half.
+  // The same pieces clear the refracted profile b.
   each(N / 2, [&](std::size_t lo, std::size_t hi) {
+    std::fill(b.begin() + static_cast<std::ptrdiff_t>(2 * lo), b.begin() + static_cast<std::ptrdiff_t>(2 * hi),
+              complex(0.0, 0.0));
     complex* cs = ws.smoothing.data();
     double* spreads = reinterpret_cast<double*>(ws.smoothing.data() + N / 2);
     for (std::size_t j = lo; j < hi; ++j) {
