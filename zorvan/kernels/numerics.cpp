@@ -250,6 +250,15 @@ fft_plan::fft_plan(int m, int sign) : m_(m), sign_(sign) {
     reversed_[static_cast<std::size_t>(i)] = r;
     reversed_[static_cast<std::size_t>(r)] = i;
   });
+  // Middle bits c of the tile pairs (c, reversed c) with c <= reversed c,
+  // so that pieces of this list carry equal work.
+  if (m >= 2 * TILE_BITS) {
+    const std::size_t mids = std::size_t{1} << (m - 2 * TILE_BITS);
+    for (std::size_t c = 0; c < mids; ++c) {
+      const std::size_t rc = static_cast<std::size_t>(reversed_[c << TILE_BITS]) >> TILE_BITS;
+      if (c <= rc) tiles_.push_back(static_cast<int>(c));
+    }
+  }
   bounded_twiddles_ = std::all_of(twiddles_.begin(), twiddles_.end(), [](complex w) {
     return std::fabs(w.real()) <= 2.0 && std::fabs(w.imag()) <= 2.0;
   });
@@ -454,7 +463,7 @@ void fft_plan::run(complex* a, work_pool* pool, const spectral_product* then) co
 // the ends); reversal maps the tile of middle bits c, its rows (high bits)
 // and columns (low bits), onto the tile of reversed c with rows and columns
 // exchanged, so a pair of tiles is swapped with short contiguous runs. The
-// tiles [begin, end) of middle bits c <= reversed c are done here.
+// tile pairs [begin, end) of tiles_ are done here.
 void fft_plan::reorder(complex* a, std::size_t begin, std::size_t end,
                        const spectral_product* then) const {
   const double s = scale_;
@@ -482,9 +491,9 @@ void fft_plan::reorder(complex* a, std::size_t begin, std::size_t end,
   auto rev_mid = [&](std::size_t v) {
     return static_cast<std::size_t>(rev[v << TILE_BITS]) >> TILE_BITS;
   };
-  for (std::size_t c = begin; c < end; ++c) {
+  for (std::size_t u = begin; u < end; ++u) {
+    const std::size_t c = static_cast<std::size_t>(tiles_[u]);
     const std::size_t rc = rev_mid(c);
-    if (rc < c) continue;  // done with its partner tile
     for (std::size_t h = 0; h < side; ++h) {
       const std::size_t rh = rev_tile(h);
       const std::size_t row = (h << (mid_bits + TILE_BITS)) | (c << TILE_BITS);
@@ -502,9 +511,9 @@ void fft_plan::reorder(complex* a, std::size_t begin, std::size_t end,
   }
 }
 
-// Number of pieces of reorder(): tiles, or elements of a small transform.
+// Number of pieces of reorder(): tile pairs, or elements of a small transform.
 std::size_t fft_plan::reorder_units() const {
-  return m_ < 2 * TILE_BITS ? std::size_t{1} << m_ : std::size_t{1} << (m_ - 2 * TILE_BITS);
+  return m_ < 2 * TILE_BITS ? std::size_t{1} << m_ : tiles_.size();
 }
 
 void fft_plan::pooled(complex* a, work_pool& pool, const spectral_product* then,

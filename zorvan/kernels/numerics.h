@@ -130,6 +130,7 @@ class fft_plan {
   int sign_;
   std::vector<complex> twiddles_;  // per stage (span N, N/2, ..., 2): w_1 .. w_H
   std::vector<int> reversed_;      // bit-reversed index of each i
+  std::vector<int> tiles_;         // middle bits of the bit-reversal tile pairs
   double scale_;                   // sqrt(N)
   bool bounded_twiddles_ = false;  // every twiddle part within [-2, 2]
 
