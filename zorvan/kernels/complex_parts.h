@@ -20,3 +20,26 @@ inline std::complex<double> scale(std::complex<double> a, double s) {
 }
 
 }  // namespace zorvan::parts
+
+// Long loops built twice, for the baseline processor and for AVX2, and
+// chosen at run time (no load-time resolvers): the same IEEE operations
+// lane by lane, contraction being off, so the same bits; only the vector
+// width differs. ZORVAN_WIDE_LOOP(ret, name, (params), (args)) defines
+// name from an always-inlined name##_body.
+#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
+#define ZORVAN_INLINE [[gnu::always_inline]] inline
+namespace zorvan::parts {
+inline bool wide_vectors() {
+  static const bool wide = __builtin_cpu_supports("avx2");
+  return wide;
+}
+}  // namespace zorvan::parts
+#define ZORVAN_WIDE_LOOP(ret, name, params, args)                              \
+  [[gnu::target("avx2")]] ret name##_wide params { return name##_body args; } \
+  ret name##_base params { return name##_body args; }                         \
+  ret name params { return ::zorvan::parts::wide_vectors() ? name##_wide args : name##_base args; }
+#else
+#define ZORVAN_INLINE inline
+#define ZORVAN_WIDE_LOOP(ret, name, params, args) \
+  ret name params { return name##_body args; }
+#endif

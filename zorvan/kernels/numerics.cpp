@@ -282,7 +282,7 @@ bool safe_parts(const complex* a, std::size_t begin, std::size_t end) {
 // One butterfly on the parts: lo + hi, (lo - hi) w as the std::complex
 // product computes it.
 template <bool Checked>
-inline void butterfly(double* lo, double* hi, const double* w) {
+ZORVAN_INLINE void butterfly(double* lo, double* hi, const double* w) {
   const double xr = lo[0], xi = lo[1], yr = hi[0], yi = hi[1];
   lo[0] = xr + yr;
   lo[1] = xi + yi;
@@ -302,26 +302,23 @@ inline void butterfly(double* lo, double* hi, const double* w) {
 }
 
 // Unchecked butterflies lo[j], hi[j] with twiddle w[j], j < count, on the
-// widest vectors the processor has: the same IEEE operations on each lane
-// (no contraction), so the same bits.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__)
-__attribute__((target_clones("avx2", "default")))
-#endif
-void butterfly_run(double* __restrict lo, double* __restrict hi, const double* __restrict w,
-                   std::size_t count) {
+// widest vectors the processor has (complex_parts.h).
+ZORVAN_INLINE void butterfly_run_body(double* __restrict lo, double* __restrict hi,
+                                      const double* __restrict w, std::size_t count) {
   for (std::size_t j = 0; j < count; ++j) butterfly<false>(lo + 2 * j, hi + 2 * j, w + 2 * j);
 }
+ZORVAN_WIDE_LOOP(void, butterfly_run,
+                 (double* __restrict lo, double* __restrict hi, const double* __restrict w, std::size_t count),
+                 (lo, hi, w, count))
 
 // Two stages on the quarters p0..p3 of a group of span 4 count: the
 // butterflies (p0, p2) and (p1, p3) of the first with twiddles wa and wb,
 // then (p0, p1) and (p2, p3) of the second, both with wc. Each butterfly
 // is the one of the stage-by-stage order, on the same operands.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__)
-__attribute__((target_clones("avx2", "default")))
-#endif
-void butterfly_pairs(double* __restrict p0, double* __restrict p1, double* __restrict p2,
-                     double* __restrict p3, const double* __restrict wa,
-                     const double* __restrict wb, const double* __restrict wc, std::size_t count) {
+ZORVAN_INLINE void butterfly_pairs_body(double* __restrict p0, double* __restrict p1,
+                                        double* __restrict p2, double* __restrict p3,
+                                        const double* __restrict wa, const double* __restrict wb,
+                                        const double* __restrict wc, std::size_t count) {
   for (std::size_t j = 0; j < count; ++j) {
     butterfly<false>(p0 + 2 * j, p2 + 2 * j, wa + 2 * j);
     butterfly<false>(p1 + 2 * j, p3 + 2 * j, wb + 2 * j);
@@ -329,15 +326,17 @@ void butterfly_pairs(double* __restrict p0, double* __restrict p1, double* __res
     butterfly<false>(p2 + 2 * j, p3 + 2 * j, wc + 2 * j);
   }
 }
+ZORVAN_WIDE_LOOP(void, butterfly_pairs,
+                 (double* __restrict p0, double* __restrict p1, double* __restrict p2, double* __restrict p3,
+                  const double* __restrict wa, const double* __restrict wb, const double* __restrict wc,
+                  std::size_t count),
+                 (p0, p1, p2, p3, wa, wb, wc, count))
 
 // The four last stages (spans 16, 8, 4, 2) of groups of 16 values, one
 // group at a time: w16, w8, w4, w2 are the twiddles of those stages.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__)
-__attribute__((target_clones("avx2", "default")))
-#endif
-void last_four_stages(double* __restrict p, const double* __restrict w16,
-                      const double* __restrict w8, const double* __restrict w4,
-                      const double* __restrict w2, std::size_t groups) {
+ZORVAN_INLINE void last_four_stages_body(double* __restrict p, const double* __restrict w16,
+                                         const double* __restrict w8, const double* __restrict w4,
+                                         const double* __restrict w2, std::size_t groups) {
   for (std::size_t g = 0; g < groups; ++g) {
     double* q = p + 32 * g;
     for (int j = 0; j < 8; ++j) butterfly<false>(q + 2 * j, q + 2 * (j + 8), w16 + 2 * j);
@@ -348,6 +347,10 @@ void last_four_stages(double* __restrict p, const double* __restrict w16,
     for (int h = 0; h < 16; h += 2) butterfly<false>(q + 2 * h, q + 2 * (h + 1), w2);
   }
 }
+ZORVAN_WIDE_LOOP(void, last_four_stages,
+                 (double* __restrict p, const double* __restrict w16, const double* __restrict w8,
+                  const double* __restrict w4, const double* __restrict w2, std::size_t groups),
+                 (p, w16, w8, w4, w2, groups))
 
 // count butterflies lo[j], hi[j] with twiddle w[j].
 void butterflies(complex* lo, complex* hi, const complex* w, std::size_t count, bool checked) {

@@ -49,12 +49,9 @@ complex kernel_value(double kappa, double D, double E, complex turn) {
 // sqrt(kappa E (kappa D)), into v[j]: the same operations
 // per component, in vectors. False when a product with the carrier turn
 // came out NaN in both parts, whose value then is kernel_value's.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__)
-__attribute__((target_clones("avx2", "default")))
-#endif
-bool kernel_run(const double* __restrict kappa, const double* __restrict cs,
-                const double* __restrict spreads, double D, complex turn, double root_n,
-                double* __restrict v, std::size_t count) {
+ZORVAN_INLINE bool kernel_run_body(const double* __restrict kappa, const double* __restrict cs,
+                                   const double* __restrict spreads, double D, complex turn,
+                                   double root_n, double* __restrict v, std::size_t count) {
   const double tr = turn.real(), ti = turn.imag();
   std::uint64_t bad = 0;
   for (std::size_t j = 0; j < count; ++j) {
@@ -76,6 +73,11 @@ bool kernel_run(const double* __restrict kappa, const double* __restrict cs,
   }
   return bad == 0;
 }
+ZORVAN_WIDE_LOOP(bool, kernel_run,
+                 (const double* __restrict kappa, const double* __restrict cs,
+                  const double* __restrict spreads, double D, complex turn, double root_n,
+                  double* __restrict v, std::size_t count),
+                 (kappa, cs, spreads, D, turn, root_n, v, count))
 
 // Two cyclic [1/4, 1/2, 1/4] passes over the kernel, in place (n >= 3):
 // within a pass each point uses the old values of its neighbours, except
