@@ -70,18 +70,7 @@ void run(benchmark::State& state, const zorvan::inputs& in) {
 // default count), sized as the driver sizes it.
 void march(benchmark::State& state, const zorvan::inputs& in) {
   const zorvan::environment env = zorvan::build_environment(in);
-  const zorvan::march_sizes sizes = zorvan::size_march(in, env);
-  zorvan::march_settings s;
-  s.frequency_mhz = in.frequency_mhz;
-  s.tx_height = in.tx_height;
-  s.polarisation = in.polarisation;
-  s.max_range = in.max_range;
-  s.range_step = sizes.range_step;
-  s.height_step = sizes.height_step;
-  s.plane_capacity = sizes.plane_capacity;
-  s.domain_top = sizes.domain_top;
-  s.output_height_step = in.max_height / (in.height_count - 1);
-  s.output_heights = in.height_count;
+  const zorvan::march_settings s = zorvan::settings_for(in, zorvan::size_march(in, env));
   const unsigned threads =
       state.range(0) > 0 ? static_cast<unsigned>(state.range(0)) : zorvan::work_pool::default_threads();
   state.counters["threads"] = threads;

@@ -94,6 +94,21 @@ march_sizes size_march(const inputs& in, const environment& env) {
   return m;
 }
 
+march_settings settings_for(const inputs& in, const march_sizes& sizes) {
+  march_settings s;
+  s.frequency_mhz = in.frequency_mhz;
+  s.tx_height = in.tx_height;
+  s.polarisation = in.polarisation;
+  s.max_range = in.max_range;
+  s.range_step = sizes.range_step;
+  s.height_step = sizes.height_step;
+  s.plane_capacity = sizes.plane_capacity;
+  s.domain_top = sizes.domain_top;
+  s.output_height_step = in.max_height / (in.height_count - 1);
+  s.output_heights = in.height_count;
+  return s;
+}
+
 std::vector<double> loss_grid_driver(const inputs& in, const environment& env) {
   const int Nr = in.range_count;
   const int Nc = in.height_count;
@@ -111,19 +126,8 @@ std::vector<double> loss_grid_driver(const inputs& in, const environment& env) {
   const double dx_out = in.max_range / (Nr - 1);
   const double dz_out = in.max_height / (Nc - 1);
 
-  march_settings s;
-  s.frequency_mhz = in.frequency_mhz;
-  s.tx_height = in.tx_height;
-  s.polarisation = in.polarisation;
-  s.max_range = in.max_range;
-  s.range_step = sizes.range_step;
-  s.height_step = sizes.height_step;
-  s.plane_capacity = sizes.plane_capacity;
-  s.domain_top = sizes.domain_top;
-  s.output_height_step = dz_out;
-  s.output_heights = Nc;
   march_output marched;
-  march_field(s, env, marched);
+  march_field(settings_for(in, sizes), env, marched);
 
   // Above z_lim the ray-optics field is used directly.
   const long long n_r = truncate_index(std::round(0.125 * std::sqrt(in.frequency_mhz)));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "environment.h"
+#include "march.h"
 
 namespace zorvan {
 
@@ -26,6 +27,9 @@ struct march_sizes {
   long long lobe_count; // N1, from the horizon slope and the antenna clearance
 };
 march_sizes size_march(const inputs& in, const environment& env);
+
+// The settings with which the driver runs the march for these inputs.
+march_settings settings_for(const inputs& in, const march_sizes& sizes);
 
 // Nr x Nc losses in dB, column-major (row j at range (j - 1) max_range / (Nr - 1),
 // column i at height (i - 1) max_height / (Nc - 1)). Needs Nr, Nc >= 2 and
