@@ -2,10 +2,6 @@ function test_plasma_pellac()
   % A plasma grid handed to Pellac: June noon, eastward from 45 N. HF rays
   % are turned back by the F and E layers below their penetration frequency
   % and leave through the top above it.
-  if exist('Pellac') ~= 3
-    printf('test_plasma_pellac: Pellac is not built; skipped\n');
-    return;
-  end
   dh = 2;  dr = 10;  nr = 200;  nh = 300;
   g = plasma(0, 45, 90, 100, 6, 12, 0, dh, dr, nr, nh);
 
