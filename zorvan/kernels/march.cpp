@@ -253,10 +253,10 @@ void march_field(const march_settings& s, const environment& env, march_output& 
       1);
   const double lobe_count = static_cast<double>(lobes);
 
-  const double column_span = s.output_height_step * static_cast<double>(s.output_heights);
+  const double nc = static_cast<double>(s.output_heights);
   const double domain_height =
-      std::max({1.9 * column_span, schedule.highest_terrain, s.tx_height, s.height_step}) +
-      8.0 * std::sqrt(lambda * std::sqrt(12756270.0 * column_span));
+      std::max({1.9 * s.output_height_step * nc, schedule.highest_terrain, s.tx_height, s.height_step}) +
+      8.0 * std::sqrt(lambda * std::sqrt(12756270.0 * s.output_height_step * nc));
 
   const vertical_grid grid = vertical_sampling(domain_height, lambda, s.height_step, s.range_step, agl);
   const std::size_t Nz = grid.samples;

@@ -80,8 +80,9 @@ two_ray_result two_ray_field(double ha, double xa, double hb, double xb, double 
   int hint_hi = m - 1;
   if (m >= 3) {
     const double span = std::fabs(xa - xb);
-    const int ns = truncate_count(span / (xl / SCAN_SAMPLES_PER_PATH) + 1, MIN_SCAN_SAMPLES,
-                                  MAX_SCAN_SAMPLES);
+    // Integer part of the quotient, plus one, within [5, 1201].
+    const int ns = truncate_count(span / (xl / SCAN_SAMPLES_PER_PATH), MIN_SCAN_SAMPLES - 1,
+                                  MAX_SCAN_SAMPLES - 1) + 1;
     const double step = span / (ns - 1);
     const double start = std::min(xa, xb);
     const std::size_t need = static_cast<std::size_t>(ns);
