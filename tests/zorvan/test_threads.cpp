@@ -32,30 +32,6 @@ std::vector<complex> noise(std::size_t n, double amplitude, unsigned seed) {
   return v;
 }
 
-TEST(WorkPool, PiecesCoverTheRangeOnceAndErrorsReachTheCaller) {
-  work_pool pool(3);
-  EXPECT_EQ(pool.threads(), 3u);
-  EXPECT_GE(work_pool::default_threads(), 1u);
-  EXPECT_LE(work_pool::default_threads(), 8u);
-  for (const std::size_t n : {0, 1, 5, 1000}) {
-    std::vector<int> hits(n, 0);
-    pool.for_range(n, 2, [&](std::size_t lo, std::size_t hi) {
-      for (std::size_t i = lo; i < hi; ++i) ++hits[i];
-    });
-    EXPECT_EQ(std::count(hits.begin(), hits.end(), 1), static_cast<long>(n)) << n;
-  }
-  for (const unsigned failing : {0u, 2u}) {
-    EXPECT_THROW(pool.for_parts(3, [&](unsigned part, unsigned) {
-      if (part == failing) throw std::runtime_error("x");
-    }),
-                 std::runtime_error);
-  }
-  EXPECT_THROW(pool.for_parts(4, [](unsigned, unsigned) {}), std::invalid_argument);
-  int after = 0;
-  pool.for_parts(1, [&](unsigned, unsigned) { ++after; });
-  EXPECT_EQ(after, 1);
-}
-
 // Finite inputs take the unchecked butterflies; a NaN, an infinity or a
 // part near overflow takes the checked ones, whose products must still be
 // those of std::complex (inf - inf gives NaN parts and the library call).

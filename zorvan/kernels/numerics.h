@@ -2,15 +2,12 @@
 #pragma once
 
 #include <algorithm>
-#include <atomic>
 #include <cstddef>
-#include <exception>
 #include <stdexcept>
-#include <thread>
-#include <utility>
 #include <vector>
 
 #include "environment.h"
+#include "work_pool.h"
 
 namespace zorvan {
 
@@ -36,66 +33,7 @@ struct ground_loss {
 ground_loss ground_loss_angle(double frequency_mhz, complex f1, complex f2, double spacing,
                               const environment& env);
 
-// Threads for independent per-sample work, created once and reused: a job
-// runs in pieces at once and returns when every piece is done. Each element
-// is computed by the same arithmetic as in a plain loop, so results do not
-// depend on the number of threads.
-class work_pool {
- public:
-  // hardware_concurrency, at most 8, at least 1.
-  static unsigned default_threads();
-  explicit work_pool(unsigned threads = default_threads());
-  ~work_pool();
-  work_pool(const work_pool&) = delete;
-  work_pool& operator=(const work_pool&) = delete;
-
-  unsigned threads() const { return static_cast<unsigned>(workers_.size()) + 1; }
-
-  // body(part, parts) for part = 0 .. parts - 1; more parts than threads()
-  // throw std::invalid_argument. An exception of a part is rethrown here
-  // once all parts are done.
-  template <class Body>
-  void for_parts(unsigned parts, Body&& body) {
-    if (parts > threads()) throw std::invalid_argument("work_pool: more parts than threads");
-    if (parts <= 1) {
-      body(0u, 1u);
-      return;
-    }
-    struct job {
-      Body* body;
-      unsigned parts;
-    } j{&body, parts};
-    dispatch(parts, [](void* c, unsigned part) {
-      const job& jj = *static_cast<const job*>(c);
-      (*jj.body)(part, jj.parts);
-    }, &j);
-  }
-
-  // body(begin, end) over contiguous pieces of [0, n), none shorter than
-  // min_piece unless n is.
-  template <class Body>
-  void for_range(std::size_t n, std::size_t min_piece, Body&& body) {
-    const std::size_t most = min_piece > 0 ? n / min_piece : n;
-    const unsigned parts = static_cast<unsigned>(std::min<std::size_t>(threads(), std::max<std::size_t>(most, 1)));
-    for_parts(parts, [&](unsigned part, unsigned count) {
-      body(n * part / count, n * (part + 1) / count);
-    });
-  }
-
- private:
-  using call_type = void (*)(void*, unsigned);
-  void dispatch(unsigned parts, call_type call, void* context);
-  void work(unsigned index);
-
-  std::vector<std::thread> workers_;
-  std::atomic<unsigned> generation_{0};
-  std::atomic<unsigned> pending_{0};
-  std::atomic<bool> stop_{false};
-  call_type call_ = nullptr;
-  void* context_ = nullptr;
-  unsigned parts_ = 0;
-  std::vector<std::exception_ptr> failures_;  // by part, of the running job
-};
+using radioprop::work_pool;
 
 // What follows a transform, value by value once it is in place: the
 // spectral product of a convolution, a[i] = (a[i] gain) by[i].

@@ -1,0 +1,60 @@
+// The pool covers every piece once and hands errors back; the thread count
+// comes from RADIOPROP_THREADS or the cores.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "threads.h"
+#include "work_pool.h"
+
+namespace radioprop {
+namespace {
+
+TEST(WorkPool, PiecesCoverTheRangeOnceAndErrorsReachTheCaller) {
+  work_pool pool(3);
+  EXPECT_EQ(pool.threads(), 3u);
+  for (const std::size_t n : {0, 1, 5, 1000}) {
+    std::vector<int> hits(n, 0);
+    pool.for_range(n, 2, [&](std::size_t lo, std::size_t hi) {
+      for (std::size_t i = lo; i < hi; ++i) ++hits[i];
+    });
+    EXPECT_EQ(std::count(hits.begin(), hits.end(), 1), static_cast<long>(n)) << n;
+  }
+  for (const unsigned failing : {0u, 2u}) {
+    EXPECT_THROW(pool.for_parts(3, [&](unsigned part, unsigned) {
+      if (part == failing) throw std::runtime_error("x");
+    }),
+                 std::runtime_error);
+  }
+  EXPECT_THROW(pool.for_parts(4, [](unsigned, unsigned) {}), std::invalid_argument);
+  int after = 0;
+  pool.for_parts(1, [&](unsigned, unsigned) { ++after; });
+  EXPECT_EQ(after, 1);
+}
+
+TEST(ThreadCount, TakenFromTheEnvironmentOrTheCores) {
+  const unsigned cores = std::max(std::thread::hardware_concurrency(), 1u);
+  ::unsetenv("RADIOPROP_THREADS");
+  EXPECT_EQ(thread_count(), cores);
+  EXPECT_EQ(work_pool::default_threads(), cores);
+  ::setenv("RADIOPROP_THREADS", "3", 1);
+  EXPECT_EQ(thread_count(), 3u);
+  for (const char* bad : {"", "0", "-2", "2.5", " 4", "4x", "abc", "1000000", "99999999999999999999"}) {
+    ::setenv("RADIOPROP_THREADS", bad, 1);
+    try {
+      thread_count();
+      ADD_FAILURE() << "accepted '" << bad << "'";
+    } catch (const std::invalid_argument& e) {
+      EXPECT_NE(std::string(e.what()).find("RADIOPROP_THREADS"), std::string::npos) << e.what();
+    }
+  }
+  ::unsetenv("RADIOPROP_THREADS");
+}
+
+}  // namespace
+}  // namespace radioprop
