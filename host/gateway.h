@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "interrupt_poll.h"
 #include "mex.h"
 
 namespace host {
@@ -59,7 +60,7 @@ void run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], int inputs_
 
 namespace detail {
 [[noreturn]] void raise(const char* message);
-enum class outcome { ok, input_error, out_of_memory, internal_error };
+enum class outcome { ok, input_error, out_of_memory, interrupted, internal_error };
 }  // namespace detail
 
 template <class Body>
@@ -77,6 +78,8 @@ void run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], int inputs_
   } catch (const input_error& e) {
     result = detail::outcome::input_error;
     e.message.copy(message, sizeof message - 1);
+  } catch (const radioprop::interrupted&) {
+    result = detail::outcome::interrupted;
   } catch (const std::bad_alloc&) {
     result = detail::outcome::out_of_memory;
   } catch (const std::length_error&) {
@@ -88,6 +91,8 @@ void run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], int inputs_
   switch (result) {
     case detail::outcome::ok:
       return;
+    case detail::outcome::interrupted:
+      detail::raise("interrupted");
     case detail::outcome::out_of_memory:
       detail::raise("out of memory: the problem needs more storage than can be allocated");
     default:
