@@ -109,7 +109,7 @@ march_settings settings_for(const inputs& in, const march_sizes& sizes) {
   return s;
 }
 
-std::vector<double> loss_grid_driver(const inputs& in, const environment& env) {
+std::vector<double> loss_grid_driver(const inputs& in, const environment& env, unsigned threads) {
   const int Nr = in.range_count;
   const int Nc = in.height_count;
   if (Nr < 2 || Nc < 2) throw std::invalid_argument("loss_grid_driver: Nr and Nc must be at least 2");
@@ -127,7 +127,8 @@ std::vector<double> loss_grid_driver(const inputs& in, const environment& env) {
   const double dz_out = in.max_height / (Nc - 1);
 
   march_output marched;
-  march_field(settings_for(in, sizes), env, marched);
+  march_field(settings_for(in, sizes), env, marched,
+              threads > 0 ? threads : work_pool::default_threads());
 
   // Above z_lim the ray-optics field is used directly.
   const long long n_r = truncate_index(std::round(0.125 * std::sqrt(in.frequency_mhz)));

@@ -34,7 +34,9 @@ march_settings settings_for(const inputs& in, const march_sizes& sizes);
 // Nr x Nc losses in dB, column-major (row j at range (j - 1) max_range / (Nr - 1),
 // column i at height (i - 1) max_height / (Nc - 1)). Needs Nr, Nc >= 2 and
 // an environment built from the same inputs. Throws std::bad_alloc when the
-// grid or the march would exceed MAX_GRID_VALUES.
-std::vector<double> loss_grid_driver(const inputs& in, const environment& env);
+// grid or the march would exceed MAX_GRID_VALUES. The march runs on
+// `threads` threads (0: work_pool::default_threads()).
+std::vector<double> loss_grid_driver(const inputs& in, const environment& env,
+                                     unsigned threads = 0);
 
 }  // namespace zorvan

@@ -1,0 +1,87 @@
+#include "arguments.h"
+
+#include <cmath>
+#include <limits>
+
+namespace radioprop_python {
+
+namespace {
+constexpr long MOST_THREADS = 4096;  // as for RADIOPROP_THREADS
+
+std::string input_name(int k) { return "input " + std::to_string(k); }
+}  // namespace
+
+py::array_t<double, py::array::f_style | py::array::forcecast> arguments::input(int k) const {
+  const auto not_real = [k] { fail(input_name(k) + " must be a real double matrix"); };
+  if (k < 1 || static_cast<std::size_t>(k) > args_.size()) not_real();
+  const py::handle obj = args_[static_cast<std::size_t>(k - 1)];
+  if (obj.is_none()) not_real();
+  py::array a;
+  try {
+    a = py::array::ensure(obj);
+  } catch (const py::error_already_set&) {
+    not_real();
+  }
+  if (!a) {
+    PyErr_Clear();
+    not_real();
+  }
+  // Only kinds that convert to float64 without losing a part: bool, signed
+  // and unsigned integers, floats.
+  const char kind = a.dtype().kind();
+  if (kind != 'b' && kind != 'i' && kind != 'u' && kind != 'f') not_real();
+  auto converted = py::array_t<double, py::array::f_style | py::array::forcecast>::ensure(a);
+  if (!converted) {
+    PyErr_Clear();
+    not_real();
+  }
+  return converted;
+}
+
+double arguments::scalar(int k) const {
+  // Plain Python numbers need no array.
+  if (k >= 1 && static_cast<std::size_t>(k) <= args_.size()) {
+    PyObject* obj = args_[static_cast<std::size_t>(k - 1)].ptr();
+    if (PyFloat_CheckExact(obj)) return PyFloat_AS_DOUBLE(obj);
+  }
+  const auto a = input(k);
+  if (a.size() < 1) fail(input_name(k) + " must not be empty");
+  return a.data()[0];
+}
+
+std::int32_t arguments::integer(int k) const {
+  const double v = std::trunc(scalar(k));
+  // trunc keeps NaN; the comparisons reject it together with the infinities.
+  if (!(v >= static_cast<double>(std::numeric_limits<std::int32_t>::min()) &&
+        v <= static_cast<double>(std::numeric_limits<std::int32_t>::max())))
+    fail(input_name(k) + " must be a finite number within the 32-bit integer range");
+  return static_cast<std::int32_t>(v);
+}
+
+std::vector<double> arguments::values(int k, std::size_t n, const char* what) const {
+  const auto a = input(k);
+  if (static_cast<std::size_t>(a.size()) < n)
+    fail(input_name(k) + " must hold at least " + what + " values");
+  const double* data = a.data();
+  return std::vector<double>(data, data + n);
+}
+
+unsigned thread_option(const py::object& threads) {
+  if (threads.is_none()) return 0;
+  const auto bad = [] {
+    fail("threads must be a positive integer (at most " + std::to_string(MOST_THREADS) +
+         ") or None");
+  };
+  // bool is an int in Python, but not a thread count.
+  if (PyBool_Check(threads.ptr()) || !PyIndex_Check(threads.ptr())) bad();
+  int overflow = 0;
+  const long n = PyLong_AsLongAndOverflow(threads.ptr(), &overflow);
+  if (n == -1 && PyErr_Occurred()) {
+    PyErr_Clear();
+    bad();
+  }
+  if (overflow != 0 || n < 1 || n > MOST_THREADS) bad();
+  return static_cast<unsigned>(n);
+}
+
+}  // namespace radioprop_python

@@ -1,0 +1,52 @@
+// Reading the inputs of a Python call the way the MEX entries read theirs:
+// input k (1-based) is converted to a column-major float64 array, the same
+// checks run in the same order and fail with the same messages.
+#pragma once
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace radioprop_python {
+
+namespace py = pybind11;
+
+// An input that cannot be used; becomes ValueError with this message.
+struct input_error {
+  std::string message;
+};
+
+[[noreturn]] inline void fail(const std::string& message) { throw input_error{message}; }
+
+class arguments {
+ public:
+  explicit arguments(py::args args) : args_(std::move(args)) {}
+
+  // First value of input k; the input must be a non-empty real array.
+  double scalar(int k) const;
+
+  // First value of input k truncated toward zero to a 32-bit integer. NaN,
+  // infinities and values outside the 32-bit range are an input error.
+  std::int32_t integer(int k) const;
+
+  // The first n values of input k, column-major; fewer is an input error
+  // naming `what`, e.g. "input 8 must hold at least nh*nr values".
+  std::vector<double> values(int k, std::size_t n, const char* what) const;
+
+ private:
+  // Input k as a column-major float64 array (bool, integer and float
+  // inputs convert; complex, text and objects do not).
+  py::array_t<double, py::array::f_style | py::array::forcecast> input(int k) const;
+
+  py::args args_;
+};
+
+// The thread count of a threads= keyword: None is 0 (the default count),
+// otherwise a positive integer of at most 4096.
+unsigned thread_option(const py::object& threads);
+
+}  // namespace radioprop_python
