@@ -18,6 +18,7 @@ MemoryError. The cores run with the GIL released, so Python threads can run
 calls at once; Ctrl-C stops a long call with KeyboardInterrupt.
 """
 
+import importlib
 from collections import namedtuple
 
 from . import _radioprop
@@ -125,6 +126,5 @@ def zorvan(ht, pol, f, M, terrain, K, levh, levm, xmax, zmax, Nr, Nc, *, threads
 def __getattr__(name):
     # The sweeps import Dask and xarray: only when asked for.
     if name == "sweep":
-        from . import sweep
-        return sweep
+        return importlib.import_module(".sweep", __name__)
     raise AttributeError(f"module 'radioprop' has no attribute {name!r}")

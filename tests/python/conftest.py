@@ -1,0 +1,74 @@
+"""Shared fixtures: small inputs and the MEX functions run in Octave."""
+
+import os
+import subprocess
+import tempfile
+
+import numpy as np
+import pytest
+
+SEA_5KM = np.array([[0, 5000], [0, 0], [4, 4], [70, 70], [0, 0]], dtype=float)
+# A hill over land with rough ground, then sea.
+HILL_LAND = np.array([
+    [0, 800, 1500, 2200, 3000],
+    [5, 40, 90, 30, 0],
+    [0.005, 0.005, 0.01, 0.01, 4],
+    [15, 15, 10, 10, 70],
+    [0, 0.5, 1, 0.5, 0],
+], dtype=float)
+
+
+def _literal(value):
+    """An Octave expression for a number or array, exact to the bit."""
+    a = np.asarray(value, dtype=float)
+    if a.ndim == 0:
+        return "%.17g" % a
+    if a.ndim == 1:
+        a = a.reshape(1, -1)
+    rows = ["%s" % " ".join("%.17g" % v for v in row) for row in a]
+    return "[" + "; ".join(rows) + "]"
+
+
+def run_octave(calls):
+    """Runs each (function, inputs) in Octave with the MEX functions and
+    returns the outputs of every call, each output with its Octave shape.
+    Inputs are numbers or arrays; the name "grid" stands for the result of
+    the last plasma call. Skips without an Octave build."""
+    octave = os.environ.get("RADIOPROP_OCTAVE")
+    mex_dir = os.environ.get("RADIOPROP_MEX_DIR")
+    if not octave or not mex_dir:
+        pytest.skip("needs the Octave build of the MEX functions")
+    with tempfile.TemporaryDirectory() as tmp:
+        out = os.path.join(tmp, "out.bin")
+        lines = [f"addpath('{mex_dir}');", f"fid = fopen('{out}', 'w');"]
+        for name, inputs in calls:
+            args = ", ".join("grid" if isinstance(v, str) else _literal(v) for v in inputs)
+            n = 6 if name == "Pellac" else 1
+            outs = ", ".join(f"o{i}" for i in range(n))
+            lines.append(f"[{outs}] = {name}({args});")
+            if name == "plasma":
+                lines.append("grid = o0;")
+            for i in range(n):
+                lines.append(f"fwrite(fid, [size(o{i}, 1) size(o{i}, 2)], 'double');"
+                             f" fwrite(fid, o{i}, 'double');")
+        lines.append("fclose(fid);")
+        subprocess.run([octave, "--no-gui", "--norc", "--quiet", "--no-history",
+                        "--no-window-system", "--eval", "\n".join(lines)],
+                       check=True, timeout=120)
+        data = np.fromfile(out, dtype=np.float64)
+    results, pos = [], 0
+    for name, _ in calls:
+        outputs = []
+        for _ in range(6 if name == "Pellac" else 1):
+            m, n = int(data[pos]), int(data[pos + 1])
+            outputs.append(data[pos + 2:pos + 2 + m * n].reshape((m, n), order="F"))
+            pos += 2 + m * n
+        results.append(outputs)
+    assert pos == data.size
+    return results
+
+
+def same_bits(a, b):
+    """Equal shapes and equal bit patterns (NaN payloads and signed zeros too)."""
+    a, b = np.asarray(a, dtype=np.float64), np.asarray(b, dtype=np.float64)
+    return a.shape == b.shape and np.array_equal(a.view(np.uint64), b.view(np.uint64))
