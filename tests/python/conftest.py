@@ -18,6 +18,20 @@ HILL_LAND = np.array([
 ], dtype=float)
 
 
+# Three radials: sea, land with a hill, sea again (a jump to a shorter path).
+RADIALS = {0.0: SEA_5KM, 120.0: HILL_LAND, 240.0: SEA_5KM * [[0.6], [1], [1], [1], [1]]}
+SETTINGS = dict(f=300, ht=20, pol=1, levh=[20, 1000], levm=[330, 448], xmax=3000,
+                zmax=100, nr=16, nc=11)
+
+
+@pytest.fixture(scope="module")
+def serial():
+    """The coverage of RADIALS run serially in this process."""
+    from radioprop import sweep
+
+    return sweep.coverage(RADIALS, client="serial", **SETTINGS)
+
+
 def _literal(value):
     """An Octave expression for a number or array, exact to the bit."""
     a = np.asarray(value, dtype=float)
