@@ -43,6 +43,15 @@ double arguments::scalar(int k) const {
   if (k >= 1 && static_cast<std::size_t>(k) <= args_.size()) {
     PyObject* obj = args_[static_cast<std::size_t>(k - 1)].ptr();
     if (PyFloat_CheckExact(obj)) return PyFloat_AS_DOUBLE(obj);
+    if (PyLong_CheckExact(obj)) {
+      // as numpy converts it: nearest double; too large for one is not real
+      const double v = PyLong_AsDouble(obj);
+      if (v == -1.0 && PyErr_Occurred()) {
+        PyErr_Clear();
+        fail(input_name(k) + " must be a real double matrix");
+      }
+      return v;
+    }
   }
   const auto a = input(k);
   if (a.size() < 1) fail(input_name(k) + " must not be empty");
