@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <new>
 #include <stdexcept>
+#include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -83,8 +84,11 @@ auto guarded(Body&& body, python_interrupt* interrupt = nullptr) -> decltype(bod
     if (interrupt != nullptr) interrupt->raise();
     PyErr_SetNone(PyExc_KeyboardInterrupt);
     throw py::error_already_set();
-  } catch (const std::bad_alloc&) {
-    PyErr_SetString(PyExc_MemoryError, OUT_OF_MEMORY);
+  } catch (const std::bad_alloc& e) {
+    // The cores name the storage that was too large where they know it.
+    const std::string what = e.what();
+    PyErr_SetString(PyExc_MemoryError,
+                    what.rfind("out of memory", 0) == 0 ? what.c_str() : OUT_OF_MEMORY);
     throw py::error_already_set();
   } catch (const std::length_error&) {
     PyErr_SetString(PyExc_MemoryError, OUT_OF_MEMORY);
