@@ -11,31 +11,33 @@ constexpr long MOST_THREADS = 4096;  // as for RADIOPROP_THREADS
 std::string input_name(int k) { return "input " + std::to_string(k); }
 }  // namespace
 
-py::array_t<double, py::array::f_style | py::array::forcecast> arguments::input(int k) const {
-  const auto not_real = [k] { fail(input_name(k) + " must be a real double matrix"); };
-  if (k < 1 || static_cast<std::size_t>(k) > args_.size()) not_real();
-  const py::handle obj = args_[static_cast<std::size_t>(k - 1)];
-  if (obj.is_none()) not_real();
+real_array real_input(py::handle obj, const std::string& not_real) {
+  if (!obj || obj.is_none()) fail(not_real);
   py::array a;
   try {
     a = py::array::ensure(obj);
   } catch (const py::error_already_set&) {
-    not_real();
+    fail(not_real);
   }
   if (!a) {
     PyErr_Clear();
-    not_real();
+    fail(not_real);
   }
   // Only kinds that convert to float64 without losing a part: bool, signed
   // and unsigned integers, floats.
   const char kind = a.dtype().kind();
-  if (kind != 'b' && kind != 'i' && kind != 'u' && kind != 'f') not_real();
-  auto converted = py::array_t<double, py::array::f_style | py::array::forcecast>::ensure(a);
+  if (kind != 'b' && kind != 'i' && kind != 'u' && kind != 'f') fail(not_real);
+  auto converted = real_array::ensure(a);
   if (!converted) {
     PyErr_Clear();
-    not_real();
+    fail(not_real);
   }
   return converted;
+}
+
+py::handle arguments::at(int k) const {
+  if (k < 1 || static_cast<std::size_t>(k) > args_.size()) return py::handle();
+  return args_[static_cast<std::size_t>(k - 1)];
 }
 
 double arguments::scalar(int k) const {
@@ -53,7 +55,7 @@ double arguments::scalar(int k) const {
       return v;
     }
   }
-  const auto a = input(k);
+  const auto a = real_input(at(k), input_name(k) + " must be a real double matrix");
   if (a.size() < 1) fail(input_name(k) + " must not be empty");
   return a.data()[0];
 }
@@ -68,11 +70,62 @@ std::int32_t arguments::integer(int k) const {
 }
 
 std::vector<double> arguments::values(int k, std::size_t n, const char* what) const {
-  const auto a = input(k);
+  const auto a = real_input(at(k), input_name(k) + " must be a real double matrix");
   if (static_cast<std::size_t>(a.size()) < n)
     fail(input_name(k) + " must hold at least " + what + " values");
   const double* data = a.data();
   return std::vector<double>(data, data + n);
+}
+
+double arguments::single(int k, const std::string& name) const {
+  const auto a = real_input(at(k), name + " must be a real double array");
+  if (a.size() != 1) fail(name + " must be a single number");
+  return a.data()[0];
+}
+
+namespace {
+bool is_vector(const real_array& a) {
+  return a.ndim() <= 1 || (a.ndim() == 2 && (a.shape(0) <= 1 || a.shape(1) <= 1));
+}
+std::vector<double> all_values(const real_array& a) {
+  return std::vector<double>(a.data(), a.data() + a.size());
+}
+}  // namespace
+
+std::vector<double> arguments::vector_of(int k, const std::string& name) const {
+  const auto a = real_input(at(k), name + " must be a real double array");
+  if (!is_vector(a)) fail(name + " must be a vector");
+  return all_values(a);
+}
+
+arguments::matrix_values arguments::matrix(int k, const std::string& name) const {
+  const auto a = real_input(at(k), name + " must be a real double array");
+  if (a.ndim() > 2) fail(name + " must be a matrix");
+  matrix_values m;
+  m.rows = a.ndim() == 2 ? static_cast<std::size_t>(a.shape(0)) : 1;
+  m.cols = a.ndim() == 2 ? static_cast<std::size_t>(a.shape(1))
+                         : static_cast<std::size_t>(a.size());
+  m.values = all_values(a);
+  return m;
+}
+
+int whole_option(const py::object& value, const std::string& name, int low, int high) {
+  const double d = option_scalar(value, name);
+  if (!(d >= low && d <= high && d == std::trunc(d)))
+    fail(name + " must be a whole number from " + std::to_string(low) + " to " + std::to_string(high));
+  return static_cast<int>(d);
+}
+
+double option_scalar(const py::object& value, const std::string& name) {
+  const auto a = real_input(value, name + " must be a real double array");
+  if (a.size() != 1) fail(name + " must be a single number");
+  return a.data()[0];
+}
+
+std::vector<double> option_vector(const py::object& value, const std::string& name) {
+  const auto a = real_input(value, name + " must be a real double array");
+  if (!is_vector(a)) fail(name + " must be a vector");
+  return all_values(a);
 }
 
 unsigned thread_option(const py::object& threads) {

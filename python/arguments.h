@@ -37,16 +37,36 @@ class arguments {
   // naming `what`, e.g. "input 8 must hold at least nh*nr values".
   std::vector<double> values(int k, std::size_t n, const char* what) const;
 
+  // Whole inputs, for the functions that take arrays of any size; `name` is
+  // how errors call the input, e.g. "input 6 (grid)".
+  double single(int k, const std::string& name) const;                  // exactly one value
+  std::vector<double> vector_of(int k, const std::string& name) const;  // a row, a column or empty
+  struct matrix_values {
+    std::size_t rows = 0, cols = 0;
+    std::vector<double> values;  // column-major
+  };
+  matrix_values matrix(int k, const std::string& name) const;  // 1-D arrays are one row
+
  private:
-  // Input k as a column-major float64 array (bool, integer and float
-  // inputs convert; complex, text and objects do not).
-  py::array_t<double, py::array::f_style | py::array::forcecast> input(int k) const;
+  py::handle at(int k) const;
 
   py::args args_;
 };
 
+using real_array = py::array_t<double, py::array::f_style | py::array::forcecast>;
+
+// obj as a column-major float64 array (bool, integer and float inputs
+// convert; complex, text and objects do not): otherwise the input error
+// `not_real`.
+real_array real_input(py::handle obj, const std::string& not_real);
+
 // The thread count of a threads= keyword: None is 0 (the default count),
 // otherwise a positive integer of at most 4096.
 unsigned thread_option(const py::object& threads);
+
+// Keyword options: a whole number within [low, high], one number, a vector.
+int whole_option(const py::object& value, const std::string& name, int low, int high);
+double option_scalar(const py::object& value, const std::string& name);
+std::vector<double> option_vector(const py::object& value, const std::string& name);
 
 }  // namespace radioprop_python

@@ -20,10 +20,14 @@ calls at once; Ctrl-C stops a long call with KeyboardInterrupt.
 
 import importlib
 from collections import namedtuple
+from dataclasses import dataclass
+
+import numpy as np
 
 from . import _radioprop
 
-__all__ = ["plasma", "pellac", "zorvan", "Ray", "sweep"]
+__all__ = ["plasma", "pellac", "zorvan", "pellac_fan", "pellac_link", "Ray", "FanRay",
+           "LinkMode", "Link", "sweep"]
 
 
 def plasma(lon0, lat0, az, R, month, hour, minute, dh, dr, nr, nh):
@@ -121,6 +125,133 @@ def zorvan(ht, pol, f, M, terrain, K, levh, levm, xmax, zmax, Nr, Nc, *, threads
     """
     return _radioprop.zorvan(ht, pol, f, M, terrain, K, levh, levm, xmax, zmax, Nr, Nc,
                              threads=threads)
+
+
+@dataclass
+class FanRay:
+    """One ray of a fan.
+
+    elevation, frequency   degrees, MHz: the launch
+    group, phase, loss, range, height
+                           the recorded points (as pellac's), km and dB
+    hops                   (H, 6) array, one row per ground contact: ground
+                           range, group path, phase path, loss, and the height
+                           and ground range of the highest point of the hop
+    ending                 'top', 'edge' or 'hops'
+    """
+    elevation: float
+    frequency: float
+    group: np.ndarray
+    phase: np.ndarray
+    loss: np.ndarray
+    range: np.ndarray
+    height: np.ndarray
+    hops: np.ndarray
+    ending: str
+
+
+@dataclass
+class LinkMode:
+    """One propagation mode of a link.
+
+    frequency, hops, elevation  MHz, hop count, launch elevation (degrees)
+    group, phase, loss          group path (km), phase path (km) and
+                                spreading loss (dB) at the landing
+    apex                        highest height of the ray, km
+    ray                         'low' (landing range falls as the elevation
+                                rises) or 'high'
+    range, height               the points of the ray (empty without points)
+    """
+    frequency: float
+    hops: int
+    elevation: float
+    group: float
+    phase: float
+    loss: float
+    apex: float
+    ray: str
+    range: np.ndarray
+    height: np.ndarray
+
+
+Link = namedtuple("Link", ["modes", "muf"])
+Link.__doc__ = """The modes of a link (a list of LinkMode, by frequency, hop count and
+elevation) and, per hop count asked for, its MUF in MHz (an array; NaN where
+no listed frequency has a mode)."""
+
+
+def pellac_fan(hs, elev, f, dh, dr, grid, *, mode="precise", threads=None, max_hops=10,
+               points=True):
+    """A fan of HF rays through a plasma-frequency grid, on several threads.
+
+    Inputs:
+      hs       km       start height, from 0 up to the grid top
+      elev     degrees  launch elevations, -90 to 90 (a vector)
+      f        MHz      frequencies above 0 (a vector); elev and f have the
+                        same length, or one of them a single value
+      dh, dr   km       height and range steps of the grid
+      grid     MHz      (nh, nr) plasma frequency as plasma() returns it,
+                        at least 6 x 4; its shape gives nh and nr
+    Keywords:
+      mode      'precise' (error control on every state value, exact ground
+                contacts) or 'prescribed' (pellac's stepping: the points equal
+                pellac's to the bit)
+      threads   None: RADIOPROP_THREADS when set, else every core; the
+                result does not depend on it
+      max_hops  ground contacts traced at most, 1 to 10
+      points    False: only the hop records, for speed
+
+    Returns a list of FanRay, one per launch.
+
+    Example:
+      >>> g = radioprop.plasma(0, 45, 90, 100, 6, 12, 0, 1, 5, 400, 600)
+      >>> rays = radioprop.pellac_fan(0, np.arange(1, 60.5, 0.5), 10, 1, 5, g)
+      >>> [r.hops[0, 0] for r in rays if len(r.hops)]   # first-hop ranges, km
+    """
+    return [FanRay(*r) for r in _radioprop.pellac_fan(
+        hs, elev, f, dh, dr, grid, mode=mode, threads=threads, max_hops=max_hops,
+        points=points)]
+
+
+def pellac_link(hs, D, f, dh, dr, grid, *, mode="precise", threads=None, max_hops=10,
+                points=True, hops=(1, 2, 3), elevations=None, tolerance=None, muf=True):
+    """The HF propagation modes from the start point to ground range D.
+
+    For each frequency and each hop count, every ray that lands at D after
+    that many hops: a fan over the launch elevations, each sign change of
+    (landing range - D) refined on elevation to the tolerance, the ray
+    traced once more with its points.
+
+    Inputs:
+      hs, dh, dr, grid   as in pellac_fan
+      D       km    ground range of the receiver, above 0, at most (nr - 1) dr
+      f       MHz   frequencies above 0 (a vector)
+    Keywords: mode, threads, max_hops, points as in pellac_fan, and
+      hops        hop counts sought, whole numbers 1 to max_hops
+      elevations  launch elevations scanned, increasing, degrees
+                  (None: 0.5 to 89.5 in steps of 0.25)
+      tolerance   km, landing within this of D (None: 1e-3)
+      muf         False skips the search for the MUF (Link.muf is empty)
+
+    Returns Link(modes, muf): a list of LinkMode and the MUF of each hop
+    count in MHz, refined to 0.01 MHz above the highest listed frequency
+    that has a mode.
+
+    Example (an oblique ionogram of a 1500 km path):
+      >>> g = radioprop.plasma(0, 45, 90, 100, 6, 12, 0, 1, 5, 400, 600)
+      >>> modes, muf = radioprop.pellac_link(0, 1500, np.arange(2, 30, 0.1), 1, 5, g)
+      >>> plt.plot([m.frequency for m in modes], [m.group for m in modes], ".")
+    """
+    modes, mufs = _radioprop.pellac_link(
+        hs, D, f, dh, dr, grid, mode=mode, threads=threads, max_hops=max_hops, points=points,
+        hops=hops, elevations=elevations, tolerance=tolerance, muf=muf)
+    return Link([LinkMode(*m) for m in modes], mufs)
+
+
+if not hasattr(_radioprop, "pellac_link"):
+    # A build of the cores without fans and links.
+    del pellac_fan, pellac_link
+    __all__ = [n for n in __all__ if n not in ("pellac_fan", "pellac_link")]
 
 
 def __getattr__(name):
