@@ -13,14 +13,15 @@ client= also takes a distributed.Client or a scheduler address such as
 """
 
 import contextlib
+import math
 import os
 import sys
 
 import numpy as np
 
-from . import zorvan
+from . import plasma, zorvan
 
-__all__ = ["coverage"]
+__all__ = ["coverage", "hf_muf"]
 
 # Sweeps with more tasks than this show a progress bar on a terminal.
 PROGRESS_TASKS = 50
@@ -154,4 +155,103 @@ def coverage(radials, *, f, ht, pol, levh, levm, xmax, zmax, nr, nc, azimuths=No
         },
         attrs={"frequency_mhz": float(f), "antenna_height_m": float(ht),
                "polarisation": int(pol)},
+    )
+
+
+# hf_muf's default scan: the MUF is refined between listed frequencies, so a
+# coarse list finds it as well as a fine one.
+HF_FREQUENCIES = np.arange(2.0, 41.0, 1.0)   # MHz
+HF_ELEVATIONS = np.arange(1.0, 61.0, 1.0)    # degrees
+
+
+def _hf_point(lon0, lat0, az, distance, month, hour, minute, ssn, hops, frequencies,
+              elevations, hs, dh, dr, nh):
+    """One path, month, hour and sunspot number: the MUF of each hop count and
+    the group path (km) of the one-hop mode at the one-hop MUF."""
+    from . import pellac_link
+
+    # Columns a little past the receiver, so that rays landing there are traced.
+    nr = max(4, int(math.ceil(distance / dr)) + 3)
+    grid = plasma(lon0, lat0, az, ssn, month, hour, minute, dh, dr, nr, nh)
+    options = dict(threads=1, points=False, max_hops=max(hops), elevations=elevations)
+    muf = pellac_link(hs, distance, frequencies, dh, dr, grid, hops=hops, **options).muf
+    group = math.nan
+    if 1 in hops and math.isfinite(muf[hops.index(1)]):
+        modes = pellac_link(hs, distance, [muf[hops.index(1)]], dh, dr, grid, hops=[1],
+                            muf=False, **options).modes
+        # Near the MUF the low and high rays meet; the low ray is the one heard.
+        if modes:
+            low = [m for m in modes if m.ray == "low"] or modes
+            group = low[0].group
+    return np.asarray(muf, dtype=np.float64), group
+
+
+def hf_muf(paths, months, hours, ssn, hops=(1, 2, 3), *, minute=0, frequencies=None,
+           elevations=None, hs=0.0, dh=2.0, dr=10.0, nh=300, client=None, workers=None,
+           progress=None):
+    """MUFs of HF paths over months, hours and sunspot numbers: an xarray Dataset.
+
+    paths        (lon0, lat0, azimuth, ground range) of each path: origin in
+                 degrees east and north, bearing in degrees clockwise from
+                 north, receiver range in km
+    months       months 1 to 12
+    hours        hours of universal time (at `minute` past the hour)
+    ssn          sunspot numbers
+    hops         hop counts whose MUF is sought
+    frequencies  MHz scanned by pellac_link (default 2 to 40 in 1 MHz); the
+                 MUF is refined to 0.01 MHz between them
+    elevations   launch elevations scanned, degrees (default 1 to 60 in 1)
+    hs           start height of the rays, km
+    dh, dr, nh   the plasma grid along each path: height and range steps
+                 (km) and number of heights; the ranges reach past the receiver
+    client, workers, progress
+                 where the tasks run, as for coverage
+
+    One task per path, month, hour and sunspot number: plasma along the
+    path, then pellac_link at the receiver range. Returns a Dataset with
+      muf(path, month, hour, ssn, hops)  MHz, NaN where no mode exists
+      group(path, month, hour, ssn)      km, group path of the one-hop mode
+                                         at the one-hop MUF (NaN without one)
+    and the path's lon0, lat0, azimuth and distance as coordinates.
+
+    Example:
+      >>> ds = sweep.hf_muf(paths=[(0, 45, 90, 1500)], months=range(1, 13),
+      ...                   hours=range(24), ssn=[10, 100])
+      >>> ds.muf.sel(path=0, ssn=100, hops=1).plot()
+    """
+    import xarray as xr
+
+    paths = [tuple(float(v) for v in p) for p in paths]
+    for n, p in enumerate(paths):
+        if len(p) != 4:
+            raise ValueError(f"path {n} must be (lon0, lat0, azimuth, ground range), not {p}")
+    months, hours, ssn = list(months), list(hours), list(ssn)
+    hops = [int(h) for h in hops]
+    if not (paths and months and hours and ssn and hops):
+        raise ValueError("paths, months, hours, ssn and hops must not be empty")
+    frequencies = HF_FREQUENCIES if frequencies is None else np.asarray(frequencies, float)
+    elevations = HF_ELEVATIONS if elevations is None else np.asarray(elevations, float)
+
+    arguments = [(*p, m, h, minute, r, hops, frequencies, elevations, hs, dh, dr, nh)
+                 for p in paths for m in months for h in hours for r in ssn]
+    results = _run(_hf_point, arguments, client, workers, progress)
+    shape = (len(paths), len(months), len(hours), len(ssn))
+    muf = np.stack([r[0] for r in results]).reshape(shape + (len(hops),))
+    group = np.array([r[1] for r in results], dtype=np.float64).reshape(shape)
+    columns = np.array(paths).reshape(len(paths), 4)
+    return xr.Dataset(
+        {"muf": (("path", "month", "hour", "ssn", "hops"), muf,
+                 {"units": "MHz", "long_name": "maximum usable frequency"}),
+         "group": (("path", "month", "hour", "ssn"), group,
+                   {"units": "km", "long_name": "group path of the one-hop mode at its MUF"})},
+        coords={
+            "path": np.arange(len(paths)),
+            "lon0": ("path", columns[:, 0], {"units": "degrees east"}),
+            "lat0": ("path", columns[:, 1], {"units": "degrees north"}),
+            "azimuth": ("path", columns[:, 2], {"units": "degrees"}),
+            "distance": ("path", columns[:, 3], {"units": "km"}),
+            "month": months, "hour": ("hour", hours, {"units": "h UT"}), "ssn": ssn,
+            "hops": hops,
+        },
+        attrs={"minute": minute, "start_height_km": float(hs)},
     )
