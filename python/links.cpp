@@ -30,7 +30,7 @@ double step_input(const arguments& a, int k, const std::string& name) {
 // The nh x nr plasma-frequency matrix (its shape gives nh and nr), finite values.
 pellac::density_grid grid_input(const arguments& a, int k, const std::string& name, double dh,
                                 double dr) {
-  matrix_values m = a.matrix(k, name);
+  arguments::matrix_values m = a.matrix(k, name);
   constexpr std::size_t most = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
   if (m.rows < static_cast<std::size_t>(pellac::MIN_GRID_ROWS) ||
       m.cols < static_cast<std::size_t>(pellac::MIN_GRID_COLUMNS))

@@ -160,7 +160,7 @@ def coverage(radials, *, f, ht, pol, levh, levm, xmax, zmax, nr, nc, azimuths=No
 
 # hf_muf's default scan: the MUF is refined between listed frequencies, so a
 # coarse list finds it as well as a fine one.
-HF_FREQUENCIES = np.arange(2.0, 41.0, 1.0)   # MHz
+HF_FREQUENCIES = np.arange(2.0, 41.0, 2.0)   # MHz
 HF_ELEVATIONS = np.arange(1.0, 61.0, 1.0)    # degrees
 
 
@@ -198,7 +198,7 @@ def hf_muf(paths, months, hours, ssn, hops=(1, 2, 3), *, minute=0, frequencies=N
     hours        hours of universal time (at `minute` past the hour)
     ssn          sunspot numbers
     hops         hop counts whose MUF is sought
-    frequencies  MHz scanned by pellac_link (default 2 to 40 in 1 MHz); the
+    frequencies  MHz scanned by pellac_link (default 2 to 40 in 2 MHz); the
                  MUF is refined to 0.01 MHz between them
     elevations   launch elevations scanned, degrees (default 1 to 60 in 1)
     hs           start height of the rays, km
