@@ -32,7 +32,7 @@ def serial():
     return sweep.coverage(RADIALS, client="serial", **SETTINGS)
 
 
-def _literal(value):
+def literal(value):
     """An Octave expression for a number or array, exact to the bit."""
     a = np.asarray(value, dtype=float)
     if a.ndim == 0:
@@ -43,43 +43,49 @@ def _literal(value):
     return "[" + "; ".join(rows) + "]"
 
 
-def run_octave(calls):
-    """Runs each (function, inputs) in Octave with the MEX functions and
-    returns the outputs of every call, each output with its Octave shape.
-    Inputs are numbers or arrays; the name "grid" stands for the result of
-    the last plasma call. Skips without an Octave build."""
+def octave_values(lines, expressions):
+    """Runs Octave code with the MEX functions on the path and returns the
+    value of each expression after it, with its Octave shape. Skips without
+    an Octave build."""
     octave = os.environ.get("RADIOPROP_OCTAVE")
     mex_dir = os.environ.get("RADIOPROP_MEX_DIR")
     if not octave or not mex_dir:
         pytest.skip("needs the Octave build of the MEX functions")
     with tempfile.TemporaryDirectory() as tmp:
         out = os.path.join(tmp, "out.bin")
-        lines = [f"addpath('{mex_dir}');", f"fid = fopen('{out}', 'w');"]
-        for name, inputs in calls:
-            args = ", ".join("grid" if isinstance(v, str) else _literal(v) for v in inputs)
-            n = 6 if name == "Pellac" else 1
-            outs = ", ".join(f"o{i}" for i in range(n))
-            lines.append(f"[{outs}] = {name}({args});")
-            if name == "plasma":
-                lines.append("grid = o0;")
-            for i in range(n):
-                lines.append(f"fwrite(fid, [size(o{i}, 1) size(o{i}, 2)], 'double');"
-                             f" fwrite(fid, o{i}, 'double');")
-        lines.append("fclose(fid);")
+        code = [f"addpath('{mex_dir}');"] + list(lines) + [f"fid = fopen('{out}', 'w');"]
+        for e in expressions:
+            code.append(f"v = double({e}); fwrite(fid, [size(v, 1) size(v, 2)], 'double');"
+                        " fwrite(fid, v, 'double');")
+        code.append("fclose(fid);")
         subprocess.run([octave, "--no-gui", "--norc", "--quiet", "--no-history",
-                        "--no-window-system", "--eval", "\n".join(lines)],
+                        "--no-window-system", "--eval", "\n".join(code)],
                        check=True, timeout=120)
         data = np.fromfile(out, dtype=np.float64)
-    results, pos = [], 0
-    for name, _ in calls:
-        outputs = []
-        for _ in range(6 if name == "Pellac" else 1):
-            m, n = int(data[pos]), int(data[pos + 1])
-            outputs.append(data[pos + 2:pos + 2 + m * n].reshape((m, n), order="F"))
-            pos += 2 + m * n
-        results.append(outputs)
+    values, pos = [], 0
+    for _ in expressions:
+        m, n = int(data[pos]), int(data[pos + 1])
+        values.append(data[pos + 2:pos + 2 + m * n].reshape((m, n), order="F"))
+        pos += 2 + m * n
     assert pos == data.size
-    return results
+    return values
+
+
+def run_octave(calls):
+    """Runs each (function, inputs) in Octave with the MEX functions and
+    returns the outputs of every call, each output with its Octave shape.
+    Inputs are numbers or arrays; the name "grid" stands for the result of
+    the last plasma call."""
+    lines, expressions = [], []
+    for c, (name, inputs) in enumerate(calls):
+        args = ", ".join("grid" if isinstance(v, str) else literal(v) for v in inputs)
+        outs = [f"o{c}_{i}" for i in range(6 if name == "Pellac" else 1)]
+        lines.append(f"[{', '.join(outs)}] = {name}({args});")
+        if name == "plasma":
+            lines.append(f"grid = {outs[0]};")
+        expressions += outs
+    values = iter(octave_values(lines, expressions))
+    return [[next(values) for _ in range(6 if name == "Pellac" else 1)] for name, _ in calls]
 
 
 def same_bits(a, b):
