@@ -1,0 +1,21 @@
+// Input checks and settings shared by the fan and the link.
+#pragma once
+
+#include <vector>
+
+#include "fan.h"
+
+namespace pellac::detail {
+
+void check_launches(double hs, const std::vector<double>& elevations,
+                    const std::vector<double>& frequencies, const density_grid& grid);
+void check_fan_lengths(const std::vector<double>& elevations, const std::vector<double>& frequencies);
+void check_options(const fan_options& options);
+
+double top_height(const density_grid& grid);   // a ray ends there, km
+double range_limit(const density_grid& grid);  // (nr - 1) dr, km
+unsigned pool_threads(const fan_options& options);
+// Settings of every ray of a call but its elevation and frequency.
+trace_settings base_settings(double hs, const density_grid& grid, const fan_options& options);
+
+}  // namespace pellac::detail
