@@ -58,6 +58,8 @@ void check_fan_lengths(const std::vector<double>& elevations, const std::vector<
 void check_options(const fan_options& options) {
   if (options.max_hops < 1 || options.max_hops > MAX_HOPS)
     throw std::invalid_argument("opts.max_hops must be a whole number from 1 to 10");
+  if (options.threads > static_cast<unsigned>(MOST_FAN_THREADS))
+    throw std::invalid_argument("opts.threads must be a whole number from 1 to 4096");
 }
 
 double top_height(const density_grid& grid) {

@@ -10,9 +10,11 @@
 
 namespace pellac {
 
+inline constexpr int MOST_FAN_THREADS = 4096;
+
 struct fan_options {
   stepping mode = stepping::precise;
-  unsigned threads = 0;  // 0: RADIOPROP_THREADS when set, else every core
+  unsigned threads = 0;  // 0: RADIOPROP_THREADS when set, else every core; at most 4096
   int max_hops = MAX_HOPS;  // 1 .. MAX_HOPS
   bool points = true;       // false: hop records only, empty point columns
 };
