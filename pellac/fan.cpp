@@ -25,23 +25,23 @@ const char* ending_name(ray_ending ending) {
 
 namespace detail {
 
-namespace {
 std::string number(double v) {
   char text[32];
-  std::snprintf(text, sizeof text, "%.17g", v);
+  std::snprintf(text, sizeof text, "%g", v);
   return text;
 }
-}  // namespace
 
 void check_launches(double hs, const std::vector<double>& elevations,
-                    const std::vector<double>& frequencies, const density_grid& grid) {
+                    const std::vector<double>& frequencies, const density_grid& grid,
+                    const char* elevation_name) {
   const double top = top_height(grid);
   if (!(std::isfinite(hs) && hs >= 0.0 && hs < top))
     throw std::invalid_argument("hs must be a finite start height from 0 up to below the grid top (nh - 2) * dh - 10 = " +
                                 number(top) + " km");
   for (double e : elevations)
     if (!(e >= -90.0 && e <= 90.0))
-      throw std::invalid_argument("elev must hold finite elevations from -90 to 90 degrees");
+      throw std::invalid_argument(std::string(elevation_name) +
+                                  " must hold finite elevations from -90 to 90 degrees");
   for (double f : frequencies)
     if (!(std::isfinite(f) && f > 0.0))
       throw std::invalid_argument("f must hold finite frequencies above 0 MHz");
@@ -93,7 +93,7 @@ std::vector<fan_ray> trace_fan(double hs, const std::vector<double>& elevations,
                                const std::vector<double>& frequencies, const density_grid& grid,
                                const fan_options& options, const radioprop::interrupt_poll& poll) {
   detail::check_fan_lengths(elevations, frequencies);
-  detail::check_launches(hs, elevations, frequencies, grid);
+  detail::check_launches(hs, elevations, frequencies, grid, "elev");
   detail::check_options(options);
 
   const std::size_t n = elevations.size() > frequencies.size() ? elevations.size() : frequencies.size();

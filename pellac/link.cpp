@@ -204,12 +204,12 @@ link_result find_link_modes(double hs, double distance, const std::vector<double
                             const density_grid& grid, const link_options& options,
                             const radioprop::interrupt_poll& poll) {
   if (frequencies.empty()) throw std::invalid_argument("f must not be empty");
-  detail::check_launches(hs, options.elevations, frequencies, grid);
+  detail::check_launches(hs, options.elevations, frequencies, grid, "opts.elevations");
   detail::check_options(options.fan);
   const double limit = detail::range_limit(grid);
   if (!(std::isfinite(distance) && distance > 0.0 && distance <= limit))
     throw std::invalid_argument("D must be a finite ground range above 0 and at most the grid's (nr - 1) * dr = " +
-                                std::to_string(limit) + " km");
+                                detail::number(limit) + " km");
   if (options.hops.empty()) throw std::invalid_argument("opts.hops must not be empty");
   for (int n : options.hops)
     if (n < 1 || n > options.fan.max_hops)
