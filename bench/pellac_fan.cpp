@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../tests/pellac/layer_grid.h"
+#include "../tests/pellac/qp_layer.h"
 #include "constants.h"
 #include "fan.h"
 #include "link.h"
@@ -25,36 +26,54 @@ const pellac::density_grid& grid() {
   return g;
 }
 
+// A quasi-parabolic F layer (8 MHz at 300 km, 100 km thick) on the same
+// grid: free space below 200 km, so the precise mode's 4 dh limit holds in
+// the layer only.
+const pellac::density_grid& qp_grid() {
+  static const pellac::density_grid g = pellac::testing::qp_grid({8.0, 300.0, 100.0}, DH, DR, NR, NH);
+  return g;
+}
+
 std::vector<double> elevations() {
   std::vector<double> e(RAYS);
   for (int i = 0; i < RAYS; ++i) e[i] = 1.0 + 89.0 * i / (RAYS - 1);
   return e;
 }
 
-void pellac_core_rays(benchmark::State& state) {
+void pellac_core_rays(benchmark::State& state, const pellac::density_grid& (*g)()) {
   const std::vector<double> e = elevations();
   for (auto _ : state)
     for (double el : e)
       benchmark::DoNotOptimize(pellac::trace_ray(0.0, el, 10.0, pellac::TRACE_TOLERANCE, (NR - 1) * DR,
-                                                 pellac::ANGLE_STEP, grid())
+                                                 pellac::ANGLE_STEP, g())
                                    .point_count);
   state.counters["rays"] = RAYS;
 }
-BENCHMARK(pellac_core_rays)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(pellac_core_rays, daytime, grid)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(pellac_core_rays, qp, qp_grid)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // threads 0: every core.
-void fan(benchmark::State& state, pellac::stepping mode) {
+void fan(benchmark::State& state, pellac::stepping mode, const pellac::density_grid& (*g)()) {
   const std::vector<double> e = elevations();
   pellac::fan_options o;
   o.mode = mode;
   o.threads = static_cast<unsigned>(state.range(0));
-  for (auto _ : state) benchmark::DoNotOptimize(pellac::trace_fan(0.0, e, {10.0}, grid(), o).size());
+  std::int64_t steps = 0;
+  for (auto _ : state) {
+    steps = 0;
+    for (const pellac::fan_ray& r : pellac::trace_fan(0.0, e, {10.0}, g(), o)) steps += r.points.steps;
+  }
   state.counters["threads"] = o.threads > 0 ? o.threads : radioprop::work_pool::default_threads();
+  state.counters["steps_per_ray"] = static_cast<double>(steps) / RAYS;
 }
-BENCHMARK_CAPTURE(fan, prescribed, pellac::stepping::prescribed)
+BENCHMARK_CAPTURE(fan, prescribed, pellac::stepping::prescribed, grid)
     ->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(fan, precise, pellac::stepping::precise)
+BENCHMARK_CAPTURE(fan, precise, pellac::stepping::precise, grid)
     ->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(fan, qp_prescribed, pellac::stepping::prescribed, qp_grid)
+    ->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(fan, qp_precise, pellac::stepping::precise, qp_grid)
+    ->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void link(benchmark::State& state) {
   std::vector<double> f;

@@ -57,15 +57,20 @@ class link_search {
     base_.record_points = false;
   }
 
-  // Misses of every hop count sought, per scanned elevation, at frequency f:
-  // miss[k][e] for hop count options.hops[k].
-  std::vector<std::vector<double>> scan(double f) {
+  // Misses of every hop count sought at every scanned elevation, for each
+  // frequency: miss[f][k][e] for hop count options.hops[k]. One task per ray
+  // over all frequencies, so that slow rays spread over the threads.
+  std::vector<std::vector<std::vector<double>>> scan(const std::vector<double>& frequencies) {
     const std::vector<double>& elev = options_.elevations;
+    const std::size_t ne = elev.size(), nk = options_.hops.size();
     const int top = *std::max_element(options_.hops.begin(), options_.hops.end());
-    std::vector<std::vector<double>> m(options_.hops.size(), std::vector<double>(elev.size()));
-    detail::run_tasks(pool_, elev.size(), poll_, [&](std::size_t e, const radioprop::interrupt_poll& mine) {
-      const traced_ray ray = trace(elev[e], f, top, false, mine);
-      for (std::size_t k = 0; k < options_.hops.size(); ++k) m[k][e] = miss(ray, options_.hops[k], distance_);
+    std::vector<std::vector<std::vector<double>>> m(
+        frequencies.size(), std::vector<std::vector<double>>(nk, std::vector<double>(ne)));
+    detail::run_tasks(pool_, frequencies.size() * ne, poll_,
+                      [&](std::size_t i, const radioprop::interrupt_poll& mine) {
+      const std::size_t fi = i / ne, e = i % ne;
+      const traced_ray ray = trace(elev[e], frequencies[fi], top, false, mine);
+      for (std::size_t k = 0; k < nk; ++k) m[fi][k][e] = miss(ray, options_.hops[k], distance_);
     });
     return m;
   }
@@ -137,8 +142,10 @@ class link_search {
 
   // The modes of the brackets, in their order; the ray traced again with
   // points when they are asked for.
+  // `found_at`, when given, is set to 1 at the index of each frequency with a mode.
   std::vector<link_mode> resolve(const std::vector<bracket>& brackets,
-                                 const std::vector<double>& frequencies, bool with_rays) {
+                                 const std::vector<double>& frequencies, bool with_rays,
+                                 std::vector<char>* found_at = nullptr) {
     std::vector<link_mode> found(brackets.size());
     std::vector<char> ok(brackets.size(), 0);
     detail::run_tasks(pool_, brackets.size(), poll_, [&](std::size_t i, const radioprop::interrupt_poll& mine) {
@@ -164,19 +171,24 @@ class link_search {
       ok[i] = 1;
     });
     std::vector<link_mode> modes;
-    for (std::size_t i = 0; i < found.size(); ++i)
-      if (ok[i]) modes.push_back(std::move(found[i]));
+    for (std::size_t i = 0; i < found.size(); ++i) {
+      if (!ok[i]) continue;
+      modes.push_back(std::move(found[i]));
+      if (found_at != nullptr) (*found_at)[brackets[i].frequency] = 1;
+    }
     return modes;
   }
 
-  // Whether frequency f has a mode of n hops.
-  bool has_mode(double f, int n) {
-    link_options one = options_;
-    one.hops = {n};
-    link_search probe(base_.h_s, distance_, grid_, one, poll_, pool_);
-    std::vector<bracket> brackets;
-    probe.find_brackets(0, probe.scan(f), brackets);
-    return !probe.resolve(brackets, std::vector<double>{f}, false).empty();
+  // For each k, whether frequency f[k] has a mode of n[k] hops.
+  std::vector<char> have_modes(const std::vector<double>& f, const std::vector<int>& n) {
+    const auto misses = scan(f);
+    std::vector<bracket> all, wanted;
+    for (std::size_t k = 0; k < f.size(); ++k) find_brackets(k, misses[k], all);
+    for (const bracket& b : all)
+      if (b.hops == n[b.frequency]) wanted.push_back(b);
+    std::vector<char> have(f.size(), 0);
+    resolve(wanted, f, false, &have);
+    return have;
   }
 
  private:
@@ -226,34 +238,41 @@ link_result find_link_modes(double hs, double distance, const std::vector<double
   radioprop::work_pool pool(detail::pool_threads(options.fan));
   link_search search(hs, distance, grid, options, poll, pool);
   std::vector<bracket> brackets;
-  for (std::size_t fi = 0; fi < frequencies.size(); ++fi)
-    search.find_brackets(fi, search.scan(frequencies[fi]), brackets);
+  const auto misses = search.scan(frequencies);
+  for (std::size_t fi = 0; fi < frequencies.size(); ++fi) search.find_brackets(fi, misses[fi], brackets);
   link_result result;
   result.modes = search.resolve(brackets, frequencies, true);
   if (!options.muf) return result;
 
-  for (int n : options.hops) {
+  // The MUF of every hop count, bisected on frequency side by side.
+  const std::size_t nk = options.hops.size();
+  std::vector<double> lo(nk, std::numeric_limits<double>::quiet_NaN()), hi(nk, lo[0]);
+  for (std::size_t k = 0; k < nk; ++k) {
     double best = -1.0;
     for (const link_mode& m : result.modes)
-      if (m.hops == n) best = std::max(best, m.frequency);
-    if (best < 0.0) {
-      result.muf.push_back(std::numeric_limits<double>::quiet_NaN());
-      continue;
-    }
+      if (m.hops == options.hops[k]) best = std::max(best, m.frequency);
+    if (best < 0.0) continue;  // NaN: no listed frequency has a mode
     double next = std::numeric_limits<double>::infinity();
     for (double f : frequencies)
       if (f > best) next = std::min(next, f);
-    double lo = best, hi = next;
-    if (std::isfinite(hi))
-      while (hi - lo > MUF_RESOLUTION) {
-        const double mid = 0.5 * (lo + hi);
-        if (search.has_mode(mid, n))
-          lo = mid;
-        else
-          hi = mid;
-      }
-    result.muf.push_back(lo);
+    lo[k] = best;
+    hi[k] = next;
   }
+  for (;;) {
+    std::vector<std::size_t> open;
+    std::vector<double> mid;
+    std::vector<int> hops;
+    for (std::size_t k = 0; k < nk; ++k)
+      if (std::isfinite(hi[k]) && hi[k] - lo[k] > MUF_RESOLUTION) {
+        open.push_back(k);
+        mid.push_back(0.5 * (lo[k] + hi[k]));
+        hops.push_back(options.hops[k]);
+      }
+    if (open.empty()) break;
+    const std::vector<char> have = search.have_modes(mid, hops);
+    for (std::size_t i = 0; i < open.size(); ++i) (have[i] ? lo[open[i]] : hi[open[i]]) = mid[i];
+  }
+  result.muf = lo;
   return result;
 }
 
