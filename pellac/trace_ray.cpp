@@ -45,12 +45,15 @@ constexpr std::int64_t POLL_STEPS = 256;
 // Ground contact of the precise mode: the length x in [0, h] of the step from
 // y_prev whose end lies at height 0, by Newton on x (dr/dtau = p) kept inside
 // the bracket by bisection, from the linear guess. y receives the landed
-// state with r exactly the Earth radius; returns x.
+// state with r exactly the Earth radius; returns x. A NaN height after the
+// step leaves y as it is and returns NaN.
 constexpr double CONTACT_HEIGHT_TOLERANCE = 1e-10;  // km
 constexpr int CONTACT_MAX_ITERATIONS = 100;
 
 double land(const double* y_prev, double h, double height_before, double height_after, double f2,
             plasma_probe& medium, double* y) {
+  // A state that is not a number (a degenerate launch) stays so, its group path too.
+  if (std::isnan(height_after)) return height_after;
   double lo = 0.0, hi = h;  // height >= 0 at lo, <= 0 at hi
   double x = height_before > 0.0 ? h * (height_before / (height_before - height_after)) : 0.0;
   if (!(x >= lo && x <= hi)) x = 0.5 * (lo + hi);

@@ -181,6 +181,18 @@ TEST(Fan, HopLimitAndHopsOnly) {
   EXPECT_EQ(mixed[1].frequency, 9.0);
 }
 
+TEST(Fan, AStartInOverdensePlasmaGivesNaNInBothModes) {
+  const density_grid grid = testing::layered_grid(testing::DAYTIME, DH, DR, NR, NH);
+  for (stepping mode : {stepping::precise, stepping::prescribed}) {
+    const fan_ray r = trace_fan(280.0, {20.0}, {5.0}, grid, with(mode))[0];
+    ASSERT_EQ(r.hops.size(), static_cast<std::size_t>(MAX_HOPS));
+    for (const hop_record& h : r.hops) {
+      EXPECT_TRUE(std::isnan(h.group_path));
+      EXPECT_TRUE(std::isnan(h.ground_range));
+    }
+  }
+}
+
 TEST(Fan, BadInputsAreRejectedWithTheirLimits) {
   const density_grid grid = testing::layered_grid(testing::DAYTIME, DH, DR, NR, NH);
   const double nan = std::nan("");
