@@ -103,7 +103,9 @@ std::vector<fan_ray> trace_fan(double hs, const std::vector<double>& elevations,
     rays[i].frequency = frequencies[frequencies.size() == 1 ? 0 : i];
   }
   const trace_settings base = detail::base_settings(hs, grid, options);
-  radioprop::work_pool pool(detail::pool_threads(options));
+  // No more threads than rays.
+  const unsigned threads = detail::pool_threads(options);
+  radioprop::work_pool pool(n < threads ? static_cast<unsigned>(n) : threads);
   detail::run_tasks(pool, n, poll, [&](std::size_t i, const radioprop::interrupt_poll& mine) {
     trace_settings s = base;
     s.e0 = rays[i].elevation;
