@@ -34,6 +34,12 @@ std::string number(double v) {
 void check_launches(double hs, const std::vector<double>& elevations,
                     const std::vector<double>& frequencies, const density_grid& grid,
                     const char* elevation_name) {
+  const grid_geometry& geo = grid.geometry();
+  if (!(std::isfinite(geo.dh) && geo.dh > 0.0)) throw std::invalid_argument("dh must be a positive finite number of km");
+  if (!(std::isfinite(geo.dr) && geo.dr > 0.0)) throw std::invalid_argument("dr must be a positive finite number of km");
+  const std::size_t count = static_cast<std::size_t>(geo.nh) * static_cast<std::size_t>(geo.nr);
+  for (std::size_t k = 0; k < count; ++k)
+    if (!std::isfinite(grid.data()[k])) throw std::invalid_argument("grid must hold finite plasma frequencies (MHz)");
   const double top = top_height(grid);
   if (!(std::isfinite(hs) && hs >= 0.0 && hs < top))
     throw std::invalid_argument("hs must be a finite start height from 0 up to below the grid top (nh - 2) * dh - 10 = " +

@@ -37,7 +37,8 @@ const char* ending_name(ray_ending ending);
 // The grid's far edge, (nr - 1) dr, ends a ray. Bad values throw
 // std::invalid_argument naming the input and its limit: hs outside
 // [0, grid top), elevations outside [-90, 90], frequencies not above 0,
-// lengths that differ, max_hops outside 1..10, a non-finite value. `poll` is
+// lengths that differ, max_hops outside 1..10, grid steps not above 0, a
+// non-finite value (also in the grid). `poll` is
 // asked on the calling thread between rays and every few hundred steps; a
 // stop request stops every thread and throws radioprop::interrupted.
 std::vector<fan_ray> trace_fan(double hs, const std::vector<double>& elevations,

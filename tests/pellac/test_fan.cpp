@@ -227,6 +227,13 @@ TEST(Fan, BadInputsAreRejectedWithTheirLimits) {
       EXPECT_EQ(std::string(e.what()).rfind(b.message, 0), 0u) << e.what();
     }
   }
+  // The grid as the core sees it: steps and values.
+  std::vector<double> values(6 * 4, 1.0);
+  EXPECT_THROW(trace_fan(0.0, {10.0}, {10.0}, density_grid(values, grid_geometry{0.0, 0.0, 1.0, 4, 6})),
+               std::invalid_argument);
+  values[7] = INFINITY;
+  EXPECT_THROW(trace_fan(0.0, {10.0}, {10.0}, density_grid(values, grid_geometry{0.0, 100.0, 1.0, 4, 6})),
+               std::invalid_argument);
 }
 
 // A poll that asks to stop after `after` questions.

@@ -83,7 +83,9 @@ TEST(Link, ModesAndMufOfAQuasiParabolicLayerMatchTheClosedForm) {
       SCOPED_TRACE(::testing::Message() << fk << " MHz, " << n << " hops");
       // Both rays where the scan brackets them; the high ray of the lowest
       // frequencies lies within 0.25 degree of penetration and is missed.
-      if (fk >= 13.0 || n == 2) ASSERT_EQ(found.size(), exact.size());
+      if (fk >= 13.0 || n == 2) {
+        ASSERT_EQ(found.size(), exact.size());
+      }
       expected += found.size();
       for (const link_mode* m : found) {
         const exact_mode* best = nullptr;
