@@ -1,7 +1,8 @@
 // Speed of fans and links through the 300 x 200 daytime grid of the Pellac
 // benchmark (dh 2 km, dr 10 km): 1000 rays from 1 to 90 degrees at 10 MHz,
 // through Pellac's core one by one and as fans of both steppings on 1 thread
-// and on every core; the link of a 1500 km path over 2 to 30 MHz.
+// and on every core; the link of a 1500 km path over 2 to 30 MHz (hops 1
+// and 2) on every core and on 1 thread.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -86,7 +87,7 @@ void link(benchmark::State& state) {
   state.counters["modes"] = static_cast<double>(modes);
   state.counters["threads"] = o.fan.threads > 0 ? o.fan.threads : radioprop::work_pool::default_threads();
 }
-BENCHMARK(link)->Arg(0)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(link)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 
