@@ -68,9 +68,9 @@ void fan(benchmark::State& state, pellac::stepping mode, const pellac::density_g
   state.counters["steps_per_ray"] = static_cast<double>(steps) / RAYS;
 }
 BENCHMARK_CAPTURE(fan, prescribed, pellac::stepping::prescribed, grid)
-    ->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+    ->Arg(1)->Arg(6)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(fan, precise, pellac::stepping::precise, grid)
-    ->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+    ->Arg(1)->Arg(6)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(fan, qp_prescribed, pellac::stepping::prescribed, qp_grid)
     ->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(fan, qp_precise, pellac::stepping::precise, qp_grid)
