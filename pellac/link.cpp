@@ -26,6 +26,7 @@ constexpr double NOT_LANDED = std::numeric_limits<double>::quiet_NaN();
 constexpr double BEYOND = std::numeric_limits<double>::infinity();
 constexpr int REFINE_ITERATIONS = 200;
 constexpr double MUF_RESOLUTION = 0.01;  // MHz
+constexpr double MIN_TOLERANCE = 1e-6;   // km
 
 // Landing range of hop n minus D: +inf when the ray leaves by the far edge
 // first (it would land beyond D), NaN when it leaves through the top.
@@ -232,8 +233,10 @@ link_result find_link_modes(double hs, double distance, const std::vector<double
   for (std::size_t e = 1; e < options.elevations.size(); ++e)
     if (!(options.elevations[e] > options.elevations[e - 1]))
       throw std::invalid_argument("opts.elevations must be increasing");
-  if (!(std::isfinite(options.tolerance) && options.tolerance > 0.0))
-    throw std::invalid_argument("opts.tolerance must be a finite number of km above 0");
+  // Landings are found to about 1e-9 km (the ground contact's 1e-10 km in
+  // height at a low elevation): a tighter tolerance could never be met.
+  if (!(std::isfinite(options.tolerance) && options.tolerance >= MIN_TOLERANCE))
+    throw std::invalid_argument("opts.tolerance must be a finite number of km, at least 1e-6");
 
   radioprop::work_pool pool(detail::pool_threads(options.fan));
   link_search search(hs, distance, grid, options, poll, pool);

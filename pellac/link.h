@@ -15,7 +15,7 @@ struct link_options {
   fan_options fan;                       // stepping, threads, max_hops, points
   std::vector<int> hops = {1, 2, 3};     // hop counts sought, each 1 .. fan.max_hops
   std::vector<double> elevations = default_link_elevations();  // increasing, degrees
-  double tolerance = 1e-3;               // landing range within this of D, km
+  double tolerance = 1e-3;               // landing range within this of D, km; at least 1e-6
   bool muf = true;                       // false: skip the frequency search
 };
 
@@ -52,8 +52,8 @@ struct link_result {
 // secant search to the tolerance, the found elevation traced once more with
 // points. Bad values throw std::invalid_argument naming the input and its
 // limit (as trace_fan, and D outside (0, (nr - 1) dr], empty hops or hops
-// outside 1..max_hops, fewer than 2 or unordered elevations, tolerance not
-// above 0). `poll` as in trace_fan.
+// outside 1..max_hops, fewer than 2 or unordered elevations, tolerance below
+// 1e-6 km). `poll` as in trace_fan.
 link_result find_link_modes(double hs, double distance, const std::vector<double>& frequencies,
                             const density_grid& grid, const link_options& options = {},
                             const radioprop::interrupt_poll& poll = {});

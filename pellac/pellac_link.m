@@ -20,7 +20,8 @@
 %       hops        hop counts sought, whole numbers 1 to max_hops (default 1:3)
 %       elevations  scanned launch elevations, increasing, degrees
 %                   (default 0.5:0.25:89.5)
-%       tolerance   landing range within this of D, km (default 1e-3)
+%       tolerance   landing range within this of D, km (default 1e-3,
+%                   at least 1e-6)
 %
 %   Outputs:
 %     modes   struct array, one element per mode, ordered by frequency, hop

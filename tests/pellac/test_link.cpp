@@ -141,6 +141,7 @@ TEST(Link, BadInputsAreRejectedWithTheirLimits) {
       {D, {1}, {20.0, 10.0}, 1e-3, "opts.elevations must be increasing"},
       {D, {1}, {10.0, 95.0}, 1e-3, "opts.elevations must hold finite"},
       {D, {1}, e, 0.0, "opts.tolerance"},
+      {D, {1}, e, 1e-7, "opts.tolerance must be a finite number of km, at least 1e-6"},
   };
   for (const bad& b : cases) {
     link_options o;
