@@ -1,4 +1,4 @@
-// The fan and link functions of the extension, where the Pellac core has them.
+// The fan and link functions of the extension.
 #pragma once
 
 #include <pybind11/pybind11.h>

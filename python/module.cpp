@@ -226,9 +226,7 @@ PYBIND11_MODULE(_radioprop, m) {
   m.def("plasma", &rp::plasma_call);
   m.def("pellac", &rp::pellac_call);
   m.def("zorvan", &rp::zorvan_call, py::arg("threads") = py::none());
-#ifdef RADIOPROP_PYTHON_LINKS
   rp::add_links(m);
-#endif
   m.def("_plasma_core_seconds", &rp::plasma_core_seconds, py::arg("repeats"));
   m.def("_pellac_core_seconds", &rp::pellac_core_seconds, py::arg("repeats"));
 }

@@ -3,6 +3,8 @@
 plasma   -- climatological ionosphere along a path: plasma frequency (MHz)
             over height and ground range
 pellac   -- one HF ray traced hop by hop through such a grid
+pellac_fan, pellac_link
+         -- fans of rays on several threads; the modes and MUFs of a link
 zorvan   -- one-way propagation loss (dB) over terrain through a refracting,
             ducting troposphere
 sweep    -- many such calls at once on a Dask cluster, as xarray Datasets
@@ -246,12 +248,6 @@ def pellac_link(hs, D, f, dh, dr, grid, *, mode="precise", threads=None, max_hop
         hs, D, f, dh, dr, grid, mode=mode, threads=threads, max_hops=max_hops, points=points,
         hops=hops, elevations=elevations, tolerance=tolerance, muf=muf)
     return Link([LinkMode(*m) for m in modes], mufs)
-
-
-if not hasattr(_radioprop, "pellac_link"):
-    # A build of the cores without fans and links.
-    del pellac_fan, pellac_link
-    __all__ = [n for n in __all__ if n not in ("pellac_fan", "pellac_link")]
 
 
 def __getattr__(name):

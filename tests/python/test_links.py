@@ -11,9 +11,6 @@ import radioprop
 from radioprop import sweep
 from conftest import octave_values, same_bits
 
-pytestmark = pytest.mark.skipif(not hasattr(radioprop, "pellac_link"),
-                                reason="a build without fans and links")
-
 PLASMA = (0, 45, 90, 100, 6, 12, 0, 2, 10, 153, 300)
 ELEVATIONS = [5, 10, 20, 30]
 LINK_FREQUENCIES = [4, 8, 12, 16, 20, 24]
