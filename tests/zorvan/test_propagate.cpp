@@ -38,10 +38,11 @@ vertical_grid grid_of(std::size_t samples, double domain_height) {
 }
 
 // A step of zero length is the identity on the spectrum: the profile comes
-// back on the terrain index of the plane, phase-free and height-tapered.
+// back on the terrain index of the plane, phase-free and untapered (the
+// domain top is absorbed by the marcher's layer, not by the step).
 // Ground below the datum shifts the profile up by whole samples; those
 // pushed past the top are dropped, not written beyond the arrays.
-TEST(PropagatePlane, ZeroStepReturnsTaperedInput) {
+TEST(PropagatePlane, ZeroStepReturnsTheInput) {
   const vertical_grid g = grid_of(100, 99.0);  // dz = 1 m
   for (const double ground : {0.0, 3.5, -3.5}) {
     SCOPED_TRACE(ground);
@@ -55,14 +56,13 @@ TEST(PropagatePlane, ZeroStepReturnsTaperedInput) {
     propagate_plane(out, in, 500.0, 500.0, g, 300, 20, env, weights, ws);
     const long long shift = static_cast<long long>(ground);  // whole samples, toward zero
     for (long long q = 1; q <= static_cast<long long>(g.samples); ++q) {
-      const double z = (static_cast<double>(q) - 0.5) * g.spacing;
       const complex got = out[static_cast<std::size_t>(q - 1)];
       if (q <= shift) {
         EXPECT_EQ(got, complex(0, 0)) << q;  // under the ground
       } else if (q - shift > static_cast<long long>(g.samples)) {
         EXPECT_NEAR(std::abs(got), 0.0, 1e-13) << q;  // nothing was put there
       } else {
-        const complex expected = height_taper(z, g.domain_height) * in[static_cast<std::size_t>(q - 1)];
+        const complex expected = in[static_cast<std::size_t>(q - 1)];
         EXPECT_NEAR(std::abs(got - expected), 0.0, 1e-13) << q;
       }
     }
@@ -70,8 +70,6 @@ TEST(PropagatePlane, ZeroStepReturnsTaperedInput) {
     EXPECT_EQ(ws.spectrum_a[0], complex(0, 0));
     EXPECT_EQ(ws.spectrum_a[1], complex(0, 0));
   }
-  EXPECT_EQ(height_taper(0.0, 99.0), 1.0);
-  EXPECT_EQ(height_taper(99.0, 99.0), 0.0);
 }
 
 // Across a step in the terrain, over a range step short enough for the
@@ -100,16 +98,14 @@ TEST(PropagatePlane, ReindexesAcrossTerrainStep) {
     const long long mp = static_cast<long long>(c.before / dz);
     const long long mn = static_cast<long long>(c.after / dz);
     for (long long q = 1; q <= 40; ++q) {
-      const double z = (static_cast<double>(q) - 0.5) * dz;
-      const double tap = height_taper(z, g.domain_height);
       complex expected;
       if (q <= mn) {
         expected = 0.0;
       } else if (q > mp) {
-        expected = tap * in[static_cast<std::size_t>(q - 1)];
+        expected = in[static_cast<std::size_t>(q - 1)];
       } else {
         const long long j = 2 * mp + 1 - q;  // mirror sample above the old ground
-        expected = tap * in[static_cast<std::size_t>(j - 1)] * weights[static_cast<std::size_t>(j - mp - 1)];
+        expected = in[static_cast<std::size_t>(j - 1)] * weights[static_cast<std::size_t>(j - mp - 1)];
       }
       EXPECT_LT(std::abs(out[static_cast<std::size_t>(q - 1)] - expected), 3e-2 * std::abs(in[0]))
           << "sample " << q;
