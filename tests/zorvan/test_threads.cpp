@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "march.h"
+#include "fft.h"
 #include "march_fixtures.h"
 #include "numerics.h"
 

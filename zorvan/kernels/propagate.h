@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "environment.h"
+#include "fft.h"
 #include "numerics.h"
 
 namespace zorvan {
