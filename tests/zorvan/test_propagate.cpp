@@ -113,6 +113,38 @@ TEST(PropagatePlane, ReindexesAcrossTerrainStep) {
   }
 }
 
+// Over level ground for vertical polarisation the image is reflected in
+// the spectrum: a plane wave comes back from the ground times the
+// coefficient -(q - sin g) / (q + sin g) at its own grazing angle g, steep
+// or near the pseudo-Brewster angle (|q| ~ 0.06 for this sea at 300 MHz).
+// A drop of the terrain by 40 m over a very short step shows the image
+// below the old ground.
+TEST(PropagatePlane, SpectralImageReflectsEachWaveAtItsAngle) {
+  const vertical_grid g = grid_of(512, 511 * 0.2);
+  const double dz = g.spacing, k = TWO_PI;
+  const environment env = build_environment(problem(
+      10, 2, 300, {{0, 200.2 * dz}, {100, 200.2 * dz}, {100, 0.0}, {1000, 0.0}}, 4, 70, 0,
+      {0, 1000}, {330, 448}, 1000, 100, 2, 2));
+  const terrain_sample ground = terrain_at(500, env);
+  const complex q(ground.impedance_re, ground.impedance_im);
+  const image_reflection image{q, 0.0};
+  const std::vector<complex> weights(g.samples, complex(7, 7));  // not used for this ground
+  for (const double sin_g : {0.5, 0.06, 0.2}) {
+    SCOPED_TRACE(sin_g);
+    std::vector<complex> in(g.samples);
+    for (std::size_t j = 0; j < g.samples; ++j) in[j] = std::polar(1.0, -k * sin_g * (j + 0.5) * dz);
+    std::vector<complex> out(g.samples);
+    propagation_workspace ws;
+    propagate_plane(out, in, 100.0 - 1e-3, 100.0, g, 300, 20, env, weights, ws, &image);
+    const complex R = -((q - sin_g) / (q + sin_g));
+    for (long long sample = 60; sample <= 140; ++sample) {  // away from the ends of the image
+      const long long j = 2 * 200 + 1 - sample;  // mirror above the old ground
+      const complex expected = R * in[static_cast<std::size_t>(j - 1)];
+      EXPECT_LT(std::abs(out[static_cast<std::size_t>(sample - 1)] - expected), 3e-2) << sample;
+    }
+  }
+}
+
 // The flat-ground phase curvature of the downgoing-field filter is used
 // below 200 km and left out from 200 km on.
 TEST(PropagatePlane, CurvatureFactorsStopAt200km) {
