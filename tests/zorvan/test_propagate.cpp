@@ -143,6 +143,17 @@ TEST(PropagatePlane, SpectralImageReflectsEachWaveAtItsAngle) {
       EXPECT_LT(std::abs(out[static_cast<std::size_t>(sample - 1)] - expected), 3e-2) << sample;
     }
   }
+  // The reflection kept from one step to the next follows the ground: a
+  // workspace used with another impedance and roughness gives the bits of
+  // a fresh one.
+  const std::vector<complex> in = rough_profile(g.samples);
+  const image_reflection rough{q * 2.0, 0.3};
+  std::vector<complex> reused(g.samples), fresh(g.samples);
+  propagation_workspace used, unused;
+  propagate_plane(reused, in, 100.0 - 1e-3, 100.0, g, 300, 20, env, weights, used, &image);
+  propagate_plane(reused, in, 100.0 - 1e-3, 100.0, g, 300, 20, env, weights, used, &rough);
+  propagate_plane(fresh, in, 100.0 - 1e-3, 100.0, g, 300, 20, env, weights, unused, &rough);
+  EXPECT_EQ(reused, fresh);
 }
 
 // The flat-ground phase curvature of the downgoing-field filter is used
