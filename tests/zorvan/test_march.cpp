@@ -159,6 +159,14 @@ TEST(MarchBlend, RayRegionHandOverAndAbsorbingLayer) {
     }
     // The layer damps its top by exp(-0.75) over a step of 250 m.
     EXPECT_NEAR(std::abs(next[g.samples - 1]) / std::abs(marched[0]), std::exp(-0.75), 1e-12);
+    // The damping kept for repeated steps gives the same bits.
+    std::vector<double> damping;
+    layer_damping(g, top, S, damping);
+    ray_zone kept = zone;
+    kept.damping = damping.data();
+    std::vector<complex> cached(g.samples);
+    blend_and_mask(cached, marched, first, xi, kept, g, rays, ws);
+    EXPECT_EQ(cached, next);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdint>
 #include <cmath>
+#include <limits>
 #include <new>
 #include <stdexcept>
 
@@ -95,6 +96,14 @@ std::size_t blend_band_index(double z, double dz) {
   if (!(v > 0.0)) return 0;
   if (v >= static_cast<double>(MAX_PROFILE_SAMPLES)) return MAX_PROFILE_SAMPLES;
   return static_cast<std::size_t>(v);
+}
+
+// Absorbing layer at height z over a range step: damping that grows with
+// the square of the depth into the layer.
+double damping_at(double z, double top, double layer, double step) {
+  const double r = (z - top) / layer;
+  const double alpha = 0.003 * std::pow(r, 2.0);
+  return std::exp(-alpha * step);
 }
 
 }  // namespace
@@ -215,15 +224,14 @@ void blend_and_mask(std::vector<complex>& next, const std::vector<complex>& marc
     // Share of the ray-zone field: 1 in the ray region, handed back to the
     // marched field over one blend width above it (a sharp switch would
     // radiate into the shadow).
-    double u;
-    if (z <= top)
-      u = 1.0;
-    else if (z < top + bw)
-      u = 0.5 * std::cos(PI * (z - top) / bw) + 0.5;
-    else
-      u = 0.0;
+    auto ray_share = [&] {
+      if (z <= top) return 1.0;
+      if (z < top + bw) return 0.5 * std::cos(PI * (z - top) / bw) + 0.5;
+      return 0.0;
+    };
+    double u = 0.0;
     complex v;
-    if (z < zone.limit || first_plane || u == 0.0) {
+    if (z < zone.limit || first_plane || (u = ray_share()) == 0.0) {
       v = m;
     } else {
       const complex e =
@@ -239,12 +247,17 @@ void blend_and_mask(std::vector<complex>& next, const std::vector<complex>& marc
     }
     // Absorbing layer: damping that grows with the square of the depth
     // into the layer, over the range step just made.
-    if (z > top) {
-      const double r = (z - top) / layer;
-      const double alpha = 0.003 * std::pow(r, 2.0);
-      v *= std::exp(-alpha * zone.step);
-    }
+    if (z > top) v *= zone.damping ? zone.damping[j - 1] : damping_at(z, top, layer, zone.step);
     next[j - 1] = v;
+  }
+}
+
+void layer_damping(const vertical_grid& grid, double ray_top, double step, std::vector<double>& out) {
+  out.assign(grid.samples, 1.0);
+  const double layer = grid.domain_height - ray_top;
+  for (std::size_t j = 1; j <= grid.samples; ++j) {
+    const double z = static_cast<double>(j - 1) * grid.spacing;
+    if (z > ray_top) out[j - 1] = damping_at(z, ray_top, layer, step);
   }
 }
 
@@ -314,6 +327,8 @@ void march_field(const march_settings& s, const environment& env, march_output& 
   const double near_range = 0.10000000149011612 * std::sqrt(std::fabs(s.tx_height - ground0) * EARTH_RADIUS);
 
   ground_key weights_key;
+  std::vector<double> damping;
+  double damping_step = std::numeric_limits<double>::quiet_NaN();
   for (int i = 1; i <= planes; ++i) {
     s.interrupt.check();
     const std::size_t slot = static_cast<std::size_t>(i - 1);
@@ -386,7 +401,13 @@ void march_field(const march_settings& s, const environment& env, march_output& 
     out.plane_loss[slot] = loss;
 
     const double step = i == 1 ? xi : xi - out.plane_ranges[slot - 1];
-    const ray_zone zone = ray_zone_at(xi, s.tx_height, ground0, lobe_count, lambda, ray_top, step);
+    ray_zone zone = ray_zone_at(xi, s.tx_height, ground0, lobe_count, lambda, ray_top, step);
+    // Regular steps repeat the damping of the layer.
+    if (std::bit_cast<std::uint64_t>(step) != std::bit_cast<std::uint64_t>(damping_step)) {
+      layer_damping(grid, ray_top, step, damping);
+      damping_step = step;
+    }
+    zone.damping = damping.data();
     // The two-ray evaluations lie in one band of samples: it is shared
     // evenly, the cheap samples below and above it go to the end parts.
     std::size_t band0 = 0, band1 = 0;

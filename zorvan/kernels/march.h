@@ -100,9 +100,15 @@ struct ray_zone {
   double blend_width;  // m
   double ray_top;      // m, top of the ray region
   double step;         // m, range step that brought the field here (the first plane's range at 1)
+  const double* damping = nullptr;  // per sample, layer_damping for this step; none: computed here
 };
 ray_zone ray_zone_at(double xi, double tx_height, double ground0, double lobe_count,
                      double lambda, double ray_top, double step);
+
+// Damping of the absorbing layer over a range step, by sample (z = (j - 1) dz):
+// exp(-0.003 r^2 step) with r the depth into the layer as a share of it,
+// 1 below the layer.
+void layer_damping(const vertical_grid& grid, double ray_top, double step, std::vector<double>& out);
 
 // The antenna whose rays the blend evaluates.
 struct antenna_rays {
