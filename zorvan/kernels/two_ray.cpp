@@ -42,13 +42,20 @@ double distance(point p, point q) {
   return std::sqrt(dx * dx + dy * dy);
 }
 
+// No wave has any amplitude: the sea surface is the datum, height +0.
+bool calm_sea(const environment& env) {
+  for (const sea_wave& w : env.constants.sea_waves)
+    if (w.amplitude != 0.0) return false;
+  return true;
+}
+
 // Ground of the reflection search: terrain lowered by the curvature drop, or
 // the sea surface (no drop) when both ends of the segment are sea.
-double search_ground(double x, const terrain_segment& s, const environment& env) {
+double search_ground(double x, const terrain_segment& s, const environment& env, bool calm) {
   const double g_lo = env.terrain(2, s.lo);
   const double g_hi = env.terrain(2, s.hi);
   if (g_lo < SEA_LEVEL_LIMIT && g_hi < SEA_LEVEL_LIMIT)
-    return sea_surface(x, env.constants.sea_waves).height;
+    return calm ? 0.0 : sea_surface(x, env.constants.sea_waves).height;
   const double f = s.weight;
   return (1 - f) * g_lo + f * g_hi - x * x / (2 * EARTH_RADIUS);
 }
@@ -73,6 +80,7 @@ two_ray_result two_ray_field(double ha, double xa, double hb, double xb, double 
                          EARTH_RADIUS;
   if (horizon < std::fabs(xa - xb)) return out;
 
+  const bool calm = calm_sea(env);
   const point pa = cartesian(xa, ha);
   const point pb = cartesian(xb, hb);
   const int m = terrain_points(env);
@@ -106,7 +114,7 @@ two_ray_result two_ray_field(double ha, double xa, double hb, double xb, double 
     double top = -1e20;
     for (int i = 0; i < ns; ++i) {
       const double x = start + i * step;
-      const point g = cartesian(x, search_ground(x, cursor.next(x, true), env));
+      const point g = cartesian(x, search_ground(x, cursor.next(x, true), env, calm));
       starts[i] = cursor.start();
       slopes[i] = (g.y - pa.y) / (std::fabs(pa.x - g.x) + SLOPE_OFFSET);
       lengths[i] = distance(pb, g) + distance(pa, g);
@@ -150,7 +158,7 @@ two_ray_result two_ray_field(double ha, double xa, double hb, double xb, double 
   auto length_at = [&](double u) {
     const double x = xa - (xa - xb) * u;
     const int i = last_segment_start_near(x, env.terrain, m, hint_lo, hint_hi);
-    const point g = cartesian(x, search_ground(x, segment_at(x, i, env.terrain, m, true), env));
+    const point g = cartesian(x, search_ground(x, segment_at(x, i, env.terrain, m, true), env, calm));
     return reflected_length(pa, pb, g);
   };
   double a = lo;
