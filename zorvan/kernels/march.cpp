@@ -8,6 +8,7 @@
 #include <limits>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 #include "complex_parts.h"
 #include "numerics.h"
@@ -408,19 +409,20 @@ void march_field(const march_settings& s, const environment& env, march_output& 
       damping_step = step;
     }
     zone.damping = damping.data();
-    // The two-ray evaluations lie in one band of samples: it is shared
-    // evenly, the cheap samples below and above it go to the end parts.
+    // The two-ray evaluations lie in one band of samples: the band and the
+    // cheap samples below and above it are each shared evenly.
     std::size_t band0 = 0, band1 = 0;
     if (i > 1) {
       band0 = std::min(Nz, blend_band_index(zone.limit, dz));
       band1 = std::clamp(blend_band_index(zone.ray_top + zone.blend_width, dz), band0, Nz);
     }
     pool.for_parts(pool.threads(), [&](unsigned part, unsigned parts) {
-      std::size_t lo = band0 + (band1 - band0) * part / parts;
-      std::size_t hi = band0 + (band1 - band0) * (part + 1) / parts;
-      if (part == 0) lo = 0;
-      if (part + 1 == parts) hi = Nz;
-      blend_and_mask(field_in, field_out, i == 1, xi, zone, grid, rays, two_ray_ws[part], lo, hi);
+      for (const auto& [first, last] : {std::pair{std::size_t{0}, band0}, std::pair{band0, band1},
+                                       std::pair{band1, Nz}}) {
+        const std::size_t n = last - first;
+        blend_and_mask(field_in, field_out, i == 1, xi, zone, grid, rays, two_ray_ws[part],
+                       first + n * part / parts, first + n * (part + 1) / parts);
+      }
     });
 
     // Output heights, interpolated linearly between the two nearest samples.
