@@ -36,7 +36,8 @@
 %   (vertical) away from interference nulls; beyond the horizon it follows
 %   smooth-Earth diffraction within 1 dB (1 and 3 GHz, 10 and 30 m antennas,
 %   both polarisations); raising zmax from 30 to 120 m changes the loss at
-%   the same points by at most 0.18 dB. Between range planes the loss is
+%   the same points by at most 0.18 dB (away from nulls, below 220 dB).
+%   Between range planes the loss is
 %   interpolated in amplitude and phase, which cannot follow an interference
 %   pattern that turns by more than about pi per plane: near the
 %   pseudo-Brewster angle (vertical polarisation) grid rows between planes
