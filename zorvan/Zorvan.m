@@ -37,11 +37,11 @@
 %   smooth-Earth diffraction within 1 dB (1 and 3 GHz, 10 and 30 m antennas,
 %   both polarisations); raising zmax from 30 to 120 m changes the loss at
 %   the same points by at most 0.18 dB (away from nulls, below 220 dB).
-%   Between range planes the loss is
-%   interpolated in amplitude and phase, which cannot follow an interference
-%   pattern that turns by more than about pi per plane: near the
-%   pseudo-Brewster angle (vertical polarisation) grid rows between planes
-%   can be several dB off (up to 8.7 dB seen).
+%   Between range planes the loss is interpolated in amplitude and phase,
+%   which cannot follow an interference pattern that turns by more than
+%   about pi per plane: near the pseudo-Brewster angle (vertical
+%   polarisation) grid rows between planes can be several dB off (up to
+%   8.7 dB seen).
 %
 %   Example: 10 GHz over 30 km of sea with a 20 m evaporation duct
 %     sea = [0 30000; 0 0; 4 4; 70 70; 0 0];
