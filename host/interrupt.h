@@ -10,4 +10,12 @@ namespace host {
 // host error "interrupted".
 radioprop::interrupt_poll interrupt_poll();
 
+namespace detail {
+// After a core stopped on the poll, with every object of the call gone:
+// lets a request to end the host (a termination signal seen by the poll)
+// go on by rethrowing it, otherwise marks the interrupt as handled, so that
+// the next statement runs normally.
+void finish_interrupt();
+}  // namespace detail
+
 }  // namespace host
