@@ -110,7 +110,7 @@ TEST(DriverGrid, BelowGroundAndRangeOfLosses) {
 // antenna over the sea the direct and the sea-reflected ray (vertical
 // polarisation) add up to more than the reference field: a negative loss.
 // A frequency that is not a number makes every loss not a number.
-TEST(DriverGrid, NegativeAndNaNLossesAreStoredAsZero) {
+TEST(DriverGrid, NegativeLossesAreStoredAsZeroAndNaNStaysNaN) {
   const inputs near = problem(0.05, 2, 300, {{0, 0}, {1000, 0}}, 4, 70, 0, {0, 1000}, {330, 448},
                               10, 0.05, 2, 2);
   const environment env = build_environment(near);
@@ -124,8 +124,8 @@ TEST(DriverGrid, NegativeAndNaNLossesAreStoredAsZero) {
   const std::vector<double> grid = loss_grid_driver(nan, build_environment(nan));
   for (int j = 1; j <= 3; ++j) {
     EXPECT_EQ(at(grid, nan, j, 1), 260.0);
-    EXPECT_EQ(at(grid, nan, j, 2), 0.0);
-    EXPECT_EQ(at(grid, nan, j, 3), 0.0);
+    EXPECT_TRUE(std::isnan(at(grid, nan, j, 2)));
+    EXPECT_TRUE(std::isnan(at(grid, nan, j, 3)));
   }
 }
 

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "complex_parts.h"
+#include "out_of_memory.h"
 #include "numerics.h"
 #include "two_ray.h"
 
@@ -149,7 +150,11 @@ vertical_grid vertical_sampling(double domain_height, double lambda, double heig
   d = std::min(d, 0.25 * std::sqrt(range_step * lambda));
 
   const double count = std::trunc(domain_height / d) + 1.0;
-  if (count > static_cast<double>(MAX_PROFILE_SAMPLES)) throw std::bad_alloc();
+  // About 20 complex values of working storage per sample (profiles, spectra, weights).
+  if (count > static_cast<double>(MAX_PROFILE_SAMPLES))
+    throw radioprop::out_of_memory("out of memory: the march needs " + radioprop::whole_number(count) +
+                                   " samples a plane, more than " + std::to_string(MAX_PROFILE_SAMPLES) +
+                                   radioprop::about_gigabytes(count * 320.0));
   vertical_grid g;
   // Two samples at least: the spacing divides by the count less one.
   g.samples = static_cast<std::size_t>(std::max<long long>(truncate_index(count), 2));
@@ -281,6 +286,7 @@ void march_field(const march_settings& s, const environment& env, march_output& 
 
   ground_key weights_key;
   for (int i = 1; i <= planes; ++i) {
+    s.interrupt.check();
     const std::size_t slot = static_cast<std::size_t>(i - 1);
     const double xi = out.plane_ranges[slot];
     const double hg = terrain_at(xi, env).height;

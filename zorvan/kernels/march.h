@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "environment.h"
+#include "interrupt_poll.h"
 #include "point_loss.h"
 #include "propagate.h"
 
@@ -26,6 +27,7 @@ struct march_settings {
   double height_step = 0;         // m, vertical resolution and Simpson length scale
   int plane_capacity = 0;         // capacity of the plane list, at least 2
   double domain_top = 0;          // m, scale of the ground-property jump test
+  radioprop::interrupt_poll interrupt;  // asked once per range plane, on the calling thread
   double output_height_step = 0;  // m
   int output_heights = 0;         // Nc
 };
@@ -54,7 +56,7 @@ plane_schedule plan_planes(const march_settings& s, const environment& env);
 // resolves half a wavelength and a fifth of height_step where it can, is
 // at least what keeps the step's paraxial phase error small and at most a
 // quarter of the Fresnel scale of one step. agl is the antenna clearance.
-// Throws std::bad_alloc when more than MAX_PROFILE_SAMPLES are needed.
+// Throws radioprop::out_of_memory when more than MAX_PROFILE_SAMPLES are needed.
 vertical_grid vertical_sampling(double domain_height, double lambda, double height_step,
                                 double range_step, double agl);
 
