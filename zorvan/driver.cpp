@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -29,6 +30,17 @@ double stored_loss(double loss) {
   if (loss > MAX_LOSS) return MAX_LOSS;
   if (loss <= 0.0) return 0.0;
   return loss;
+}
+
+constexpr double FOUR_PI_REFERENCE = 12.566370614359172;
+
+std::string reference_blocked_text(double tx_height, double range) {
+  char text[240];
+  std::snprintf(text, sizeof text,
+                "input 1 (ht): the antenna at %.9g m stands too close to the ground: its reference "
+                "point %.3g m away at the same height is hidden by the ground",
+                tx_height, range);
+  return text;
 }
 
 // Points of the grid fill between two asks of the interrupt poll.
@@ -142,6 +154,13 @@ std::vector<double> loss_grid_driver(const inputs& in, const environment& env,
   const double dx_out = in.max_range / (Nr - 1);
   const double dz_out = in.max_height / (Nc - 1);
 
+  const point_context ctx(in.tx_height, in.frequency_mhz, in.polarisation, sizes.height_step, env);
+  // Every loss is taken against the direct field at lambda / (4 pi) from the
+  // antenna at its own height; where rising terrain or the Earth's curvature
+  // hides that point its field is 0 and no loss can be formed.
+  if (!(std::abs(ctx.reference) > 0.0) || !std::isfinite(std::abs(ctx.reference)))
+    throw std::invalid_argument(reference_blocked_text(in.tx_height, lambda / FOUR_PI_REFERENCE));
+
   march_output marched;
   march_settings settings = settings_for(in, sizes);
   settings.interrupt = interrupt;
@@ -158,7 +177,6 @@ std::vector<double> loss_grid_driver(const inputs& in, const environment& env,
   const long long n3 = std::max<long long>(std::max(n_r, sizes.lobe_count), 1);
   const double zone_scale = static_cast<double>(n3) * lambda / 2.0;
 
-  const point_context ctx(in.tx_height, in.frequency_mhz, in.polarisation, sizes.height_step, env);
   double g0 = 0.0;
   int since_poll = 0;
   for (int j = 1; j <= Nr; ++j) {

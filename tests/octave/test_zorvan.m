@@ -56,6 +56,14 @@ function test_zorvan()
   land = [0 2000; 5 5; 0.01 0.01; 15 15; 0.5 0.5];
   expect_zorvan_error(@() run([{5}, args(2:4), {land}, args(6:end)]), ...
                       'input 1 (ht): the antenna at 5 m must lie above the ground at range 0 (5 m)');
+  % 1 cm above a slope of 1 in 2 at 3 MHz: the reference point 8 m away lies
+  % in the hill, so no loss can be formed (it came back as 0 dB and NaN).
+  hill = [0 100 2000; 0 50 50; 0.01 0.01 0.01; 15 15 15; 0 0 0];
+  expect_zorvan_error(@() run([{0.01, 1, 3, 3, hill}, args(6:end)]), ...
+                      ['input 1 (ht): the antenna at 0.01 m stands too close to the ground: ' ...
+                       'its reference point 7.96 m away at the same height is hidden by the ground']);
+  % Over the sea 1 mm is enough, and every loss is a number.
+  assert(all(isfinite(run([{1e-3}, args(2:end)])(:))));
 
   L = run(args);
   assert(isequal(size(L), [4 5]));

@@ -119,7 +119,8 @@ TEST(DriverGrid, NegativeLossesAreStoredAsZeroAndNaNStaysNaN) {
   ASSERT_LT(point_field(0.1, 0.05, ctx).loss, 0.0);  // the fallback taken at range 0
   EXPECT_EQ(at(loss_grid_driver(near, env), near, 1, 2), 0.0);
 
-  const inputs nan = problem(30, 1, NAN, {{0, 5}, {1000, 5}}, 0.01, 15, 0, {0, 1000}, {330, 448},
+  // A ground with neither conductivity nor permittivity has no refractive index.
+  const inputs nan = problem(30, 1, 30, {{0, 5}, {1000, 5}}, 0, 0, 0, {0, 1000}, {330, 448},
                              1000, 100, 3, 3);
   const std::vector<double> grid = loss_grid_driver(nan, build_environment(nan));
   for (int j = 1; j <= 3; ++j) {
