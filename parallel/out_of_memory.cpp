@@ -4,17 +4,17 @@
 
 namespace radioprop {
 
-std::string about_gigabytes(double bytes) {
+std::string whole_number(double n) {
   char text[64];
-  const double gb = bytes / 1e9;
-  const char* format = gb >= 10 ? " (about %.0f GB)" : gb >= 0.1 ? " (about %.1f GB)" : " (about %.3f GB)";
-  std::snprintf(text, sizeof text, format, gb);
+  std::snprintf(text, sizeof text, n < 1e15 ? "%.0f" : "%.3g", n);
   return text;
 }
 
-std::string whole_number(double n) {
+std::string about_gigabytes(double bytes) {
   char text[64];
-  std::snprintf(text, sizeof text, "%.0f", n);
+  const double gb = bytes / 1e9;
+  if (gb >= 10) return " (about " + whole_number(gb) + " GB)";
+  std::snprintf(text, sizeof text, gb >= 0.1 ? " (about %.1f GB)" : " (about %.3f GB)", gb);
   return text;
 }
 

@@ -21,7 +21,8 @@ class out_of_memory : public std::bad_alloc {
 // " (about X GB)" for a byte count, to about three figures.
 std::string about_gigabytes(double bytes);
 
-// A count held as a double, as a whole number ("16777217").
+// A count held as a double, as a whole number ("16777217"), or in three
+// figures from 1e15 on ("1.51e+62").
 std::string whole_number(double n);
 
 }  // namespace radioprop
