@@ -40,10 +40,11 @@ end
 
 % Each draw gives a call near the valid ranges, then spoils some of it.
 % Valid calls stay small (a few ms); huge finite values are drawn only where
-% they end the call at once, since long valid calls are Ctrl-C's business.
+% they end the call at once, since long valid calls are Ctrl-C's business
+% (a Pellac range step of 1e300 km lets a ray trapped in a layer run on).
 
 function args = draw_pellac()
-  nr = randi([2 12]);  nh = randi([4 30]);
+  nr = ri(2, 12);  nh = ri(4, 30);
   dh = pick([0.5 2 10 50]);  dr = pick([5 20 100]);
   g = max(0, 12 * rand(nh, nr) .* (rand(nh, nr) < 0.8));
   args = {40 * rand() - 5, 90 * rand() - 2, pick([1 3 10 30]) * (2 * (rand() < 0.9) - 1), ...
@@ -52,17 +53,17 @@ function args = draw_pellac()
     1, [-1e300 1e300 -100 0 1e5]
     2, [0 90 -90 89.9999 180 1e300]
     3, [0 -0 1e-300 1e300 -1e300 Inf NaN]
-    4, [0 -1 1e-300 1e300 Inf NaN]
-    5, [0 -1 1e-300 1e300 Inf NaN]
+    4, [0 -1 1e-300 Inf NaN]
+    5, [0 -1 1e-300 Inf NaN]
     6, [3 4 -1 0 2^31 -2^31 2^31 - 1 1e10 4.9]
     7, [5 6 -1 0 2^31 -2^31 2^31 - 1 1e10 6.9]
   }, [1 2]);
 end
 
 function args = draw_plasma()
-  args = {360 * rand() - 180, 180 * rand() - 90, 400 * rand() - 20, 250 * rand(), randi([1 12]), ...
-          randi([0 24]), randi([0 59]), pick([0.5 2 10 50]), pick([-10 0 10 200 5000]), ...
-          randi([0 20]), randi([0 120])};
+  args = {360 * rand() - 180, 180 * rand() - 90, 400 * rand() - 20, 250 * rand(), ri(1, 12), ...
+          ri(0, 24), ri(0, 59), pick([0.5 2 10 50]), pick([-10 0 10 200 5000]), ...
+          ri(0, 20), ri(0, 120)};
   args = spoil(args, {
     1, [-1e300 1e300 720]
     2, [90 -90 90.0001 -91 1000]
@@ -79,20 +80,20 @@ function args = draw_plasma()
 end
 
 function args = draw_zorvan()
-  m = randi([2 6]);
+  m = ri(2, 6);
   x = sort([0, cumsum(50 + 500 * rand(1, m - 1))]);
   if rand() < 0.2  % a jump in ground properties: two points at one range
-    j = randi([2 m]);  x(j) = x(j - 1);
+    j = ri(2, m);  x(j) = x(j - 1);
   end
   hgt = (rand(1, m) < 0.5) .* (60 * rand(1, m));
   terrain = [x; hgt; 0.01 + 5 * rand(1, m); 1 + 80 * rand(1, m); 2 * rand(1, m) .* (rand(1, m) < 0.5)];
-  k = randi([2 6]);
+  k = ri(2, 6);
   lh = [40 * rand(), sort(1000 * rand(1, k - 1))];
   lv = 330 + 118 * lh / 1000 + 20 * randn(1, k);
-  args = {hgt(1) + 1 + 50 * rand(), randi([0 3]), 1 + 20 * rand(), m, terrain, k, lh, lv, ...
-          x(end) * (0.2 + rand()), 20 + 200 * rand(), randi([2 12]), randi([2 12])};
+  args = {hgt(1) + 1 + 50 * rand(), ri(0, 3), 1 + 20 * rand(), m, terrain, k, lh, lv, ...
+          x(end) * (0.2 + rand()), 20 + 200 * rand(), ri(2, 12), ri(2, 12)};
   if rand() < 0.1  % a special value inside the terrain or the levels
-    t = args{5};  t(randi(numel(t))) = pick([NaN Inf -Inf]);  args{5} = t;
+    t = args{5};  t(ri(1, numel(t))) = pick([NaN Inf -Inf]);  args{5} = t;
   end
   if rand() < 0.05
     args{pick([7 8])} = pick({[NaN 1], [0 Inf], []});
@@ -115,27 +116,32 @@ function args = spoil(args, specials, nonfinite)
   % takes any number, a wrong type or shape, or a wrong input count.
   r = rand();
   if r < 0.3
-    c = randi(rows(specials));
+    c = ri(1, rows(specials));
     args{specials{c, 1}} = pick(specials{c, 2});
   elseif r < 0.4
     args{pick(nonfinite)} = pick([NaN Inf -Inf]);
   elseif r < 0.5
-    k = randi(numel(args));
+    k = ri(1, numel(args));
     args{k} = pick({[], single(args{k}), int32(3), 1 + 2i, 'a', true, sparse(1), {1}, ...
                     struct('a', 1), zeros(0, 3), repmat(args{k}, 2, 2)});
   elseif r < 0.53
     if rand() < 0.5
-      args = args(1:end - randi(numel(args)));
+      args = args(1:end - ri(1, numel(args)));
     else
       args(end + 1) = {1};
     end
   end
 end
 
+function k = ri(lo, hi)
+  % A whole number from lo to hi (randi, without its argument checks).
+  k = lo + floor(rand() * (hi - lo + 1));
+end
+
 function v = pick(list)
   if iscell(list)
-    v = list{randi(numel(list))};
+    v = list{ri(1, numel(list))};
   else
-    v = list(randi(numel(list)));
+    v = list(ri(1, numel(list)));
   end
 end

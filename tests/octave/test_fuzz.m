@@ -5,12 +5,13 @@ function test_fuzz()
   % and on an output of the wrong shape; a crash or a sanitizer report ends
   % Octave and fails the test too. Results are not compared: the numbers may
   % change, the behaviour at the boundary may not.
-  calls = struct('Pellac', 3000, 'plasma', 3000, 'Zorvan', 1500);
+  calls = struct('Pellac', 4000, 'plasma', 4000, 'Zorvan', 2000);  % about a minute under the sanitizers
   limit = 2;  % s per call
   rand('state', 20261222);
   randn('state', 20261222);
   for fn = fuzz_functions()
     n = calls.(fn.name);
+    fn.pattern = strjoin(strcat('(?:', fn.messages', ')'), '|');
     counts = struct('ok', 0, 'error', 0);
     slowest = 0;
     t_all = tic();
@@ -51,15 +52,13 @@ end
 
 function n = pick_other(n)
   others = setdiff(0:7, n);
-  n = others(randi(numel(others)));
+  n = others(1 + floor(rand() * numel(others)));
 end
 
 function check_message(fn, message, c, args)
   text = regexprep(message, ['^' fn.name ': '], '');
-  for k = 1:numel(fn.messages)
-    if ~isempty(regexp(text, fn.messages{k}, 'once'))
-      return;
-    end
+  if ~isempty(regexp(text, fn.pattern, 'once'))
+    return;
   end
   error('%s call %d: unexpected error "%s" for:\n%s', fn.name, c, message, describe(args));
 end
@@ -68,21 +67,26 @@ function check_outputs(name, args, out)
   % Shapes only: Pellac's columns hold out{1} rows, plasma's grid is nh x nr,
   % Zorvan's Nr x Nc.
   for k = 1:numel(out)
-    assert(isa(out{k}, 'double') && isreal(out{k}), '%s: output %d is not real double', name, k);
+    if ~(isa(out{k}, 'double') && isreal(out{k}))
+      error('%s: output %d is not real double', name, k);
+    end
   end
   switch name
     case 'Pellac'
       k = out{1};
-      assert(isscalar(k) && k >= 1 && k <= 10000 && k == fix(k));
+      ok = isscalar(k) && k >= 1 && k <= 10000 && k == fix(k);
       for j = 2:6
-        assert(isequal(size(out{j}), [k 1]), 'Pellac: output %d is not %d x 1', j, k);
+        ok = ok && all(size(out{j}) == [k 1]);
       end
     case 'plasma'
-      assert(isequal(size(out{1}), max(0, fix([args{11}(1) args{10}(1)]))), 'plasma: grid shape');
+      ok = all(size(out{1}) == max(0, fix([args{11}(1) args{10}(1)])));
     case 'Zorvan'
       L = out{1};
-      assert(isequal(size(L), fix([args{11}(1) args{12}(1)])), 'Zorvan: grid shape');
-      assert(all(isnan(L(:)) | (L(:) >= 0 & L(:) <= 246) | L(:) == 260), 'Zorvan: loss out of range');
+      ok = all(size(L) == fix([args{11}(1) args{12}(1)])) && ...
+           all(isnan(L(:)) | (L(:) >= 0 & L(:) <= 246) | L(:) == 260);
+  end
+  if ~ok
+    error('%s: outputs of the wrong shape or range for:\n%s', name, describe(args));
   end
 end
 

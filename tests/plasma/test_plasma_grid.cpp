@@ -1,6 +1,7 @@
 // Path geometry of the grid driver and the grid it fills.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -114,6 +115,33 @@ TEST(FillPlasmaGrid, RejectsMonthsAndRowCountsOutsideTheTables) {
     q.month = month;
     EXPECT_THROW(plasma::fill_plasma_grid(q, grid.data(), ws), std::out_of_range);
   }
+}
+
+TEST(FillPlasmaGrid, AsksThePollBeforeEachColumn) {
+  // Ctrl-C: columns before the ask that says stop are filled, none after it.
+  const plasma::grid_request q = request(5, 20, 10);
+  struct asks {
+    int count = 0;
+    int stop_at = 0;  // 0: never
+  } a;
+  const radioprop::interrupt_poll poll(
+      [](void* p) {
+        asks& c = *static_cast<asks*>(p);
+        return ++c.count == c.stop_at;
+      },
+      &a);
+  plasma::profile_workspace ws;
+  std::vector<double> plain(5 * 20), grid(5 * 20, -1.0);
+  plasma::fill_plasma_grid(q, plain.data(), ws);
+  plasma::fill_plasma_grid(q, grid.data(), ws, poll);
+  EXPECT_EQ(grid, plain);
+  EXPECT_EQ(a.count, 5);
+
+  a = {0, 3};
+  std::fill(grid.begin(), grid.end(), -1.0);
+  EXPECT_THROW(plasma::fill_plasma_grid(q, grid.data(), ws, poll), radioprop::interrupted);
+  EXPECT_TRUE(std::equal(plain.begin(), plain.begin() + 40, grid.begin()));
+  EXPECT_TRUE(std::all_of(grid.begin() + 40, grid.end(), [](double v) { return v == -1.0; }));
 }
 
 TEST(FillPlasmaGrid, FiniteWhereSinglePrecisionOvershootsItsRanges) {

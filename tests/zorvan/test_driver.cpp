@@ -214,5 +214,34 @@ TEST(DriverPhysics, EvaporationDuctLowersLossBeyondHorizon) {
   }
 }
 
+// Ctrl-C: the march asks the poll before each plane and the fill every 256
+// points; the call ends at the ask that says stop, whichever it is.
+TEST(DriverGrid, StopsAtTheAskOfThePollThatSaysStop) {
+  const inputs in = problem(20, 1, 30, {{0, 0}, {2000, 0}}, 4, 70, 0, {0, 1000}, {330, 448},
+                            2000, 100, 40, 40);
+  const environment env = build_environment(in);
+  struct asks {
+    int count = 0;
+    int stop_at = 0;  // 0: never
+  } a;
+  const radioprop::interrupt_poll poll(
+      [](void* p) {
+        asks& c = *static_cast<asks*>(p);
+        return ++c.count == c.stop_at;
+      },
+      &a);
+  const std::vector<double> plain = loss_grid_driver(in, env);
+  EXPECT_EQ(loss_grid_driver(in, env, poll), plain);
+  const int planes = static_cast<int>(plan_planes(settings_for(in, size_march(in, env)), env).ranges.size());
+  const int total = a.count;
+  EXPECT_EQ(total, planes + 40 * 40 / 256);  // every point, z = 0 too, lies above the sea
+
+  for (const int stop : {1, planes, planes + 1, total}) {
+    a = {0, stop};
+    EXPECT_THROW(loss_grid_driver(in, env, poll), radioprop::interrupted) << stop;
+    EXPECT_EQ(a.count, stop);
+  }
+}
+
 }  // namespace
 }  // namespace zorvan
