@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "plasma_grid.h"
+#include "stop_poll.h"
 
 namespace {
 
@@ -120,16 +121,8 @@ TEST(FillPlasmaGrid, RejectsMonthsAndRowCountsOutsideTheTables) {
 TEST(FillPlasmaGrid, AsksThePollBeforeEachColumn) {
   // Ctrl-C: columns before the ask that says stop are filled, none after it.
   const plasma::grid_request q = request(5, 20, 10);
-  struct asks {
-    int count = 0;
-    int stop_at = 0;  // 0: never
-  } a;
-  const radioprop::interrupt_poll poll(
-      [](void* p) {
-        asks& c = *static_cast<asks*>(p);
-        return ++c.count == c.stop_at;
-      },
-      &a);
+  radioprop::testing::stop_poll a;
+  const radioprop::interrupt_poll poll = a.poll();
   plasma::profile_workspace ws;
   std::vector<double> plain(5 * 20), grid(5 * 20, -1.0);
   plasma::fill_plasma_grid(q, plain.data(), ws);
@@ -137,7 +130,8 @@ TEST(FillPlasmaGrid, AsksThePollBeforeEachColumn) {
   EXPECT_EQ(grid, plain);
   EXPECT_EQ(a.count, 5);
 
-  a = {0, 3};
+  a.count = 0;
+  a.stop_at = 3;
   std::fill(grid.begin(), grid.end(), -1.0);
   EXPECT_THROW(plasma::fill_plasma_grid(q, grid.data(), ws, poll), radioprop::interrupted);
   EXPECT_TRUE(std::equal(plain.begin(), plain.begin() + 40, grid.begin()));

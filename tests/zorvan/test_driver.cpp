@@ -9,6 +9,7 @@
 #include "driver.h"
 #include "march_fixtures.h"
 #include "point_loss.h"
+#include "stop_poll.h"
 
 namespace zorvan {
 namespace {
@@ -220,16 +221,8 @@ TEST(DriverGrid, StopsAtTheAskOfThePollThatSaysStop) {
   const inputs in = problem(20, 1, 30, {{0, 0}, {2000, 0}}, 4, 70, 0, {0, 1000}, {330, 448},
                             2000, 100, 40, 40);
   const environment env = build_environment(in);
-  struct asks {
-    int count = 0;
-    int stop_at = 0;  // 0: never
-  } a;
-  const radioprop::interrupt_poll poll(
-      [](void* p) {
-        asks& c = *static_cast<asks*>(p);
-        return ++c.count == c.stop_at;
-      },
-      &a);
+  radioprop::testing::stop_poll a;
+  const radioprop::interrupt_poll poll = a.poll();
   const std::vector<double> plain = loss_grid_driver(in, env);
   EXPECT_EQ(loss_grid_driver(in, env, poll), plain);
   const int planes = static_cast<int>(plan_planes(settings_for(in, size_march(in, env)), env).ranges.size());
@@ -237,7 +230,8 @@ TEST(DriverGrid, StopsAtTheAskOfThePollThatSaysStop) {
   EXPECT_EQ(total, planes + 40 * 40 / 256);  // every point, z = 0 too, lies above the sea
 
   for (const int stop : {1, planes, planes + 1, total}) {
-    a = {0, stop};
+    a.count = 0;
+    a.stop_at = stop;
     EXPECT_THROW(loss_grid_driver(in, env, poll), radioprop::interrupted) << stop;
     EXPECT_EQ(a.count, stop);
   }
