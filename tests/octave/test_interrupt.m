@@ -13,6 +13,13 @@ function test_interrupt()
     'Pellac', '[k, gp, pp, L, x, h] = Pellac(9.0072e15, 21.2572, -9.53536, 1e15, 144.272, 6, 57, ones(57, 6))', ...
               '[k, gp, pp, L, x, h] = Pellac(0, 15, 10, 2, 10, 6, 12, zeros(12, 6))'
   };
+  % Other signals are not Ctrl-C: a child process ending during a call
+  % (SIGCHLD) lets the call finish.
+  pid = system('sleep 0.1', false, 'async');
+  g = plasma(0, 45, 90, 100, 6, 12, 0, 1, 1, 10000, 2001);
+  assert(isequal(size(g), [2001 10000]));
+  waitpid(pid);
+
   mex_dir = fileparts(which('Zorvan'));
   for c = 1:rows(calls)
     interrupt_child(calls{c, 1}, calls{c, 2}, calls{c, 3}, mex_dir);
@@ -62,11 +69,10 @@ end
 
 function finish(pid, script, log)
   % The child ends by itself after its last statement; end it if it hangs.
-  [~, status] = waitpid(pid, WNOHANG());
-  if status == 0
+  if waitpid(pid, WNOHANG()) == 0
     kill(pid, SIG().KILL);
+    waitpid(pid);
   end
-  waitpid(pid);
   delete(script);
   if exist(log, 'file'), delete(log); end
 end
