@@ -72,8 +72,16 @@ std::vector<double> gateway::values(int k, std::size_t n, const char* what) cons
 
 void gateway::output(int slot, std::size_t m, std::size_t n, const double* data) {
   if (slot < 1 || slot > std::max(nlhs_, 1)) throw std::logic_error("output slot out of range");
-  mxArray* a = mxCreateDoubleMatrix(m, n, mxREAL);
-  if (a == nullptr) throw std::bad_alloc();
+  mxArray* a = nullptr;
+  try {
+    a = mxCreateDoubleMatrix(m, n, mxREAL);
+  } catch (const std::bad_alloc&) {
+  }
+  if (a == nullptr)
+    throw radioprop::out_of_memory("out of memory: output " + std::to_string(slot) + " needs " +
+                                   std::to_string(m) + " x " + std::to_string(n) + " values" +
+                                   radioprop::about_gigabytes(8.0 * static_cast<double>(m) *
+                                                              static_cast<double>(n)));
   plhs_[slot - 1] = a;
   if (m * n > 0) std::copy_n(data, m * n, mxGetPr(a));
 }
