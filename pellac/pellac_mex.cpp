@@ -38,7 +38,7 @@ void pellac_entry(host::gateway& g) {
     const pellac::density_grid grid(g.values(8, count, "nh*nr"),
                                     pellac::grid_geometry{BASE_HEIGHT_KM, dh, dr, nr, nh});
     ray = pellac::trace_ray(start_height, elevation, frequency, pellac::TRACE_TOLERANCE,
-                            range_limit, pellac::ANGLE_STEP, grid);
+                            range_limit, pellac::ANGLE_STEP, grid, host::interrupt_poll());
   }
 
   const double k = static_cast<double>(ray.point_count);

@@ -4,15 +4,17 @@
 # Usage: demo.sh [output folder]   (default: demo-output in the checkout).
 # With RADIOPROP_DOCS_DIR set, small copies of the main pictures
 # are written there too (the README's pictures: RADIOPROP_DOCS_DIR=docs).
+# RADIOPROP_JOBS: parallel build jobs (default: every core).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
+. "$here/scripts/jobs.sh"
 out=${1:-"$here/demo-output"}
 "$here/scripts/setup.sh"
 build="$here/build"
 mkdir -p "$build"
 cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release >"$build.configure.log" 2>&1 ||
   { cat "$build.configure.log"; exit 1; }
-cmake --build "$build" -j "$(nproc)" --target Pellac plasma Zorvan
+cmake --build "$build" -j "$jobs" --target Pellac plasma Zorvan
 mkdir -p "$out"
 docs=${RADIOPROP_DOCS_DIR:-}
 [ -z "$docs" ] || { mkdir -p "$docs"; docs=$(cd "$docs" && pwd); }
