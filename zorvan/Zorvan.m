@@ -30,9 +30,8 @@
 %     L        Nr x Nc loss in dB; row j at range (j-1)*xmax/(Nr-1), column i
 %              at height (i-1)*zmax/(Nc-1). 260 on and below the ground,
 %              otherwise between 0 and 246, or NaN where the model gives no
-%              number (a ground with zero conductivity and zero permittivity;
-%              an antenna within about 1 cm of the ground, at points on the
-%              ground). NaN is never stored as a loss of 0 dB.
+%              number (above a ground with zero conductivity and zero
+%              permittivity). NaN is never stored as a loss of 0 dB.
 %
 %   Every input must be finite. An antenna on or below the ground at range 0,
 %   or so close to rising ground that its reference point (lambda/(4 pi)
