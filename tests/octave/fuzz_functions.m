@@ -36,6 +36,28 @@ function fns = fuzz_functions()
     '^input 1 \(ht\): the antenna at \S+ m must lie above the ground at range 0 \(\S+ m\)$'
     '^input 1 \(ht\): the antenna at \S+ m stands too close to the ground: its reference point \S+ m away at the same height is hidden by the ground$'
   }]});
+  % Fans and links share their input reading and their checks.
+  rays = [common; {
+    '^6 or 7 inputs required\.$'
+    '^at most [12] outputs? allowed\.$'
+    '^(input \d \(\w+\)|opts\.\w+) must be a (real double array|single number|vector|matrix|character string)$'
+    '^input [45] \((dh|dr)\) must be a positive finite number of km$'
+    '^input 6 \(grid\) (must be at least 6 x 4 \(heights x ranges\), not \d+ x \d+|must hold finite plasma frequencies \(MHz\))$'
+    '^opts must be a 1 x 1 struct of options$'
+    '^opts has an unknown field ''\w+'' \(known: [a-z_, ]+\)$'
+    '^opts\.\w+ (must be true or false|must be a whole number from \d+ to \d+|is not given)$'
+    '^opts\.mode must be ''precise'' or ''prescribed'', not ''.*''$'
+    '^hs must be a finite start height from 0 up to below the grid top \(nh - 2\) \* dh - 10 = \S+ km$'
+    '^(elev|opts\.elevations) must hold finite elevations from -90 to 90 degrees$'
+    '^f must (hold finite frequencies above 0 MHz|not be empty)$'
+    '^elev and f must (not be empty|have equal lengths or one of them length 1 \(they have \d+ and \d+\))$'
+    '^D must be a finite ground range above 0 and at most the grid''s \(nr - 1\) \* dr = \S+ km$'
+    '^opts\.hops must (not be empty|hold whole numbers from 1 to (10|opts\.max_hops \(\d+\)))$'
+    '^opts\.elevations must (hold at least 2 elevations|be increasing)$'
+    '^opts\.tolerance must be a finite number of km, at least 1e-6$'
+  }];
+  fns(end + 1) = struct('name', 'pellac_fan', 'outputs', 1, 'draw', @draw_fan, 'messages', {rays});
+  fns(end + 1) = struct('name', 'pellac_link', 'outputs', 2, 'draw', @draw_link, 'messages', {rays});
 end
 
 % Each draw gives a call near the valid ranges, then spoils some of it.
@@ -111,18 +133,72 @@ function args = draw_zorvan()
   }, [1 3 9 10]);
 end
 
+function [g, dh, dr] = ray_grid()
+  nr = ri(3, 8);  nh = ri(5, 24);
+  dh = pick([2 10 25]);  dr = pick([20 100]);
+  g = max(0, 12 * rand(nh, nr) .* (rand(nh, nr) < 0.8));
+end
+
+function opts = ray_options(link)
+  fields = {'mode', pick({'precise', 'prescribed', 'other', 3}); 'threads', pick([1 2 0 1.5]);
+            'max_hops', pick([1 3 10 11]); 'points', pick({true, false, 2})};
+  if link
+    fields = [fields; {'hops', pick({1, [1 2], [0 3], []}); 'elevations', pick({[5 30 60], [10 5], 20});
+                       'tolerance', pick([1 1e-7 NaN])}];
+  end
+  fields(end + 1, :) = {'colour', 1};
+  opts = struct();
+  for k = find(rand(1, rows(fields)) < 0.3)
+    opts.(fields{k, 1}) = fields{k, 2};
+  end
+end
+
+function args = draw_fan()
+  [g, dh, dr] = ray_grid();
+  n = ri(1, 3);
+  args = {20 * rand(), 5 + 80 * rand(1, n), pick([3 7 15 30]) * ones(1, pick([1 n])), dh, dr, g};
+  if rand() < 0.3, args{7} = ray_options(false); end
+  args = spoil(args, {
+    1, [-1 0 1e300 NaN]
+    2, {[], [NaN 10], [-91 10], [10 20 30 40]}
+    3, {[], 0, -5, [Inf 5], [1 2 3 4]}
+    4, [0 -1 1e-300 NaN]
+    5, [0 -1 1e-300 Inf]
+    6, {zeros(5, 4), zeros(6, 3), [NaN(6, 4)], ones(6, 4)}
+  }, [1 2 3]);
+end
+
+function args = draw_link()
+  [g, dh, dr] = ray_grid();
+  % One frequency: a link search traces many fans.
+  args = {5 * rand(), (columns(g) - 1) * dr * (0.2 + 0.9 * rand()), pick([3 7 15]), dh, dr, g};
+  if rand() < 0.3, args{7} = ray_options(true); end
+  args = spoil(args, {
+    1, [-1 0 1e300 NaN]
+    2, [0 -10 1e300 NaN]
+    3, {[], 0, -5, [Inf 5]}
+    4, [0 -1 1e-300 NaN]
+    5, [0 -1 1e-300 Inf]
+    6, {zeros(5, 4), zeros(6, 3), ones(6, 4)}
+  }, [1 2 3]);
+end
+
 function args = spoil(args, specials, nonfinite)
   % With some chance: one special value, NaN or an infinity in an input that
   % takes any number, a wrong type or shape, or a wrong input count.
   r = rand();
   if r < 0.3
     c = ri(1, rows(specials));
-    args{specials{c, 1}} = pick(specials{c, 2});
+    if specials{c, 1} <= numel(args)
+      args{specials{c, 1}} = pick(specials{c, 2});
+    end
   elseif r < 0.4
     args{pick(nonfinite)} = pick([NaN Inf -Inf]);
   elseif r < 0.5
     k = ri(1, numel(args));
-    args{k} = pick({[], single(args{k}), int32(3), 1 + 2i, 'a', true, sparse(1), {1}, ...
+    as_single = 1;
+    if isnumeric(args{k}), as_single = single(args{k}); end
+    args{k} = pick({[], as_single, int32(3), 1 + 2i, 'a', true, sparse(1), {1}, ...
                     struct('a', 1), zeros(0, 3), repmat(args{k}, 2, 2)});
   elseif r < 0.53
     if rand() < 0.5

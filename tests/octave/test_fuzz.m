@@ -5,7 +5,8 @@ function test_fuzz()
   % and on an output of the wrong shape; a crash or a sanitizer report ends
   % Octave and fails the test too. Results are not compared: the numbers may
   % change, the behaviour at the boundary may not.
-  calls = struct('Pellac', 4000, 'plasma', 4000, 'Zorvan', 2000);  % about a minute under the sanitizers
+  % About a minute under the sanitizers.
+  calls = struct('Pellac', 3000, 'plasma', 3000, 'Zorvan', 2000, 'pellac_fan', 1000, 'pellac_link', 500);
   limit = 2;  % s per call
   rand('state', 20261222);
   randn('state', 20261222);
@@ -67,7 +68,7 @@ function check_outputs(name, args, out)
   % Shapes only: Pellac's columns hold out{1} rows, plasma's grid is nh x nr,
   % Zorvan's Nr x Nc.
   for k = 1:numel(out)
-    if ~(isa(out{k}, 'double') && isreal(out{k}))
+    if ~(isstruct(out{k}) || (isa(out{k}, 'double') && isreal(out{k})))
       error('%s: output %d is not real double', name, k);
     end
   end
@@ -80,6 +81,8 @@ function check_outputs(name, args, out)
       end
     case 'plasma'
       ok = all(size(out{1}) == max(0, fix([args{11}(1) args{10}(1)])));
+    case {'pellac_fan', 'pellac_link'}
+      ok = isempty(out) || (isstruct(out{1}) && (numel(out) < 2 || isvector(out{2}) || isempty(out{2})));
     case 'Zorvan'
       L = out{1};
       ok = all(size(L) == fix([args{11}(1) args{12}(1)])) && ...
