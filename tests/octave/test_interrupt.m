@@ -12,6 +12,11 @@ function test_interrupt()
     % A start 9e15 km up in a grid 5e16 km tall: the trace runs for minutes.
     'Pellac', '[k, gp, pp, L, x, h] = Pellac(9.0072e15, 21.2572, -9.53536, 1e15, 144.272, 6, 57, ones(57, 6))', ...
               '[k, gp, pp, L, x, h] = Pellac(0, 15, 10, 2, 10, 6, 12, zeros(12, 6))'
+    % About 90000 rays, and a link search over 1250 frequencies.
+    'pellac_fan', 'r = pellac_fan(0, 1:0.001:89, 10, 1, 10, 5 * ones(2000, 400))', ...
+                  'r = pellac_fan(0, [10 20], 10, 2, 10, zeros(12, 6))'
+    'pellac_link', 'm = pellac_link(0, 3000, 5:0.02:30, 1, 10, 5 * ones(2000, 400))', ...
+                   'm = pellac_link(0, 50, 10, 2, 10, zeros(12, 6))'
   };
   % Other signals are not Ctrl-C: a child process ending during a call
   % (SIGCHLD) lets the call finish.
