@@ -102,6 +102,7 @@ void run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], int inputs_
   }
   switch (result) {
     case detail::outcome::ok:
+      detail::rethrow_host_request();
       return;
     case detail::outcome::interrupted:
       detail::finish_interrupt();

@@ -49,15 +49,21 @@ bool ask_host(void*) {
 radioprop::interrupt_poll interrupt_poll() { return radioprop::interrupt_poll(ask_host, nullptr); }
 
 namespace detail {
-void finish_interrupt() {
-#if defined(RADIOPROP_MATLAB_HOST)
-  utSetInterruptPending(false);
-#else
+void rethrow_host_request() {
+#if !defined(RADIOPROP_MATLAB_HOST)
   if (pending_host_exception) {
     std::exception_ptr e = pending_host_exception;
     pending_host_exception = nullptr;
     std::rethrow_exception(e);
   }
+#endif
+}
+
+void finish_interrupt() {
+  rethrow_host_request();
+#if defined(RADIOPROP_MATLAB_HOST)
+  utSetInterruptPending(false);
+#else
   if (octave_interrupt_state > 0) octave_interrupt_state = 0;
 #endif
 }

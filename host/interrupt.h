@@ -11,10 +11,11 @@ namespace host {
 radioprop::interrupt_poll interrupt_poll();
 
 namespace detail {
-// After a core stopped on the poll, with every object of the call gone:
-// lets a request to end the host (a termination signal seen by the poll)
-// go on by rethrowing it, otherwise marks the interrupt as handled, so that
-// the next statement runs normally.
+// With every object of the call gone: a request to end the host that the
+// poll met (a termination signal) goes on, rethrown.
+void rethrow_host_request();
+// After a core stopped on the poll: rethrow_host_request, else the
+// interrupt is marked handled, so that the next statement runs normally.
 void finish_interrupt();
 }  // namespace detail
 

@@ -32,8 +32,6 @@ double stored_loss(double loss) {
   return loss;
 }
 
-constexpr double FOUR_PI_REFERENCE = 12.566370614359172;
-
 std::string reference_blocked_text(double tx_height, double range) {
   char text[240];
   std::snprintf(text, sizeof text,
@@ -45,7 +43,6 @@ std::string reference_blocked_text(double tx_height, double range) {
 
 // Points of the grid fill between two asks of the interrupt poll.
 constexpr int POINTS_PER_POLL = 256;
-
 
 }  // namespace
 
@@ -105,8 +102,9 @@ march_sizes size_march(const inputs& in, const environment& env) {
   const double nx = std::trunc(2.0 * X / m.range_step);
   const double capacity = std::max(static_cast<double>(M) + 1.0, nx == nx ? nx : 0.0);
   if (capacity > MAX_GRID_VALUES)
-    throw radioprop::out_of_memory("out of memory: the march needs " + radioprop::whole_number(capacity) +
-                                   " planes" + radioprop::about_gigabytes(capacity * 40.0));
+    throw radioprop::out_of_memory("out of memory: the march needs " +
+                                   radioprop::whole_number(capacity) + " planes" +
+                                   radioprop::about_gigabytes(capacity * 40.0));
   m.plane_capacity = static_cast<int>(capacity);
   m.domain_top = std::max(2.0 * std::sqrt(lambda * X) + std::max(2.0 * m.height_step, ht),
                           std::min(z_est, in.max_height));
@@ -136,16 +134,17 @@ std::vector<double> loss_grid_driver(const inputs& in, const environment& env,
   if (Nr < 2 || Nc < 2) throw std::invalid_argument("loss_grid_driver: Nr and Nc must be at least 2");
   const double grid_values = static_cast<double>(Nr) * static_cast<double>(Nc);
   if (grid_values > MAX_GRID_VALUES)
-    throw radioprop::out_of_memory("out of memory: the loss grid needs " + radioprop::whole_number(Nr) + " x " +
-                                   radioprop::whole_number(Nc) + " values" +
-                                   radioprop::about_gigabytes(grid_values * 8.0));
+    throw radioprop::out_of_memory("out of memory: the loss grid needs " +
+                                   radioprop::whole_number(Nr) + " x " + radioprop::whole_number(Nc) +
+                                   " values" + radioprop::about_gigabytes(grid_values * 8.0));
 
   const march_sizes sizes = size_march(in, env);
   const double field_values = static_cast<double>(sizes.plane_capacity) * static_cast<double>(Nc);
   // The marched field is a complex value per plane and output height.
-  const std::string march_text = "out of memory: the march needs " +
-                                 radioprop::whole_number(sizes.plane_capacity) + " planes x " + radioprop::whole_number(Nc) +
-                                 " heights" + radioprop::about_gigabytes(field_values * 16.0);
+  const std::string march_text =
+      "out of memory: the march needs " + radioprop::whole_number(sizes.plane_capacity) +
+      " planes x " + radioprop::whole_number(Nc) + " heights" +
+      radioprop::about_gigabytes(field_values * 16.0);
   if (field_values > MAX_GRID_VALUES) throw radioprop::out_of_memory(march_text);
 
   const std::size_t rows = static_cast<std::size_t>(Nr);
@@ -159,7 +158,7 @@ std::vector<double> loss_grid_driver(const inputs& in, const environment& env,
   // antenna at its own height; where rising terrain or the Earth's curvature
   // hides that point its field is 0 and no loss can be formed.
   if (!(std::abs(ctx.reference) > 0.0) || !std::isfinite(std::abs(ctx.reference)))
-    throw std::invalid_argument(reference_blocked_text(in.tx_height, lambda / FOUR_PI_REFERENCE));
+    throw std::invalid_argument(reference_blocked_text(in.tx_height, 0.5 / (TWO_PI / lambda)));
 
   march_output marched;
   march_settings settings = settings_for(in, sizes);

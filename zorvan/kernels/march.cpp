@@ -11,8 +11,8 @@
 #include <utility>
 
 #include "complex_parts.h"
-#include "out_of_memory.h"
 #include "numerics.h"
+#include "out_of_memory.h"
 #include "two_ray.h"
 
 namespace zorvan {
@@ -166,8 +166,9 @@ vertical_grid vertical_sampling(double domain_height, double lambda, double heig
   const double count = std::trunc(domain_height / d) + 1.0;
   // About 20 complex values of working storage per sample (profiles, spectra, weights).
   if (count > static_cast<double>(MAX_PROFILE_SAMPLES))
-    throw radioprop::out_of_memory("out of memory: the march needs " + radioprop::whole_number(count) +
-                                   " samples a plane, more than " + std::to_string(MAX_PROFILE_SAMPLES) +
+    throw radioprop::out_of_memory("out of memory: the march needs " +
+                                   radioprop::whole_number(count) + " samples a plane, more than " +
+                                   std::to_string(MAX_PROFILE_SAMPLES) +
                                    radioprop::about_gigabytes(count * 320.0));
   vertical_grid g;
   // Two samples at least: the spacing divides by the count less one.
