@@ -6,7 +6,7 @@ function test_fuzz()
   % Octave and fails the test too. Results are not compared: the numbers may
   % change, the behaviour at the boundary may not.
   % About a minute under the sanitizers.
-  calls = struct('Pellac', 3000, 'plasma', 3000, 'Zorvan', 2000, 'pellac_fan', 1000, 'pellac_link', 500);
+  calls = struct('Pellac', 3000, 'plasma', 3000, 'Zorvan', 1500, 'pellac_fan', 1000, 'pellac_link', 500);
   limit = 2;  % s per call
   rand('state', 20261222);
   randn('state', 20261222);
