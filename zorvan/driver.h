@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "environment.h"
+#include "interrupt_poll.h"
 #include "march.h"
+#include "out_of_memory.h"
 
 namespace zorvan {
 
@@ -33,8 +35,11 @@ march_settings settings_for(const inputs& in, const march_sizes& sizes);
 
 // Nr x Nc losses in dB, column-major (row j at range (j - 1) max_range / (Nr - 1),
 // column i at height (i - 1) max_height / (Nc - 1)). Needs Nr, Nc >= 2 and
-// an environment built from the same inputs. Throws std::bad_alloc when the
-// grid or the march would exceed MAX_GRID_VALUES.
-std::vector<double> loss_grid_driver(const inputs& in, const environment& env);
+// an environment built from the same inputs. Throws radioprop::out_of_memory,
+// naming the sizes, when the grid or the march would exceed MAX_GRID_VALUES
+// or cannot be stored. The poll is asked once per range plane of the march
+// and every few hundred points of the fill (radioprop::interrupted).
+std::vector<double> loss_grid_driver(const inputs& in, const environment& env,
+                                     const radioprop::interrupt_poll& interrupt = {});
 
 }  // namespace zorvan
