@@ -32,6 +32,21 @@ double gateway::scalar(int k) const {
   return mxGetPr(a)[0];
 }
 
+double gateway::finite(int k, const char* name, const char* unit) const {
+  const double v = scalar(k);
+  if (!std::isfinite(v))
+    fail("input " + std::to_string(k) + " (" + name + ") must be a finite number" +
+         (unit ? std::string(" of ") + unit : std::string()));
+  return v;
+}
+
+double gateway::positive(int k, const char* name, const char* unit) const {
+  const double v = scalar(k);
+  if (!(std::isfinite(v) && v > 0.0))
+    fail("input " + std::to_string(k) + " (" + name + ") must be a positive finite number of " + unit);
+  return v;
+}
+
 std::int32_t gateway::integer(int k) const {
   const double v = std::trunc(scalar(k));
   // trunc keeps NaN; the comparisons reject it together with the infinities.
@@ -45,14 +60,21 @@ std::vector<double> gateway::values(int k, std::size_t n, const char* what) cons
   const mxArray* a = input(k);
   if (mxGetNumberOfElements(a) < n)
     fail("input " + std::to_string(k) + " must hold at least " + what + " values");
-  const double* data = mxGetPr(a);
-  return std::vector<double>(data, data + n);
+  return radioprop::copy_of_input(mxGetPr(a), n, k);
 }
 
 void gateway::output(int slot, std::size_t m, std::size_t n, const double* data) {
   if (slot < 1 || slot > std::max(nlhs_, 1)) throw std::logic_error("output slot out of range");
-  mxArray* a = mxCreateDoubleMatrix(m, n, mxREAL);
-  if (a == nullptr) throw std::bad_alloc();
+  mxArray* a = nullptr;
+  try {
+    a = mxCreateDoubleMatrix(m, n, mxREAL);
+  } catch (const std::bad_alloc&) {
+  }
+  if (a == nullptr)
+    throw radioprop::out_of_memory("out of memory: output " + std::to_string(slot) + " needs " +
+                                   std::to_string(m) + " x " + std::to_string(n) + " values" +
+                                   radioprop::about_gigabytes(8.0 * static_cast<double>(m) *
+                                                              static_cast<double>(n)));
   plhs_[slot - 1] = a;
   if (m * n > 0) std::copy_n(data, m * n, mxGetPr(a));
 }

@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "interrupt.h"
 #include "interrupt_poll.h"
 #include "mex.h"
+#include "out_of_memory.h"
 
 namespace host {
 
@@ -28,12 +30,19 @@ class gateway {
   // double matrix.
   double scalar(int k) const;
 
+  // First value of input k, which must be finite (and above 0 for
+  // positive): otherwise "input k (name) must be a [positive ]finite number
+  // of unit" (no unit part when unit is null).
+  double finite(int k, const char* name, const char* unit) const;
+  double positive(int k, const char* name, const char* unit) const;
+
   // First value of input k truncated toward zero to a 32-bit integer. NaN,
   // infinities and values outside the 32-bit range are an input error.
   std::int32_t integer(int k) const;
 
   // The first n values of input k, column-major. Fewer than n values is an
-  // input error naming `what`, e.g. "input 8 must hold at least nh*nr values".
+  // input error naming `what`, e.g. "input 8 must hold at least nh*nr values";
+  // a copy that cannot be stored is out of memory, with its size.
   std::vector<double> values(int k, std::size_t n, const char* what) const;
 
   // Creates output `slot` (1-based) as an m x n real matrix holding data[0..m*n).
@@ -60,7 +69,7 @@ void run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], int inputs_
 
 namespace detail {
 [[noreturn]] void raise(const char* message);
-enum class outcome { ok, input_error, out_of_memory, interrupted, internal_error };
+enum class outcome { ok, input_error, out_of_memory, out_of_memory_named, interrupted, internal_error };
 }  // namespace detail
 
 template <class Body>
@@ -80,6 +89,9 @@ void run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], int inputs_
     e.message.copy(message, sizeof message - 1);
   } catch (const radioprop::interrupted&) {
     result = detail::outcome::interrupted;
+  } catch (const radioprop::out_of_memory& e) {
+    result = detail::outcome::out_of_memory_named;
+    std::string(e.what()).copy(message, sizeof message - 1);
   } catch (const std::bad_alloc&) {
     result = detail::outcome::out_of_memory;
   } catch (const std::length_error&) {
@@ -90,8 +102,10 @@ void run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], int inputs_
   }
   switch (result) {
     case detail::outcome::ok:
+      detail::rethrow_host_request();
       return;
     case detail::outcome::interrupted:
+      detail::finish_interrupt();
       detail::raise("interrupted");
     case detail::outcome::out_of_memory:
       detail::raise("out of memory: the problem needs more storage than can be allocated");

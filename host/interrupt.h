@@ -10,4 +10,13 @@ namespace host {
 // host error "interrupted".
 radioprop::interrupt_poll interrupt_poll();
 
+namespace detail {
+// With every object of the call gone: a request to end the host that the
+// poll met (a termination signal) goes on, rethrown.
+void rethrow_host_request();
+// After a core stopped on the poll: rethrow_host_request, else the
+// interrupt is marked handled, so that the next statement runs normally.
+void finish_interrupt();
+}  // namespace detail
+
 }  // namespace host

@@ -11,8 +11,8 @@
 %   of ground range) or at the 10th ground contact; at most 10000 points.
 %
 %   Inputs (real double; of inputs 1 to 7 only the first element is used):
-%     hs      start height of the ray (transmitter) above the ground, km
-%     elev    launch elevation above the local horizontal, degrees
+%     hs      start height of the ray (transmitter) above the ground, km (finite)
+%     elev    launch elevation above the local horizontal, degrees (finite)
 %     f       wave frequency, MHz; f < 0 traces |f| without phase path and
 %             loss (outputs 3 and 4 are then zero); f = 0 gives NaN values
 %     dh      height step between grid rows, km (positive)
@@ -30,6 +30,13 @@
 %     loss    spreading loss (free space over the ray-tube distance), dB
 %     range   ground range from the transmitter, km
 %     height  height above the ground, km (exactly 0 at ground contacts)
+%
+%   NaN values: f = 0, and a start inside overdense plasma (grid frequency at
+%   the start above |f|), give points of NaN. Near the ground the grid is
+%   extrapolated from rows 2 to 5 (its cubic stencil), so a sharp value in
+%   those rows can make a start at 0 km overdense although no grid value
+%   exceeds f. Inputs that are not numbers, steps that are not positive and
+%   grids smaller than 6 x 4 are errors. Ctrl-C stops a trace.
 %
 %   Example (10 MHz at 15 degrees through a June noon ionosphere):
 %     g = plasma(0, 45, 90, 100, 6, 12, 0, 2, 10, 200, 300);

@@ -15,21 +15,15 @@ namespace {
 
 constexpr double BASE_HEIGHT_KM = 0.0;  // row 1 of the grid lies on the ground
 
-// Grid steps divide the height and range into row and column fractions.
-double grid_step(host::gateway& g, int k, const char* name) {
-  const double step = g.scalar(k);
-  if (!(std::isfinite(step) && step > 0.0))
-    host::gateway::fail("input " + std::to_string(k) + " (" + name +
-                        ") must be a positive finite number of km");
-  return step;
-}
-
 void pellac_entry(host::gateway& g) {
-  const double start_height = g.scalar(1);
-  const double elevation = g.scalar(2);
+  // A start or direction that is not a number gives no ray at all. The
+  // frequency is not checked: f = 0 traces a ray of NaN values.
+  const double start_height = g.finite(1, "hs", "km");
+  const double elevation = g.finite(2, "elev", "degrees");
   const double frequency = g.scalar(3);
-  const double dh = grid_step(g, 4, "dh");
-  const double dr = grid_step(g, 5, "dr");
+  // Grid steps divide the height and range into row and column fractions.
+  const double dh = g.positive(4, "dh", "km");
+  const double dr = g.positive(5, "dr", "km");
   // The interpolation stencil is six rows by four columns.
   const std::int32_t nr = g.integer(6);
   if (nr < pellac::MIN_GRID_COLUMNS) host::gateway::fail("input 6 (nr) must be at least 4");
@@ -44,7 +38,7 @@ void pellac_entry(host::gateway& g) {
     const pellac::density_grid grid(g.values(8, count, "nh*nr"),
                                     pellac::grid_geometry{BASE_HEIGHT_KM, dh, dr, nr, nh});
     ray = pellac::trace_ray(start_height, elevation, frequency, pellac::TRACE_TOLERANCE,
-                            range_limit, pellac::ANGLE_STEP, grid);
+                            range_limit, pellac::ANGLE_STEP, grid, host::interrupt_poll());
   }
 
   const double k = static_cast<double>(ray.point_count);

@@ -10,7 +10,7 @@
 %
 %   Inputs (real double scalars; of a matrix only the first element is used):
 %     lon0    east longitude of the path origin, degrees
-%     lat0    latitude of the path origin, degrees (north positive)
+%     lat0    latitude of the path origin, degrees (north positive), -90 to 90
 %     az      azimuth of the path, degrees clockwise from north
 %     R       sunspot number
 %     month   month of the year, 1 to 12 (truncated toward zero)
@@ -26,6 +26,10 @@
 %             (i - 1) * dh km and ground range (j - 1) * dr km (row 1 on the
 %             ground, column 1 at the origin). It is the grid input of Pellac,
 %             with dh, dr, nr and nh passed beside it.
+%
+%   lon0, lat0, az, R, dh and dr must be finite numbers; NaN or infinite
+%   values are errors rather than a grid of NaN. Ctrl-C stops the call
+%   between columns.
 %
 %   Example (June noon, eastward from 45 N, peak frequency of column 1):
 %     g = plasma(0, 45, 90, 100, 6, 12, 0, 2, 10, 200, 300);

@@ -49,7 +49,8 @@ int profile_heights(double h0, double dh, int nh) {
   return std::min(std::max(qi, nh), MAX_PROFILE_POINTS);
 }
 
-void fill_plasma_grid(const grid_request& q, double* grid, profile_workspace& ws) {
+void fill_plasma_grid(const grid_request& q, double* grid, profile_workspace& ws,
+                      const radioprop::interrupt_poll& interrupt) {
   if (q.nh > MAX_PROFILE_POINTS) throw std::out_of_range("more than 2001 grid rows");
   if (q.month < 1 || q.month > MAP_MONTHS) throw std::out_of_range("month outside 1..12");
   const int rows = std::max(q.nh, 0);
@@ -64,6 +65,7 @@ void fill_plasma_grid(const grid_request& q, double* grid, profile_workspace& ws
   path_walker path(q.lon0, q.lat0, q.az);
   float* profile = ws.profile.data();
   for (int j = 1; j <= q.nr; ++j) {
+    interrupt.check();
     const path_point p = path.column(j, q.dr);
     column_profile(p.phi, p.lambda, when, act, h0, dh, evaluated, profile, ws);
     double* col = grid + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(rows);

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "column_profile.h"
+#include "interrupt_poll.h"
 
 namespace plasma {
 
@@ -53,6 +54,8 @@ struct grid_request {
 // Fills grid (nh x nr doubles, column-major, MHz). Rows beyond nh are not
 // evaluated: each height is independent of the others. Throws
 // std::out_of_range for nh above MAX_PROFILE_POINTS or a month outside 1..12.
-void fill_plasma_grid(const grid_request& q, double* grid, profile_workspace& ws);
+// The poll is asked before each column (radioprop::interrupted when it says stop).
+void fill_plasma_grid(const grid_request& q, double* grid, profile_workspace& ws,
+                      const radioprop::interrupt_poll& interrupt = {});
 
 }  // namespace plasma

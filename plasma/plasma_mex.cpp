@@ -16,15 +16,18 @@ constexpr double BASE_HEIGHT_KM = 0.0;  // row 1 lies on the ground
 
 void plasma_entry(host::gateway& g) {
   plasma::grid_request q;
-  q.lon0 = g.scalar(1);
-  q.lat0 = g.scalar(2);
-  q.az = g.scalar(3);
-  q.r = g.scalar(4);
+  // Positions and steps that are not numbers would give a grid of NaN.
+  q.lon0 = g.finite(1, "lon0", "degrees");
+  q.lat0 = g.finite(2, "lat0", "degrees");
+  if (q.lat0 < -90.0 || q.lat0 > 90.0)
+    host::gateway::fail("input 2 (lat0) must lie between -90 and 90 degrees");
+  q.az = g.finite(3, "az", "degrees");
+  q.r = g.finite(4, "R", nullptr);
   q.month = g.integer(5);
   q.hour = g.integer(6);
   q.minute = g.integer(7);
-  q.dh = g.scalar(8);
-  q.dr = g.scalar(9);
+  q.dh = g.finite(8, "dh", "km");
+  q.dr = g.finite(9, "dr", "km");
   q.nr = g.integer(10);
   q.nh = g.integer(11);
   q.k = ACTIVITY_INDEX;
@@ -41,9 +44,13 @@ void plasma_entry(host::gateway& g) {
   // nothrow, so that a failed request reaches the host as out of memory also
   // under allocators that abort on a throwing new.
   std::unique_ptr<double[]> grid(new (std::nothrow) double[std::max<std::size_t>(rows * cols, 1)]);
-  if (!grid) throw std::bad_alloc();
+  if (!grid)
+    throw radioprop::out_of_memory("out of memory: the grid needs " + std::to_string(rows) + " x " +
+                                   std::to_string(cols) + " values" +
+                                   radioprop::about_gigabytes(8.0 * static_cast<double>(rows) *
+                                                              static_cast<double>(cols)));
   auto ws = std::make_unique<plasma::profile_workspace>();
-  plasma::fill_plasma_grid(q, grid.get(), *ws);
+  plasma::fill_plasma_grid(q, grid.get(), *ws, host::interrupt_poll());
   g.output(1, rows, cols, grid.get());
 }
 

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "out_of_memory.h"
+
 namespace radioprop_python {
 
 namespace {
@@ -60,6 +62,21 @@ double arguments::scalar(int k) const {
   return a.data()[0];
 }
 
+double arguments::finite(int k, const char* name, const char* unit) const {
+  const double v = scalar(k);
+  if (!std::isfinite(v))
+    fail(input_name(k) + " (" + name + ") must be a finite number" +
+         (unit ? std::string(" of ") + unit : std::string()));
+  return v;
+}
+
+double arguments::positive(int k, const char* name, const char* unit) const {
+  const double v = scalar(k);
+  if (!(std::isfinite(v) && v > 0.0))
+    fail(input_name(k) + " (" + name + ") must be a positive finite number of " + unit);
+  return v;
+}
+
 std::int32_t arguments::integer(int k) const {
   const double v = std::trunc(scalar(k));
   // trunc keeps NaN; the comparisons reject it together with the infinities.
@@ -73,8 +90,7 @@ std::vector<double> arguments::values(int k, std::size_t n, const char* what) co
   const auto a = real_input(at(k), input_name(k) + " must be a real double matrix");
   if (static_cast<std::size_t>(a.size()) < n)
     fail(input_name(k) + " must hold at least " + what + " values");
-  const double* data = a.data();
-  return std::vector<double>(data, data + n);
+  return radioprop::copy_of_input(a.data(), n, k);
 }
 
 double arguments::single(int k, const std::string& name) const {

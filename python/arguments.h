@@ -29,12 +29,19 @@ class arguments {
   // First value of input k; the input must be a non-empty real array.
   double scalar(int k) const;
 
+  // First value of input k, which must be finite (and above 0 for
+  // positive): otherwise "input k (name) must be a [positive ]finite number
+  // of unit" (no unit part when unit is null).
+  double finite(int k, const char* name, const char* unit) const;
+  double positive(int k, const char* name, const char* unit) const;
+
   // First value of input k truncated toward zero to a 32-bit integer. NaN,
   // infinities and values outside the 32-bit range are an input error.
   std::int32_t integer(int k) const;
 
   // The first n values of input k, column-major; fewer is an input error
-  // naming `what`, e.g. "input 8 must hold at least nh*nr values".
+  // naming `what`, e.g. "input 8 must hold at least nh*nr values"; a copy
+  // that cannot be stored is out of memory, with its size.
   std::vector<double> values(int k, std::size_t n, const char* what) const;
 
   // Whole inputs, for the functions that take arrays of any size; `name` is

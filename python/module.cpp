@@ -22,6 +22,7 @@
 #include "driver.h"
 #include "environment.h"
 #include "interpolate_plasma.h"
+#include "out_of_memory.h"
 #include "links.h"
 #include "plasma_grid.h"
 #include "trace_ray.h"
@@ -36,15 +37,17 @@ constexpr double BASE_HEIGHT_KM = 0.0;  // row 1 of every plasma grid lies on th
 
 plasma::grid_request read_plasma(const arguments& a) {
   plasma::grid_request q;
-  q.lon0 = a.scalar(1);
-  q.lat0 = a.scalar(2);
-  q.az = a.scalar(3);
-  q.r = a.scalar(4);
+  // Positions and steps that are not numbers would give a grid of NaN.
+  q.lon0 = a.finite(1, "lon0", "degrees");
+  q.lat0 = a.finite(2, "lat0", "degrees");
+  if (q.lat0 < -90.0 || q.lat0 > 90.0) fail("input 2 (lat0) must lie between -90 and 90 degrees");
+  q.az = a.finite(3, "az", "degrees");
+  q.r = a.finite(4, "R", nullptr);
   q.month = a.integer(5);
   q.hour = a.integer(6);
   q.minute = a.integer(7);
-  q.dh = a.scalar(8);
-  q.dr = a.scalar(9);
+  q.dh = a.finite(8, "dh", "km");
+  q.dr = a.finite(9, "dr", "km");
   q.nr = a.integer(10);
   q.nh = a.integer(11);
   q.k = ACTIVITY_INDEX;
@@ -57,38 +60,40 @@ plasma::grid_request read_plasma(const arguments& a) {
 }
 
 // The grid as the core fills it: nh x nr doubles, column-major.
-std::vector<double> plasma_values(const plasma::grid_request& q) {
+std::vector<double> plasma_values(const plasma::grid_request& q,
+                                  const radioprop::interrupt_poll& interrupt = {}) {
   const std::size_t rows = static_cast<std::size_t>(std::max(q.nh, 0));
   const std::size_t cols = static_cast<std::size_t>(std::max(q.nr, 0));
-  std::vector<double> grid(std::max<std::size_t>(rows * cols, 1));
+  std::vector<double> grid;
+  try {
+    grid.resize(std::max<std::size_t>(rows * cols, 1));
+  } catch (const std::exception&) {  // bad_alloc, or length_error beyond max_size
+    throw radioprop::out_of_memory("out of memory: the grid needs " + std::to_string(rows) + " x " +
+                                   std::to_string(cols) + " values" +
+                                   radioprop::about_gigabytes(8.0 * static_cast<double>(rows) *
+                                                              static_cast<double>(cols)));
+  }
   auto ws = std::make_unique<plasma::profile_workspace>();
-  plasma::fill_plasma_grid(q, grid.data(), *ws);
+  plasma::fill_plasma_grid(q, grid.data(), *ws, interrupt);
   grid.resize(rows * cols);
   return grid;
 }
 
 py::object plasma_call(py::args args) {
+  python_interrupt interrupt;
   return guarded([&] {
     const plasma::grid_request q = read_plasma(arguments(std::move(args)));
     std::vector<double> grid;
     {
       py::gil_scoped_release free;
-      grid = plasma_values(q);
+      grid = plasma_values(q, interrupt.poll());
     }
     return matrix(std::move(grid), static_cast<std::size_t>(std::max(q.nh, 0)),
                   static_cast<std::size_t>(std::max(q.nr, 0)));
-  });
+  }, &interrupt);
 }
 
 // ---- pellac ---------------------------------------------------------------
-
-// Grid steps divide the height and range into row and column fractions.
-double grid_step(const arguments& a, int k, const char* name) {
-  const double step = a.scalar(k);
-  if (!(std::isfinite(step) && step > 0.0))
-    fail("input " + std::to_string(k) + " (" + name + ") must be a positive finite number of km");
-  return step;
-}
 
 struct pellac_request {
   double start_height, elevation, frequency;
@@ -98,11 +103,14 @@ struct pellac_request {
 
 pellac_request read_pellac(const arguments& a) {
   pellac_request r;
-  r.start_height = a.scalar(1);
-  r.elevation = a.scalar(2);
+  // A start or direction that is not a number gives no ray at all. The
+  // frequency is not checked: f = 0 traces a ray of NaN values.
+  r.start_height = a.finite(1, "hs", "km");
+  r.elevation = a.finite(2, "elev", "degrees");
   r.frequency = a.scalar(3);
-  const double dh = grid_step(a, 4, "dh");
-  const double dr = grid_step(a, 5, "dr");
+  // Grid steps divide the height and range into row and column fractions.
+  const double dh = a.positive(4, "dh", "km");
+  const double dr = a.positive(5, "dr", "km");
   // The interpolation stencil is six rows by four columns.
   const std::int32_t nr = a.integer(6);
   if (nr < pellac::MIN_GRID_COLUMNS) fail("input 6 (nr) must be at least 4");
@@ -115,34 +123,37 @@ pellac_request read_pellac(const arguments& a) {
   return r;
 }
 
-pellac::ray_points pellac_trace(pellac_request r) {
+pellac::ray_points pellac_trace(pellac_request r, const radioprop::interrupt_poll& interrupt = {}) {
   const double range_limit = static_cast<double>(r.geometry.nr - 1) * r.geometry.dr;
   const pellac::density_grid grid(std::move(r.grid), r.geometry);
   return pellac::trace_ray(r.start_height, r.elevation, r.frequency, pellac::TRACE_TOLERANCE,
-                           range_limit, pellac::ANGLE_STEP, grid);
+                           range_limit, pellac::ANGLE_STEP, grid, interrupt);
 }
 
 py::object pellac_call(py::args args) {
+  python_interrupt interrupt;
   return guarded([&] {
     pellac_request r = read_pellac(arguments(std::move(args)));
     pellac::ray_points ray;
     {
       py::gil_scoped_release free;
-      ray = pellac_trace(std::move(r));
+      ray = pellac_trace(std::move(r), interrupt.poll());
     }
     return py::make_tuple(static_cast<long>(ray.point_count), vector(std::move(ray.group_path)),
                           vector(std::move(ray.phase_path)), vector(std::move(ray.loss)),
                           vector(std::move(ray.ground_range)), vector(std::move(ray.height)));
-  });
+  }, &interrupt);
 }
 
 // ---- zorvan ---------------------------------------------------------------
 
 zorvan::inputs read_zorvan(const arguments& a) {
   zorvan::inputs in;
-  in.tx_height = a.scalar(1);
+  // Values that are not numbers, or a frequency, range or height at or below
+  // zero, would give a grid of NaN or a march without end.
+  in.tx_height = a.finite(1, "ht", "metres");
   in.polarisation = a.integer(2);
-  in.frequency_mhz = a.scalar(3);
+  in.frequency_mhz = a.positive(3, "f", "MHz");
   in.terrain_count = a.integer(4);
   if (in.terrain_count >= 1)
     in.terrain = a.values(5, std::size_t{5} * static_cast<std::size_t>(in.terrain_count), "5*M");
@@ -156,11 +167,10 @@ zorvan::inputs read_zorvan(const arguments& a) {
   }
   if (const std::string problem = zorvan::check_levels(in); !problem.empty()) fail(problem);
 
-  in.max_range = a.scalar(9);
-  in.max_height = a.scalar(10);
+  in.max_range = a.positive(9, "xmax", "metres");
   // Column i lies at (i - 1) zmax / (Nc - 1); the marched columns are found by
   // dividing a height by that step.
-  if (in.max_height == 0.0) fail("input 10 (zmax) must not be 0");
+  in.max_height = a.positive(10, "zmax", "metres");
   // The grid steps divide by the counts less one.
   in.range_count = a.integer(11);
   if (in.range_count < 2) fail("input 11 (Nr) must be at least 2");
@@ -170,6 +180,7 @@ zorvan::inputs read_zorvan(const arguments& a) {
 }
 
 py::object zorvan_call(py::args args, py::object threads) {
+  python_interrupt interrupt;
   return guarded([&] {
     const unsigned count = thread_option(threads);
     const zorvan::inputs in = read_zorvan(arguments(std::move(args)));
@@ -177,11 +188,13 @@ py::object zorvan_call(py::args args, py::object threads) {
     {
       py::gil_scoped_release free;
       const zorvan::environment env = zorvan::build_environment(in);
-      grid = zorvan::loss_grid_driver(in, env, count);
+      if (const std::string problem = zorvan::check_antenna(in, env); !problem.empty())
+        fail(problem);
+      grid = zorvan::loss_grid_driver(in, env, interrupt.poll(), count);
     }
     return matrix(std::move(grid), static_cast<std::size_t>(in.range_count),
                   static_cast<std::size_t>(in.height_count));
-  });
+  }, &interrupt);
 }
 
 // ---- the cores alone, for the call-overhead benchmark -----------------------

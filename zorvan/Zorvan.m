@@ -8,10 +8,11 @@
 %   antenna is isotropic and the sea surface flat.
 %
 %   Inputs
-%     ht       transmitting antenna height, m, on the datum of the terrain heights
+%     ht       transmitting antenna height, m, on the datum of the terrain
+%              heights; above the ground at range 0
 %     pol      polarisation: 1 horizontal, 2 vertical (truncated toward zero;
 %              0 leaves out the ground-reflected ray of the ray field)
-%     f        carrier frequency, MHz (wavelength 300/f m)
+%     f        carrier frequency, MHz (wavelength 300/f m), above 0
 %     M        number of terrain points, at least 2
 %     terrain  5 x M, one column per point in order of increasing range:
 %              ground range (m; only the first may be 0), terrain height (m),
@@ -21,14 +22,21 @@
 %     levh     1 x K: levh(1) is the evaporation-duct height (m), levh(2:K)
 %              the heights of levels 2..K (m); level 1 lies at 0 m
 %     levm     1 x K: modified refractivity at each level, M-units
-%     xmax     ground range of the last grid row, m
-%     zmax     height of the last grid column, m
+%     xmax     ground range of the last grid row, m, above 0
+%     zmax     height of the last grid column, m, above 0
 %     Nr, Nc   number of ranges (rows) and heights (columns), each at least 2
 %
 %   Output
 %     L        Nr x Nc loss in dB; row j at range (j-1)*xmax/(Nr-1), column i
 %              at height (i-1)*zmax/(Nc-1). 260 on and below the ground,
-%              otherwise between 0 and 246.
+%              otherwise between 0 and 246, or NaN where the model gives no
+%              number (above a ground with zero conductivity and zero
+%              permittivity). NaN is never stored as a loss of 0 dB.
+%
+%   Every input must be finite. An antenna on or below the ground at range 0,
+%   or so close to rising ground that its reference point (lambda/(4 pi)
+%   away at its own height) lies in the terrain, is an error: raise it by a
+%   centimetre or more. Ctrl-C stops the call.
 %
 %   Accuracy (checked over a smooth sea, 4 S/m, permittivity 70, 0.118
 %   M-units per metre): in the line of sight the marched field follows the

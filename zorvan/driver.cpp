@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <new>
 #include <stdexcept>
+#include <string>
 
 #include "march.h"
 #include "point_loss.h"
@@ -22,12 +24,25 @@ double trap_height(const refractivity& r, int p) {
   return 0.0;
 }
 
-// Losses outside [0, MAX_LOSS] and NaN are brought into the stored range.
+// Losses above MAX_LOSS are stored as MAX_LOSS and negative ones as 0; a
+// loss that is not a number stays NaN rather than read as the best signal.
 double stored_loss(double loss) {
   if (loss > MAX_LOSS) return MAX_LOSS;
-  if (!(loss > 0.0)) return 0.0;
+  if (loss <= 0.0) return 0.0;
   return loss;
 }
+
+std::string reference_blocked_text(double tx_height, double range) {
+  char text[240];
+  std::snprintf(text, sizeof text,
+                "input 1 (ht): the antenna at %.9g m stands too close to the ground: its reference "
+                "point %.3g m away at the same height is hidden by the ground",
+                tx_height, range);
+  return text;
+}
+
+// Points of the grid fill between two asks of the interrupt poll.
+constexpr int POINTS_PER_POLL = 256;
 
 }  // namespace
 
@@ -86,7 +101,10 @@ march_sizes size_march(const inputs& in, const environment& env) {
                                             std::max(2.0, std::min(0.00800000037997961 * A, 250.0)))));
   const double nx = std::trunc(2.0 * X / m.range_step);
   const double capacity = std::max(static_cast<double>(M) + 1.0, nx == nx ? nx : 0.0);
-  if (capacity > MAX_GRID_VALUES) throw std::bad_alloc();
+  if (capacity > MAX_GRID_VALUES)
+    throw radioprop::out_of_memory("out of memory: the march needs " +
+                                   radioprop::whole_number(capacity) + " planes" +
+                                   radioprop::about_gigabytes(capacity * 40.0));
   m.plane_capacity = static_cast<int>(capacity);
   m.domain_top = std::max(2.0 * std::sqrt(lambda * X) + std::max(2.0 * m.height_step, ht),
                           std::min(z_est, in.max_height));
@@ -109,16 +127,25 @@ march_settings settings_for(const inputs& in, const march_sizes& sizes) {
   return s;
 }
 
-std::vector<double> loss_grid_driver(const inputs& in, const environment& env, unsigned threads) {
+std::vector<double> loss_grid_driver(const inputs& in, const environment& env,
+                                     const radioprop::interrupt_poll& interrupt, unsigned threads) {
   const int Nr = in.range_count;
   const int Nc = in.height_count;
   if (Nr < 2 || Nc < 2) throw std::invalid_argument("loss_grid_driver: Nr and Nc must be at least 2");
   const double grid_values = static_cast<double>(Nr) * static_cast<double>(Nc);
-  if (grid_values > MAX_GRID_VALUES) throw std::bad_alloc();
+  if (grid_values > MAX_GRID_VALUES)
+    throw radioprop::out_of_memory("out of memory: the loss grid needs " +
+                                   radioprop::whole_number(Nr) + " x " + radioprop::whole_number(Nc) +
+                                   " values" + radioprop::about_gigabytes(grid_values * 8.0));
 
   const march_sizes sizes = size_march(in, env);
-  if (static_cast<double>(sizes.plane_capacity) * static_cast<double>(Nc) > MAX_GRID_VALUES)
-    throw std::bad_alloc();
+  const double field_values = static_cast<double>(sizes.plane_capacity) * static_cast<double>(Nc);
+  // The marched field is a complex value per plane and output height.
+  const std::string march_text =
+      "out of memory: the march needs " + radioprop::whole_number(sizes.plane_capacity) +
+      " planes x " + radioprop::whole_number(Nc) + " heights" +
+      radioprop::about_gigabytes(field_values * 16.0);
+  if (field_values > MAX_GRID_VALUES) throw radioprop::out_of_memory(march_text);
 
   const std::size_t rows = static_cast<std::size_t>(Nr);
   std::vector<double> grid(rows * static_cast<std::size_t>(Nc), BELOW_GROUND_LOSS);
@@ -126,17 +153,31 @@ std::vector<double> loss_grid_driver(const inputs& in, const environment& env, u
   const double dx_out = in.max_range / (Nr - 1);
   const double dz_out = in.max_height / (Nc - 1);
 
+  const point_context ctx(in.tx_height, in.frequency_mhz, in.polarisation, sizes.height_step, env);
+  // Every loss is taken against the direct field at lambda / (4 pi) from the
+  // antenna at its own height; where rising terrain or the Earth's curvature
+  // hides that point its field is 0 and no loss can be formed.
+  if (!(std::abs(ctx.reference) > 0.0) || !std::isfinite(std::abs(ctx.reference)))
+    throw std::invalid_argument(reference_blocked_text(in.tx_height, 0.5 / (TWO_PI / lambda)));
+
   march_output marched;
-  march_field(settings_for(in, sizes), env, marched,
-              threads > 0 ? threads : work_pool::default_threads());
+  march_settings settings = settings_for(in, sizes);
+  settings.interrupt = interrupt;
+  try {
+    march_field(settings, env, marched, threads > 0 ? threads : work_pool::default_threads());
+  } catch (const radioprop::out_of_memory&) {
+    throw;
+  } catch (const std::bad_alloc&) {
+    throw radioprop::out_of_memory(march_text);
+  }
 
   // Above z_lim the ray-optics field is used directly.
   const long long n_r = truncate_index(std::round(0.125 * std::sqrt(in.frequency_mhz)));
   const long long n3 = std::max<long long>(std::max(n_r, sizes.lobe_count), 1);
   const double zone_scale = static_cast<double>(n3) * lambda / 2.0;
 
-  const point_context ctx(in.tx_height, in.frequency_mhz, in.polarisation, sizes.height_step, env);
   double g0 = 0.0;
+  int since_poll = 0;
   for (int j = 1; j <= Nr; ++j) {
     const double x = (j - 1) * dx_out;
     const double g = terrain_at(x, env).height;
@@ -146,6 +187,10 @@ std::vector<double> loss_grid_driver(const inputs& in, const environment& env, u
     for (int i = 1; i <= Nc; ++i) {
       const double z = (i - 1) * dz_out;
       if (z <= g - 1e-20) continue;
+      if (++since_poll == POINTS_PER_POLL) {
+        since_poll = 0;
+        interrupt.check();
+      }
       const double loss = z > z_lim ? point_field(x, z, ctx).loss
                                     : point_loss(x, z, marched.field, marched.plane_ranges,
                                                  marched.plane_count, dz_out, ctx)

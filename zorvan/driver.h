@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "environment.h"
+#include "interrupt_poll.h"
 #include "march.h"
+#include "out_of_memory.h"
 
 namespace zorvan {
 
@@ -33,10 +35,13 @@ march_settings settings_for(const inputs& in, const march_sizes& sizes);
 
 // Nr x Nc losses in dB, column-major (row j at range (j - 1) max_range / (Nr - 1),
 // column i at height (i - 1) max_height / (Nc - 1)). Needs Nr, Nc >= 2 and
-// an environment built from the same inputs. Throws std::bad_alloc when the
-// grid or the march would exceed MAX_GRID_VALUES. The march runs on
-// `threads` threads (0: work_pool::default_threads()).
+// an environment built from the same inputs. Throws radioprop::out_of_memory,
+// naming the sizes, when the grid or the march would exceed MAX_GRID_VALUES
+// or cannot be stored. The poll is asked once per range plane of the march
+// and every few hundred points of the fill (radioprop::interrupted). The
+// march runs on `threads` threads (0: work_pool::default_threads()).
 std::vector<double> loss_grid_driver(const inputs& in, const environment& env,
+                                     const radioprop::interrupt_poll& interrupt = {},
                                      unsigned threads = 0);
 
 }  // namespace zorvan

@@ -92,6 +92,9 @@ struct inputs {
 std::string check_terrain(const inputs& in);
 // Likewise for the refractivity part (K, inputs 7 and 8).
 std::string check_levels(const inputs& in);
+// Likewise for the antenna height against the ground at range 0 of an
+// environment built from the same inputs: the antenna must stand above it.
+std::string check_antenna(const inputs& in, const environment& env);
 
 // Builds terrain_table, the two identical refractivity profiles, zeroed sea
 // waves, an isotropic pattern (pattern_count 0) and model_constants.

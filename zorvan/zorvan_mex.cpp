@@ -13,9 +13,11 @@ namespace {
 
 void zorvan_entry(host::gateway& g) {
   zorvan::inputs in;
-  in.tx_height = g.scalar(1);
+  // Values that are not numbers, or a frequency, range or height at or below
+  // zero, would give a grid of NaN or a march without end.
+  in.tx_height = g.finite(1, "ht", "metres");
   in.polarisation = g.integer(2);
-  in.frequency_mhz = g.scalar(3);
+  in.frequency_mhz = g.positive(3, "f", "MHz");
   in.terrain_count = g.integer(4);
   if (in.terrain_count >= 1)
     in.terrain = g.values(5, std::size_t{5} * static_cast<std::size_t>(in.terrain_count), "5*M");
@@ -31,11 +33,10 @@ void zorvan_entry(host::gateway& g) {
   if (const std::string problem = zorvan::check_levels(in); !problem.empty())
     host::gateway::fail(problem);
 
-  in.max_range = g.scalar(9);
-  in.max_height = g.scalar(10);
+  in.max_range = g.positive(9, "xmax", "metres");
   // Column i lies at (i - 1) zmax / (Nc - 1); the marched columns are found by
   // dividing a height by that step.
-  if (in.max_height == 0.0) host::gateway::fail("input 10 (zmax) must not be 0");
+  in.max_height = g.positive(10, "zmax", "metres");
   // The grid steps divide by the counts less one.
   in.range_count = g.integer(11);
   if (in.range_count < 2) host::gateway::fail("input 11 (Nr) must be at least 2");
@@ -43,7 +44,9 @@ void zorvan_entry(host::gateway& g) {
   if (in.height_count < 2) host::gateway::fail("input 12 (Nc) must be at least 2");
 
   const zorvan::environment env = zorvan::build_environment(in);
-  const std::vector<double> grid = zorvan::loss_grid_driver(in, env);
+  if (const std::string problem = zorvan::check_antenna(in, env); !problem.empty())
+    host::gateway::fail(problem);
+  const std::vector<double> grid = zorvan::loss_grid_driver(in, env, host::interrupt_poll());
   g.output(1, static_cast<std::size_t>(in.range_count), static_cast<std::size_t>(in.height_count),
            grid.data());
 }

@@ -42,8 +42,6 @@ function test_pellac()
   % Degenerate launches give NaN rather than an error.
   [kz, gpz] = deal_pellac(0, 15, 0, dh, dr, nr, nh, g);
   assert(kz > 1 && all(isnan(gpz(2:end))));
-  [kn, gpn] = deal_pellac(NaN, 15, 10, dh, dr, nr, nh, g);
-  assert(kn >= 1 && isnan(gpn(end)));
 end
 
 function [k, gp] = deal_pellac(varargin)

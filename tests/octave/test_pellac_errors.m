@@ -17,6 +17,10 @@ function test_pellac_errors()
     3, int32(10),      'input 3 must be a real double matrix'
     1, 'a',            'input 1 must be a real double matrix'
     2, [],             'input 2 must not be empty'
+    1, NaN,            'input 1 (hs) must be a finite number of km'
+    1, -Inf,           'input 1 (hs) must be a finite number of km'
+    2, Inf,            'input 2 (elev) must be a finite number of degrees'
+    2, NaN,            'input 2 (elev) must be a finite number of degrees'
     4, 0,              'input 4 (dh) must be a positive finite number of km'
     4, -2,             'input 4 (dh) must be a positive finite number of km'
     4, NaN,            'input 4 (dh) must be a positive finite number of km'
@@ -46,7 +50,7 @@ function test_pellac_errors()
 
   % Extreme launch values are traced, not rejected: the stencil stays inside
   % the grid and the values that follow are NaN or end the trace at once.
-  extremes = {1, 1e300; 1, -1e300; 1, Inf; 1, NaN; 2, Inf; 2, NaN; 3, Inf; 3, NaN; 3, -1e300};
+  extremes = {1, 1e300; 1, -1e300; 2, 1e300; 3, Inf; 3, NaN; 3, -1e300};
   for c = 1:rows(extremes)
     a = args;
     a{extremes{c, 1}} = extremes{c, 2};

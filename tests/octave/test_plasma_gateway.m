@@ -30,8 +30,26 @@ function test_plasma_gateway()
   a = args;  a{11} = 3e9;
   expect_plasma_error(@() one_output(a{:}), '~input 11 must be a finite number');
 
-  % A grid too large to allocate is an out-of-memory error, not a crash.
-  expect_plasma_error(@() one_output(0, 45, 90, 100, 6, 12, 0, 1, 1, 2^31 - 1, 2001), '~out of memory');
+  % Positions, activity and steps that are not numbers, and latitudes off the globe.
+  cases = {
+    1, NaN,  'input 1 (lon0) must be a finite number of degrees'
+    2, -Inf, 'input 2 (lat0) must be a finite number of degrees'
+    2, 91,   'input 2 (lat0) must lie between -90 and 90 degrees'
+    2, -1000, 'input 2 (lat0) must lie between -90 and 90 degrees'
+    3, Inf,  'input 3 (az) must be a finite number of degrees'
+    4, NaN,  'input 4 (R) must be a finite number'
+    8, Inf,  'input 8 (dh) must be a finite number of km'
+    9, NaN,  'input 9 (dr) must be a finite number of km'
+  };
+  for c = 1:rows(cases)
+    a = args;  a{cases{c, 1}} = cases{c, 2};
+    expect_plasma_error(@() one_output(a{:}), cases{c, 3});
+  end
+  assert(all(isfinite(one_output(0, -90, 0, 100, 6, 12, 0, 10, 10, 2, 5)(:))));
+
+  % A grid too large to allocate is an out-of-memory error naming its size, not a crash.
+  expect_plasma_error(@() one_output(0, 45, 90, 100, 6, 12, 0, 1, 1, 2^31 - 1, 2001), ...
+                      'out of memory: the grid needs 2001 x 2147483647 values (about 34377 GB)');
 
   % Shapes: rows are heights, columns ranges; extents below 1 are empty.
   g = one_output(args{:});

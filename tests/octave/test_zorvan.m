@@ -19,7 +19,26 @@ function test_zorvan()
     {6, 1}, 'input 6 (level count) must be at least 2';
     {7, 0}, 'input 7 must hold at least K values';
     {8, 330}, 'input 8 must hold at least K values';
-    {10, 0}, 'input 10 (zmax) must not be 0';
+    {1, NaN}, 'input 1 (ht) must be a finite number of metres';
+    {1, Inf}, 'input 1 (ht) must be a finite number of metres';
+    {1, 0}, 'input 1 (ht): the antenna at 0 m must lie above the ground at range 0 (0 m)';
+    {1, -3}, 'input 1 (ht): the antenna at -3 m must lie above the ground at range 0 (0 m)';
+    {3, 0}, 'input 3 (f) must be a positive finite number of MHz';
+    {3, -30}, 'input 3 (f) must be a positive finite number of MHz';
+    {3, NaN}, 'input 3 (f) must be a positive finite number of MHz';
+    {9, 0}, 'input 9 (xmax) must be a positive finite number of metres';
+    {9, -1e308}, 'input 9 (xmax) must be a positive finite number of metres';
+    {9, Inf}, 'input 9 (xmax) must be a positive finite number of metres';
+    {10, 0}, 'input 10 (zmax) must be a positive finite number of metres';
+    {10, -50}, 'input 10 (zmax) must be a positive finite number of metres';
+    {10, NaN}, 'input 10 (zmax) must be a positive finite number of metres';
+    {5, [NaN 2000; 0 0; 4 4; 70 70; 0 0]}, 'input 5: the range of terrain point 1 must be a finite number';
+    {5, [0 2000; 0 Inf; 4 4; 70 70; 0 0]}, 'input 5: the height of terrain point 2 must be a finite number';
+    {5, [0 2000; 0 0; 4 4; 70 70; 0 NaN]}, 'input 5: the roughness of terrain point 2 must be a finite number';
+    {5, [0 2000; 0 0; NaN 4; 70 70; 0 0]}, 'input 5: the conductivity of terrain point 1 must be a finite number';
+    {7, [NaN 1000]}, 'input 7: the evaporation-duct height (value 1) must be a finite number';
+    {7, [0 Inf]}, 'input 7: level height 2 must be a finite number';
+    {8, [330 NaN]}, 'input 8: level value 2 must be a finite number';
     {11, 1}, 'input 11 (Nr) must be at least 2';
     {12, 1.5}, 'input 12 (Nc) must be at least 2';
     {11, NaN}, 'input 11 must be a finite number within the 32-bit integer range';
@@ -32,7 +51,19 @@ function test_zorvan()
   a = args;
   a{9} = 1e9;
   a{12} = 100;  % ten million planes of 100 heights
-  expect_zorvan_error(@() run(a), '~out of memory');
+  expect_zorvan_error(@() run(a), 'out of memory: the march needs 9999999 planes x 100 heights (about 16 GB)');
+  % The antenna on land must stand above the ground at range 0.
+  land = [0 2000; 5 5; 0.01 0.01; 15 15; 0.5 0.5];
+  expect_zorvan_error(@() run([{5}, args(2:4), {land}, args(6:end)]), ...
+                      'input 1 (ht): the antenna at 5 m must lie above the ground at range 0 (5 m)');
+  % 1 cm above a slope of 1 in 2 at 3 MHz: the reference point 8 m away lies
+  % in the hill, so no loss can be formed (it came back as 0 dB and NaN).
+  hill = [0 100 2000; 0 50 50; 0.01 0.01 0.01; 15 15 15; 0 0 0];
+  expect_zorvan_error(@() run([{0.01, 1, 3, 3, hill}, args(6:end)]), ...
+                      ['input 1 (ht): the antenna at 0.01 m stands too close to the ground: ' ...
+                       'its reference point 7.96 m away at the same height is hidden by the ground']);
+  % Over the sea 1 mm is enough, and every loss is a number.
+  assert(all(isfinite(run([{1e-3}, args(2:end)])(:))));
 
   L = run(args);
   assert(isequal(size(L), [4 5]));

@@ -1,10 +1,12 @@
 // Path geometry of the grid driver and the grid it fills.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "plasma_grid.h"
+#include "stop_poll.h"
 
 namespace {
 
@@ -114,6 +116,26 @@ TEST(FillPlasmaGrid, RejectsMonthsAndRowCountsOutsideTheTables) {
     q.month = month;
     EXPECT_THROW(plasma::fill_plasma_grid(q, grid.data(), ws), std::out_of_range);
   }
+}
+
+TEST(FillPlasmaGrid, AsksThePollBeforeEachColumn) {
+  // Ctrl-C: columns before the ask that says stop are filled, none after it.
+  const plasma::grid_request q = request(5, 20, 10);
+  radioprop::testing::stop_poll a;
+  const radioprop::interrupt_poll poll = a.poll();
+  plasma::profile_workspace ws;
+  std::vector<double> plain(5 * 20), grid(5 * 20, -1.0);
+  plasma::fill_plasma_grid(q, plain.data(), ws);
+  plasma::fill_plasma_grid(q, grid.data(), ws, poll);
+  EXPECT_EQ(grid, plain);
+  EXPECT_EQ(a.count, 5);
+
+  a.count = 0;
+  a.stop_at = 3;
+  std::fill(grid.begin(), grid.end(), -1.0);
+  EXPECT_THROW(plasma::fill_plasma_grid(q, grid.data(), ws, poll), radioprop::interrupted);
+  EXPECT_TRUE(std::equal(plain.begin(), plain.begin() + 40, grid.begin()));
+  EXPECT_TRUE(std::all_of(grid.begin() + 40, grid.end(), [](double v) { return v == -1.0; }));
 }
 
 TEST(FillPlasmaGrid, FiniteWhereSinglePrecisionOvershootsItsRanges) {

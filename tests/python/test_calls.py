@@ -101,10 +101,16 @@ BAD_CALLS = [
      "input 2 must be a real double matrix"),
     ("plasma", (0, 45, 90, [], 6, 12, 0, 2, 10, 5, 5), ValueError,
      "input 4 must not be empty"),
+    ("plasma", (0, 91, 90, 100, 6, 12, 0, 2, 10, 5, 5), ValueError,
+     "input 2 (lat0) must lie between -90 and 90 degrees"),
+    ("plasma", (float("nan"), 45, 90, 100, 6, 12, 0, 2, 10, 5, 5), ValueError,
+     "input 1 (lon0) must be a finite number of degrees"),
     ("plasma", (0, 45, 90, 100, 6, 12, 0, 2, 10, float("nan"), 5), ValueError,
      "input 10 must be a finite number within the 32-bit integer range"),
     ("plasma", (0, 45, 90, 100, 6, 12, 0, 2, 10, 2.0**31, 5), ValueError,
      "input 10 must be a finite number within the 32-bit integer range"),
+    ("pellac", (0, float("inf"), 10, 2, 10, 4, 6, GRID), ValueError,
+     "input 2 (elev) must be a finite number of degrees"),
     ("pellac", (0, 20, 10, 0, 10, 4, 6, GRID), ValueError,
      "input 4 (dh) must be a positive finite number of km"),
     ("pellac", (0, 20, 10, 2, float("inf"), 4, 6, GRID), ValueError,
@@ -120,12 +126,14 @@ BAD_CALLS = [
     ("zorvan", (20, 1, 300, 2, SEA_5KM, 3, [20, 1000], [330, 448], 5000, 100, 21, 11),
      ValueError, "input 7 must hold at least K values"),
     ("zorvan", (20, 1, 300, 2, SEA_5KM, 2, [20, 1000], [330, 448], 5000, 0, 21, 11),
-     ValueError, "input 10 (zmax) must not be 0"),
+     ValueError, "input 10 (zmax) must be a positive finite number of metres"),
+    ("zorvan", (20, 1, -300, 2, SEA_5KM, 2, [20, 1000], [330, 448], 5000, 100, 21, 11),
+     ValueError, "input 3 (f) must be a positive finite number of MHz"),
     ("zorvan", (20, 1, 300, 2, SEA_5KM, 2, [20, 1000], [330, 448], 5000, 100, 1, 11),
      ValueError, "input 11 (Nr) must be at least 2"),
     # the grid is larger than the driver lets a call hold
     ("zorvan", (20, 1, 300, 2, SEA_5KM, 2, [20, 1000], [330, 448], 5000, 100, 2**20, 2**10),
-     MemoryError, "out of memory: the problem needs more storage than can be allocated"),
+     MemoryError, "out of memory: the loss grid needs 1048576 x 1024 values (about 8.6 GB)"),
 ]
 
 

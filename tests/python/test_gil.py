@@ -1,7 +1,12 @@
-"""The cores run with the GIL released: Python keeps running beside them."""
+"""The cores run with the GIL released: Python keeps running beside them;
+Ctrl-C stops them."""
 
+import _thread
 import threading
 import time
+
+import numpy as np
+import pytest
 
 import radioprop
 from conftest import SEA_5KM
@@ -30,3 +35,26 @@ def test_python_runs_while_a_core_computes():
     inside = [t for t in ticks if start + margin < t < end - margin]
     assert end - start > 0.1
     assert len(inside) > 1000
+
+
+SEA_20KM = np.array([[0, 20000], [0, 0], [4, 4], [70, 70], [0, 0]], dtype=float)
+
+
+@pytest.mark.parametrize("call, delay", [
+    # seconds of march at 3 GHz
+    (lambda: radioprop.zorvan(20, 1, 3000, 2, SEA_20KM, 2, [20, 1000], [330, 448], 20000, 300,
+                              51, 31, threads=2), 0.3),
+    # a plasma grid of 2001 x 20000, over half a second
+    (lambda: radioprop.plasma(0, 45, 90, 100, 6, 12, 0, 1, 1, 20000, 2001), 0.1),
+], ids=["zorvan", "plasma"])
+def test_ctrl_c_stops_a_long_call(call, delay):
+    timer = threading.Timer(delay, _thread.interrupt_main)
+    finished = []
+    start = time.perf_counter()
+    timer.start()
+    with pytest.raises(KeyboardInterrupt):
+        call()
+        finished.append(time.perf_counter() - start)
+        time.sleep(5)  # the interrupt still comes, here
+    timer.cancel()
+    assert not finished and time.perf_counter() - start < 2.5

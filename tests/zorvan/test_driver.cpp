@@ -10,6 +10,7 @@
 #include "march_fixtures.h"
 #include "sea_references.h"
 #include "point_loss.h"
+#include "stop_poll.h"
 
 namespace zorvan {
 namespace {
@@ -111,7 +112,7 @@ TEST(DriverGrid, BelowGroundAndRangeOfLosses) {
 // antenna over the sea the direct and the sea-reflected ray (vertical
 // polarisation) add up to more than the reference field: a negative loss.
 // A frequency that is not a number makes every loss not a number.
-TEST(DriverGrid, NegativeAndNaNLossesAreStoredAsZero) {
+TEST(DriverGrid, NegativeLossesAreStoredAsZeroAndNaNStaysNaN) {
   const inputs near = problem(0.05, 2, 300, {{0, 0}, {1000, 0}}, 4, 70, 0, {0, 1000}, {330, 448},
                               10, 0.05, 2, 2);
   const environment env = build_environment(near);
@@ -120,13 +121,14 @@ TEST(DriverGrid, NegativeAndNaNLossesAreStoredAsZero) {
   ASSERT_LT(point_field(0.1, 0.05, ctx).loss, 0.0);  // the fallback taken at range 0
   EXPECT_EQ(at(loss_grid_driver(near, env), near, 1, 2), 0.0);
 
-  const inputs nan = problem(30, 1, NAN, {{0, 5}, {1000, 5}}, 0.01, 15, 0, {0, 1000}, {330, 448},
+  // A ground with neither conductivity nor permittivity has no refractive index.
+  const inputs nan = problem(30, 1, 30, {{0, 5}, {1000, 5}}, 0, 0, 0, {0, 1000}, {330, 448},
                              1000, 100, 3, 3);
   const std::vector<double> grid = loss_grid_driver(nan, build_environment(nan));
   for (int j = 1; j <= 3; ++j) {
     EXPECT_EQ(at(grid, nan, j, 1), 260.0);
-    EXPECT_EQ(at(grid, nan, j, 2), 0.0);
-    EXPECT_EQ(at(grid, nan, j, 3), 0.0);
+    EXPECT_TRUE(std::isnan(at(grid, nan, j, 2)));
+    EXPECT_TRUE(std::isnan(at(grid, nan, j, 3)));
   }
 }
 
@@ -170,6 +172,28 @@ TEST(DriverPhysics, EvaporationDuctLowersLossBeyondHorizon) {
       SCOPED_TRACE(::testing::Message() << "row " << row << " column " << column);
       EXPECT_GE(at(without, plain, row, column) - at(with_duct, ducted, row, column), 20.0);
     }
+  }
+}
+
+// Ctrl-C: the march asks the poll before each plane and the fill every 256
+// points; the call ends at the ask that says stop, whichever it is.
+TEST(DriverGrid, StopsAtTheAskOfThePollThatSaysStop) {
+  const inputs in = problem(20, 1, 30, {{0, 0}, {2000, 0}}, 4, 70, 0, {0, 1000}, {330, 448},
+                            2000, 100, 40, 40);
+  const environment env = build_environment(in);
+  radioprop::testing::stop_poll a;
+  const radioprop::interrupt_poll poll = a.poll();
+  const std::vector<double> plain = loss_grid_driver(in, env);
+  EXPECT_EQ(loss_grid_driver(in, env, poll), plain);
+  const int planes = static_cast<int>(plan_planes(settings_for(in, size_march(in, env)), env).ranges.size());
+  const int total = a.count;
+  EXPECT_EQ(total, planes + 40 * 40 / 256);  // every point, z = 0 too, lies above the sea
+
+  for (const int stop : {1, planes, planes + 1, total}) {
+    a.count = 0;
+    a.stop_at = stop;
+    EXPECT_THROW(loss_grid_driver(in, env, poll), radioprop::interrupted) << stop;
+    EXPECT_EQ(a.count, stop);
   }
 }
 

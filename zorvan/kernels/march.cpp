@@ -12,6 +12,7 @@
 
 #include "complex_parts.h"
 #include "numerics.h"
+#include "out_of_memory.h"
 #include "two_ray.h"
 
 namespace zorvan {
@@ -163,7 +164,12 @@ vertical_grid vertical_sampling(double domain_height, double lambda, double heig
   d = std::min(d, lambda / 2.0);
 
   const double count = std::trunc(domain_height / d) + 1.0;
-  if (count > static_cast<double>(MAX_PROFILE_SAMPLES)) throw std::bad_alloc();
+  // About 20 complex values of working storage per sample (profiles, spectra, weights).
+  if (count > static_cast<double>(MAX_PROFILE_SAMPLES))
+    throw radioprop::out_of_memory("out of memory: the march needs " +
+                                   radioprop::whole_number(count) + " samples a plane, more than " +
+                                   std::to_string(MAX_PROFILE_SAMPLES) +
+                                   radioprop::about_gigabytes(count * 320.0));
   vertical_grid g;
   // Two samples at least: the spacing divides by the count less one.
   g.samples = static_cast<std::size_t>(std::max<long long>(truncate_index(count), 2));

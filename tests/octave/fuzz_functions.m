@@ -1,0 +1,223 @@
+function fns = fuzz_functions()
+  % The MEX functions the fuzz test calls: for each, how to draw a call and
+  % every error message it may give (regular expressions, without the
+  % "name: " prefix Octave adds). A new function is one more entry here.
+  common = {
+    '^\d+ inputs? required\.$'
+    '^\d+ outputs? required\.$'
+    '^input \d+ must be a real double matrix$'
+    '^input \d+ must not be empty$'
+    '^input \d+ must be a finite number within the 32-bit integer range$'
+    '^input \d+ must hold at least \S+ values$'
+    '^input \d+ \(\w+\) must be a (positive )?finite number( of \w+)?$'
+    '^out of memory: .+ \(about [0-9.e+]+ GB\)$'
+    '^out of memory: the problem needs more storage than can be allocated$'
+  };
+  fns = struct('name', {}, 'outputs', {}, 'draw', {}, 'messages', {});
+  fns(end + 1) = struct('name', 'Pellac', 'outputs', 6, 'draw', @draw_pellac, 'messages', {[common; {
+    '^input 6 \(nr\) must be at least 4$'
+    '^input 7 \(nh\) must be at least 6$'
+  }]});
+  fns(end + 1) = struct('name', 'plasma', 'outputs', 1, 'draw', @draw_plasma, 'messages', {[common; {
+    '^input 2 \(lat0\) must lie between -90 and 90 degrees$'
+    '^input 5 \(month\) must be between 1 and 12$'
+    '^input 11 \(nh\) must not exceed 2001$'
+  }]});
+  fns(end + 1) = struct('name', 'Zorvan', 'outputs', 1, 'draw', @draw_zorvan, 'messages', {[common; {
+    '^input 4 \(terrain count\) must be at least 2$'
+    '^input 6 \(level count\) must be at least 2$'
+    '^input 1\d \((Nr|Nc)\) must be at least 2$'
+    '^input 5: the (range|height|conductivity|permittivity|roughness) of terrain point \d+ must be a finite number$'
+    '^input 5: terrain ranges must not decrease \(point \d+ lies before point \d+\)$'
+    '^input 5: only the first terrain point may lie at range 0 \(point \d+ does\)$'
+    '^input 7: the evaporation-duct height \(value 1\) must be a finite number$'
+    '^input 7: level height \d+ must be a finite number$'
+    '^input 8: level value \d+ must be a finite number$'
+    '^input 1 \(ht\): the antenna at \S+ m must lie above the ground at range 0 \(\S+ m\)$'
+    '^input 1 \(ht\): the antenna at \S+ m stands too close to the ground: its reference point \S+ m away at the same height is hidden by the ground$'
+  }]});
+  % Fans and links share their input reading and their checks.
+  rays = [common; {
+    '^6 or 7 inputs required\.$'
+    '^at most [12] outputs? allowed\.$'
+    '^(input \d \(\w+\)|opts\.\w+) must be a (real double array|single number|vector|matrix|character string)$'
+    '^input [45] \((dh|dr)\) must be a positive finite number of km$'
+    '^input 6 \(grid\) (must be at least 6 x 4 \(heights x ranges\), not \d+ x \d+|must hold finite plasma frequencies \(MHz\))$'
+    '^opts must be a 1 x 1 struct of options$'
+    '^opts has an unknown field ''\w+'' \(known: [a-z_, ]+\)$'
+    '^opts\.\w+ (must be true or false|must be a whole number from \d+ to \d+|is not given)$'
+    '^opts\.mode must be ''precise'' or ''prescribed'', not ''.*''$'
+    '^hs must be a finite start height from 0 up to below the grid top \(nh - 2\) \* dh - 10 = \S+ km$'
+    '^(elev|opts\.elevations) must hold finite elevations from -90 to 90 degrees$'
+    '^f must (hold finite frequencies above 0 MHz|not be empty)$'
+    '^elev and f must (not be empty|have equal lengths or one of them length 1 \(they have \d+ and \d+\))$'
+    '^D must be a finite ground range above 0 and at most the grid''s \(nr - 1\) \* dr = \S+ km$'
+    '^opts\.hops must (not be empty|hold whole numbers from 1 to (10|opts\.max_hops \(\d+\)))$'
+    '^opts\.elevations must (hold at least 2 elevations|be increasing)$'
+    '^opts\.tolerance must be a finite number of km, at least 1e-6$'
+  }];
+  fns(end + 1) = struct('name', 'pellac_fan', 'outputs', 1, 'draw', @draw_fan, 'messages', {rays});
+  fns(end + 1) = struct('name', 'pellac_link', 'outputs', 2, 'draw', @draw_link, 'messages', {rays});
+end
+
+% Each draw gives a call near the valid ranges, then spoils some of it.
+% Valid calls stay small (a few ms); huge finite values are drawn only where
+% they end the call at once, since long valid calls are Ctrl-C's business
+% (a Pellac range step of 1e300 km lets a ray trapped in a layer run on).
+
+function args = draw_pellac()
+  nr = ri(2, 12);  nh = ri(4, 30);
+  dh = pick([0.5 2 10 50]);  dr = pick([5 20 100]);
+  g = max(0, 12 * rand(nh, nr) .* (rand(nh, nr) < 0.8));
+  args = {40 * rand() - 5, 90 * rand() - 2, pick([1 3 10 30]) * (2 * (rand() < 0.9) - 1), ...
+          dh, dr, nr, nh, g};
+  args = spoil(args, {
+    1, [-1e300 1e300 -100 0 1e5]
+    2, [0 90 -90 89.9999 180 1e300]
+    3, [0 -0 1e-300 1e300 -1e300 Inf NaN]
+    4, [0 -1 1e-300 Inf NaN]
+    5, [0 -1 1e-300 Inf NaN]
+    6, [3 4 -1 0 2^31 -2^31 2^31 - 1 1e10 4.9]
+    7, [5 6 -1 0 2^31 -2^31 2^31 - 1 1e10 6.9]
+  }, [1 2]);
+end
+
+function args = draw_plasma()
+  args = {360 * rand() - 180, 180 * rand() - 90, 400 * rand() - 20, 250 * rand(), ri(1, 12), ...
+          ri(0, 24), ri(0, 59), pick([0.5 2 10 50]), pick([-10 0 10 200 5000]), ...
+          ri(0, 20), ri(0, 120)};
+  args = spoil(args, {
+    1, [-1e300 1e300 720]
+    2, [90 -90 90.0001 -91 1000]
+    3, [-1e300 1e300 180 360 -360]
+    4, [-1e300 1e300 0 -10]
+    5, [0 13 -1 0.5 12.9 2^31 NaN]
+    6, [-1e9 1e9 25.7 2^31 NaN]
+    7, [-1e9 1e9 90.2 NaN Inf]
+    8, [0 -10 1e-300 1e300]
+    9, [1e-300 1e300 -1e300]
+    10, [0 -5 2^31 - 1 2^31 1e10 NaN]
+    11, [0 -5 2001 2002 2^31 NaN]
+  }, [1 2 3 4 8 9]);
+end
+
+function args = draw_zorvan()
+  m = ri(2, 6);
+  x = sort([0, cumsum(50 + 500 * rand(1, m - 1))]);
+  if rand() < 0.2  % a jump in ground properties: two points at one range
+    j = ri(2, m);  x(j) = x(j - 1);
+  end
+  hgt = (rand(1, m) < 0.5) .* (60 * rand(1, m));
+  terrain = [x; hgt; 0.01 + 5 * rand(1, m); 1 + 80 * rand(1, m); 2 * rand(1, m) .* (rand(1, m) < 0.5)];
+  k = ri(2, 6);
+  lh = [40 * rand(), sort(1000 * rand(1, k - 1))];
+  lv = 330 + 118 * lh / 1000 + 20 * randn(1, k);
+  args = {hgt(1) + 1 + 50 * rand(), ri(0, 3), 1 + 20 * rand(), m, terrain, k, lh, lv, ...
+          x(end) * (0.2 + rand()), 20 + 200 * rand(), ri(2, 12), ri(2, 12)};
+  if rand() < 0.1  % a special value inside the terrain or the levels
+    t = args{5};  t(ri(1, numel(t))) = pick([NaN Inf -Inf]);  args{5} = t;
+  end
+  if rand() < 0.05
+    args{pick([7 8])} = pick({[NaN 1], [0 Inf], []});
+  end
+  args = spoil(args, {
+    1, [-1e300 1e300 0 -5 hgt(1)]
+    2, [-1e9 1e9 2^31 NaN 0.9 1.9 2.5]
+    3, [0 -1e300 1e300 -10 1e-300]
+    4, [0 1 -1 2^31 NaN m + 1]
+    6, [0 1 -1 2^31 NaN k + 1]
+    9, [0 -1e308 1e300 -1]
+    10, [0 -1e300 1e300 -50]
+    11, [0 1 -3 2^31 1e9 NaN]
+    12, [0 1 -3 2^31 1e9 NaN]
+  }, [1 3 9 10]);
+end
+
+function [g, dh, dr] = ray_grid()
+  nr = ri(3, 8);  nh = ri(5, 24);
+  dh = pick([2 10 25]);  dr = pick([20 100]);
+  g = max(0, 12 * rand(nh, nr) .* (rand(nh, nr) < 0.8));
+end
+
+function opts = ray_options(link)
+  fields = {'mode', pick({'precise', 'prescribed', 'other', 3}); 'threads', pick([1 2 0 1.5]);
+            'max_hops', pick([1 3 10 11]); 'points', pick({true, false, 2})};
+  if link
+    fields = [fields; {'hops', pick({1, [1 2], [0 3], []}); 'elevations', pick({[5 30 60], [10 5], 20});
+                       'tolerance', pick([1 1e-7 NaN])}];
+  end
+  fields(end + 1, :) = {'colour', 1};
+  opts = struct();
+  for k = find(rand(1, rows(fields)) < 0.3)
+    opts.(fields{k, 1}) = fields{k, 2};
+  end
+end
+
+function args = draw_fan()
+  [g, dh, dr] = ray_grid();
+  n = ri(1, 3);
+  args = {20 * rand(), 5 + 80 * rand(1, n), pick([3 7 15 30]) * ones(1, pick([1 n])), dh, dr, g};
+  if rand() < 0.3, args{7} = ray_options(false); end
+  args = spoil(args, {
+    1, [-1 0 1e300 NaN]
+    2, {[], [NaN 10], [-91 10], [10 20 30 40]}
+    3, {[], 0, -5, [Inf 5], [1 2 3 4]}
+    4, [0 -1 1e-300 NaN]
+    5, [0 -1 1e-300 Inf]
+    6, {zeros(5, 4), zeros(6, 3), [NaN(6, 4)], ones(6, 4)}
+  }, [1 2 3]);
+end
+
+function args = draw_link()
+  [g, dh, dr] = ray_grid();
+  % One frequency: a link search traces many fans.
+  args = {5 * rand(), (columns(g) - 1) * dr * (0.2 + 0.9 * rand()), pick([3 7 15]), dh, dr, g};
+  if rand() < 0.3, args{7} = ray_options(true); end
+  args = spoil(args, {
+    1, [-1 0 1e300 NaN]
+    2, [0 -10 1e300 NaN]
+    3, {[], 0, -5, [Inf 5]}
+    4, [0 -1 1e-300 NaN]
+    5, [0 -1 1e-300 Inf]
+    6, {zeros(5, 4), zeros(6, 3), ones(6, 4)}
+  }, [1 2 3]);
+end
+
+function args = spoil(args, specials, nonfinite)
+  % With some chance: one special value, NaN or an infinity in an input that
+  % takes any number, a wrong type or shape, or a wrong input count.
+  r = rand();
+  if r < 0.3
+    c = ri(1, rows(specials));
+    if specials{c, 1} <= numel(args)
+      args{specials{c, 1}} = pick(specials{c, 2});
+    end
+  elseif r < 0.4
+    args{pick(nonfinite)} = pick([NaN Inf -Inf]);
+  elseif r < 0.5
+    k = ri(1, numel(args));
+    as_single = 1;
+    if isnumeric(args{k}), as_single = single(args{k}); end
+    args{k} = pick({[], as_single, int32(3), 1 + 2i, 'a', true, sparse(1), {1}, ...
+                    struct('a', 1), zeros(0, 3), repmat(args{k}, 2, 2)});
+  elseif r < 0.53
+    if rand() < 0.5
+      args = args(1:end - ri(1, numel(args)));
+    else
+      args(end + 1) = {1};
+    end
+  end
+end
+
+function k = ri(lo, hi)
+  % A whole number from lo to hi (randi, without its argument checks).
+  k = lo + floor(rand() * (hi - lo + 1));
+end
+
+function v = pick(list)
+  if iscell(list)
+    v = list{ri(1, numel(list))};
+  else
+    v = list(ri(1, numel(list)));
+  end
+end

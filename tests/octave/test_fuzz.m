@@ -1,0 +1,107 @@
+function test_fuzz()
+  % Seeded random calls of every MEX function (fuzz_functions): valid calls
+  % near the limits, special values, wrong types, shapes and counts. Fails on
+  % an error message the function's list does not hold, on a call over 2 s
+  % and on an output of the wrong shape; a crash or a sanitizer report ends
+  % Octave and fails the test too. Results are not compared: the numbers may
+  % change, the behaviour at the boundary may not.
+  % About a minute under the sanitizers.
+  calls = struct('Pellac', 3000, 'plasma', 3000, 'Zorvan', 1500, 'pellac_fan', 1000, 'pellac_link', 500);
+  limit = 2;  % s per call
+  rand('state', 20261222);
+  randn('state', 20261222);
+  for fn = fuzz_functions()
+    n = calls.(fn.name);
+    fn.pattern = strjoin(strcat('(?:', fn.messages', ')'), '|');
+    counts = struct('ok', 0, 'error', 0);
+    slowest = 0;
+    t_all = tic();
+    for c = 1:n
+      args = fn.draw();
+      nout = fn.outputs;
+      if rand() < 0.02
+        nout = pick_other(nout);
+      end
+      out = cell(1, nout);
+      t = tic();
+      try
+        if nout == 0
+          fn_call0(fn.name, args);
+        else
+          [out{:}] = feval(fn.name, args{:});
+        end
+        check_outputs(fn.name, args, out);
+        counts.ok += 1;
+      catch err
+        check_message(fn, err.message, c, args);
+        counts.error += 1;
+      end
+      took = toc(t);
+      slowest = max(slowest, took);
+      if took > limit
+        error('%s call %d took %.2f s:\n%s', fn.name, c, took, describe(args));
+      end
+    end
+    printf('%s: %d calls (%d ran, %d errors) in %.1f s, slowest %.3f s\n', fn.name, n, ...
+           counts.ok, counts.error, toc(t_all), slowest);
+  end
+end
+
+function fn_call0(name, args)
+  feval(name, args{:});
+end
+
+function n = pick_other(n)
+  others = setdiff(0:7, n);
+  n = others(1 + floor(rand() * numel(others)));
+end
+
+function check_message(fn, message, c, args)
+  text = regexprep(message, ['^' fn.name ': '], '');
+  if ~isempty(regexp(text, fn.pattern, 'once'))
+    return;
+  end
+  error('%s call %d: unexpected error "%s" for:\n%s', fn.name, c, message, describe(args));
+end
+
+function check_outputs(name, args, out)
+  % Shapes only: Pellac's columns hold out{1} rows, plasma's grid is nh x nr,
+  % Zorvan's Nr x Nc.
+  for k = 1:numel(out)
+    if ~(isstruct(out{k}) || (isa(out{k}, 'double') && isreal(out{k})))
+      error('%s: output %d is not real double', name, k);
+    end
+  end
+  switch name
+    case 'Pellac'
+      k = out{1};
+      ok = isscalar(k) && k >= 1 && k <= 10000 && k == fix(k);
+      for j = 2:6
+        ok = ok && all(size(out{j}) == [k 1]);
+      end
+    case 'plasma'
+      ok = all(size(out{1}) == max(0, fix([args{11}(1) args{10}(1)])));
+    case {'pellac_fan', 'pellac_link'}
+      ok = isempty(out) || (isstruct(out{1}) && (numel(out) < 2 || isvector(out{2}) || isempty(out{2})));
+    case 'Zorvan'
+      L = out{1};
+      ok = all(size(L) == fix([args{11}(1) args{12}(1)])) && ...
+           all(isnan(L(:)) | (L(:) >= 0 & L(:) <= 246) | L(:) == 260);
+  end
+  if ~ok
+    error('%s: outputs of the wrong shape or range for:\n%s', name, describe(args));
+  end
+end
+
+function text = describe(args)
+  text = '';
+  for k = 1:numel(args)
+    a = args{k};
+    if isnumeric(a) && numel(a) <= 30
+      v = mat2str(double(a), 6);
+    else
+      v = sprintf('%s %s', class(a), mat2str(size(a)));
+    end
+    text = [text sprintf('  %d: %s\n', k, v)];
+  end
+end

@@ -1,0 +1,83 @@
+function test_interrupt()
+  % Ctrl-C during a long call: a child Octave runs the call, receives SIGINT
+  % while inside it, and must report "interrupted" and run its next
+  % statement within 2 s, then make another call in the same session.
+  sea = '[0 2e5; 0 0; 4 4; 70 70; 0 0]';
+  calls = {
+    % long call (several seconds uninterrupted), short call afterwards
+    'Zorvan', ['L = Zorvan(10, 1, 100, 2, ' sea ', 2, [0 1000], [330 448], 2e5, 50, 5, 5)'], ...
+              ['L = Zorvan(10, 1, 100, 2, ' sea ', 2, [0 1000], [330 448], 2e3, 50, 3, 3)']
+    'plasma', 'g = plasma(0, 45, 90, 100, 6, 12, 0, 1, 1, 40000, 2001)', ...
+              'g = plasma(0, 45, 90, 100, 6, 12, 0, 10, 10, 3, 5)'
+    % A start 9e15 km up in a grid 5e16 km tall: the trace runs for minutes.
+    'Pellac', '[k, gp, pp, L, x, h] = Pellac(9.0072e15, 21.2572, -9.53536, 1e15, 144.272, 6, 57, ones(57, 6))', ...
+              '[k, gp, pp, L, x, h] = Pellac(0, 15, 10, 2, 10, 6, 12, zeros(12, 6))'
+    % About 90000 rays, and a link search over 1250 frequencies.
+    'pellac_fan', 'r = pellac_fan(0, 1:0.001:89, 10, 1, 10, 5 * ones(2000, 400))', ...
+                  'r = pellac_fan(0, [10 20], 10, 2, 10, zeros(12, 6))'
+    'pellac_link', 'm = pellac_link(0, 3000, 5:0.02:30, 1, 10, 5 * ones(2000, 400))', ...
+                   'm = pellac_link(0, 50, 10, 2, 10, zeros(12, 6))'
+  };
+  % Other signals are not Ctrl-C: a child process ending during a call
+  % (SIGCHLD) lets the call finish.
+  pid = system('sleep 0.1', false, 'async');
+  g = plasma(0, 45, 90, 100, 6, 12, 0, 1, 1, 10000, 2001);
+  assert(isequal(size(g), [2001 10000]));
+  waitpid(pid);
+
+  mex_dir = fileparts(which('Zorvan'));
+  for c = 1:rows(calls)
+    interrupt_child(calls{c, 1}, calls{c, 2}, calls{c, 3}, mex_dir);
+  end
+end
+
+function interrupt_child(name, long_call, short_call, mex_dir)
+  script = [tempname() '.m'];
+  log = [tempname() '.log'];
+  f = fopen(script, 'w');
+  fprintf(f, 'addpath(''%s'');\n', mex_dir);
+  fprintf(f, 'printf(''calling\\n''); fflush(stdout);\n');
+  fprintf(f, 'try\n  %s;\n  printf(''finished\\n'');\ncatch e\n  printf(''caught: %%s\\n'', e.message);\nend\n', long_call);
+  fprintf(f, 'printf(''next statement\\n''); fflush(stdout);\n');
+  fprintf(f, '%s;\nprintf(''usable\\n''); fflush(stdout);\n', short_call);
+  fclose(f);
+  octave = fullfile(OCTAVE_HOME(), 'bin', 'octave-cli');
+  pid = system(sprintf('exec "%s" --norc --quiet --no-history "%s" > "%s" 2>&1', octave, script, log), false, 'async');
+  cleanup = onCleanup(@() finish(pid, script, log));
+
+  wait_for(log, 'calling', 60, name);
+  pause(0.5);  % well inside the call
+  kill(pid, SIG().INT);
+  t = tic();
+  wait_for(log, 'next statement', 2, name);
+  waited = toc(t);
+  text = fileread(log);
+  if isempty(strfind(text, sprintf('caught: %s: interrupted', name)))
+    error('%s: the long call was not interrupted:\n%s', name, text);
+  end
+  wait_for(log, 'usable', 30, name);
+  printf('%s: next statement %.2f s after SIGINT\n', name, waited);
+end
+
+function wait_for(log, marker, limit, name)
+  t = tic();
+  while toc(t) < limit
+    if exist(log, 'file') && ~isempty(strfind(fileread(log), marker))
+      return;
+    end
+    pause(0.02);
+  end
+  text = '';
+  if exist(log, 'file'), text = fileread(log); end
+  error('%s: "%s" did not appear within %g s:\n%s', name, marker, limit, text);
+end
+
+function finish(pid, script, log)
+  % The child ends by itself after its last statement; end it if it hangs.
+  if waitpid(pid, WNOHANG()) == 0
+    kill(pid, SIG().KILL);
+    waitpid(pid);
+  end
+  delete(script);
+  if exist(log, 'file'), delete(log); end
+end
