@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The thread-scaling table of Zorvan: the two whole benchmark runs, (a) the
 # sea with a duct and (b) the hilly land, at each thread count set through
-# RADIOPROP_THREADS; the best of a few repetitions, as a Markdown table.
+# RADIOPROP_THREADS, with the time of their march alone; the best of a few
+# repetitions, as a Markdown table.
 # Usage: bench/zorvan_scaling.sh [build folder] [repetitions] [thread counts...]
 #   defaults: build, 3, 1 2 4 8 and every core
 set -euo pipefail
@@ -21,12 +22,16 @@ best() {  # best real time (s) of benchmark $2 at $1 threads
         t = $3 + 0; if (best == "" || t < best) best = t } END { print best }'
 }
 
-printf '| threads | run a (s) | speed-up a | run b (s) | speed-up b |\n'
-printf '|--------:|----------:|-----------:|----------:|-----------:|\n'
+# The march alone (BM_*March/0: the thread count of RADIOPROP_THREADS) shows
+# how much of a run is the parallel march and how much the rest.
+printf '| threads | run a (s) | speed-up a | march a (s) | run b (s) | speed-up b | march b (s) |\n'
+printf '|--------:|----------:|-----------:|------------:|----------:|-----------:|------------:|\n'
 for n in "${counts[@]}"; do
   a=$(best "$n" BM_SeaWithDuct)
+  ma=$(best "$n" BM_SeaWithDuctMarch/0)
   b=$(best "$n" BM_HillyLand)
+  mb=$(best "$n" BM_HillyLandMarch/0)
   [ -n "${a1:-}" ] || { a1=$a; b1=$b; }
-  awk -v n="$n" -v a="$a" -v b="$b" -v a1="$a1" -v b1="$b1" \
-    'BEGIN { printf "| %d | %.2f | %.2f | %.2f | %.2f |\n", n, a, a1 / a, b, b1 / b }'
+  awk -v n="$n" -v a="$a" -v b="$b" -v a1="$a1" -v b1="$b1" -v ma="$ma" -v mb="$mb" \
+    'BEGIN { printf "| %d | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f |\n", n, a, a1 / a, ma, b, b1 / b, mb }'
 done
