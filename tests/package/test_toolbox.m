@@ -20,6 +20,8 @@ function test_toolbox()
     pkg('global_list', fullfile(prefix, 'global_packages'));
     pkg('install', '-local', target);
     pkg('load', 'radioprop');
+    cite = evalc('citation radioprop');
+    assert(~isempty(strfind(cite, 'radioprop developers')), 'citation radioprop: %s', cite);
     folder = prefix;
   end
 
