@@ -6,6 +6,7 @@
 # Prints the path of the package.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
+mkdir -p "${1:-.}"
 out=$(cd "${1:-.}" && pwd)
 version=$(sed -n 's/^project(radioprop VERSION \([0-9.]*\).*/\1/p' "$here/CMakeLists.txt")
 [ -n "$version" ] || { echo "octave-package: no version in CMakeLists.txt" >&2; exit 1; }
