@@ -1,5 +1,5 @@
 function varargout = run_study(outdir, grid_size, docs_dir)
-% RUN_STUDY  The example propagation study: an HF path and a microwave path.
+% RUN_STUDY  The example propagation study: an HF path, an HF link and a microwave path.
 %
 %   run_study(outdir)            the full study (about ten seconds)
 %   run_study(outdir, 'small')   the same on small grids, for a quick check
@@ -7,17 +7,18 @@ function varargout = run_study(outdir, grid_size, docs_dir)
 %                                main pictures into the folder docs
 %   r = run_study(...)           also returns the results of both studies
 %
-% Writes the pictures (PNG) and tables (CSV, MAT) of hf_path_study and
-% microwave_path_study into OUTDIR, then prints what was computed, how long
-% each function took and where the files are. Needs plasma, Pellac and
-% Zorvan on the path (the build's mex folder) and this folder.
+% Writes the pictures (PNG) and tables (CSV, MAT) of hf_path_study,
+% hf_link_study and microwave_path_study into OUTDIR, then prints what was
+% computed, how long each function took and where the files are. Needs
+% plasma, Pellac, pellac_link and Zorvan on the path (the build's mex
+% folder) and this folder.
   if nargin < 2 || isempty(grid_size)
     grid_size = 'full';
   end
   if nargin < 3
     docs_dir = '';
   end
-  names = {'plasma', 'Pellac', 'Zorvan'};
+  names = {'plasma', 'Pellac', 'pellac_link', 'Zorvan'};
   for k = 1:numel(names)
     if ~any(exist(names{k}) == [2 3])
       error('run_study: %s is not on the path; build the toolbox (bash scripts/demo.sh) and add its mex folder with addpath', names{k});
@@ -29,18 +30,24 @@ function varargout = run_study(outdir, grid_size, docs_dir)
     case 'full'
       hf_opts = struct();
       mw_opts = struct();
+      link_opts = struct();
     case 'small'
       hf_opts = struct('nr', 121, 'nh', 200, 'elevations', [5 20 45], 'frequencies', [6 12]);
       mw_opts = struct('frequency', 1000, 'path_length', 10e3, 'max_height', 30, ...
                        'range_count', 11, 'height_count', 16);
+      link_opts = struct('nr', 121, 'nh', 200, 'distance', 900, 'frequencies', 2:1:20, ...
+                         'elevations', 1:1:60, 'hops', 1:2);
     otherwise
       error('run_study: grid size must be ''full'' or ''small'', not ''%s''', grid_size);
   end
 
   hf_opts.preview_dir = docs_dir;
   mw_opts.preview_dir = docs_dir;
+  link_opts.preview_dir = docs_dir;
   fprintf('HF path: plasma grid and a fan of Pellac rays ...\n');
   hf = hf_path_study(outdir, hf_opts);
+  fprintf('HF link: its modes and oblique ionogram with pellac_link ...\n');
+  link = hf_link_study(outdir, link_opts);
   fprintf('Microwave path: Zorvan with and without an evaporation duct ...\n');
   mw = microwave_path_study(outdir, mw_opts);
 
@@ -56,6 +63,10 @@ function varargout = run_study(outdir, grid_size, docs_dir)
           1000 * hf.time_pellac / hf.ray_count);
   fprintf('          %d of them land a first hop within %g km\n', hf.landed_first_hop, ...
           (s.nr - 1) * s.dr);
+  l = link.settings;
+  fprintf('HF link: %g km, %d frequencies (%g to %g MHz), hops %s   %8.3f s\n', l.distance, ...
+          numel(l.frequencies), min(l.frequencies), max(l.frequencies), mat2str(l.hops), link.time_link);
+  fprintf('          %d modes; MUF %s MHz\n', numel(link.modes), mat2str(link.muf', 4));
   fprintf('Microwave path: %s\n', mw.path_text);
   fprintf('  Zorvan  %d ranges x %d heights, %g m duct   %8.3f s\n', ...
           m.range_count, m.height_count, m.duct_height, mw.time_duct);
@@ -74,14 +85,14 @@ function varargout = run_study(outdir, grid_size, docs_dir)
             DEEP_LOSS);
   end
   fprintf('Files in %s:\n', outdir);
-  all_files = [struct2cell(hf.files); struct2cell(mw.files)];
+  all_files = [struct2cell(hf.files); struct2cell(link.files); struct2cell(mw.files)];
   for k = 1:numel(all_files)
     d = dir(all_files{k});
     [~, name, ext] = fileparts(all_files{k});
     fprintf('  %-24s %9d bytes\n', [name, ext], d(1).bytes);
   end
   if nargout > 0
-    varargout{1} = struct('hf', hf, 'mw', mw);
+    varargout{1} = struct('hf', hf, 'mw', mw, 'link', link);
   end
 end
 

@@ -33,7 +33,7 @@ std::int32_t clamped_index(double u, std::int32_t low, std::int32_t high) {
 
 }  // namespace
 
-plasma_sample interpolate_plasma(double x, double h, const density_grid& grid) {
+plasma_sample interpolate_plasma(double x, double h, const density_grid& grid, overshoot rule) {
   const grid_geometry& geo = grid.geometry();
   if (h < geo.h0) return {};
 
@@ -53,8 +53,11 @@ plasma_sample interpolate_plasma(double x, double h, const density_grid& grid) {
   for (int k = 0; k < 6; ++k)
     r[k] = cubic_convolution(t, col[k], col[k + nh], col[k + 2 * nh], col[k + 3 * nh]);
 
-  const double n = cubic_convolution(g, r[1], r[2], r[3], r[4]);
-  if (n < 0.0) return {};
+  double n = cubic_convolution(g, r[1], r[2], r[3], r[4]);
+  if (n < 0.0) {
+    if (rule == overshoot::zero_all) return {};
+    n = 0.0;
+  }
 
   const double dn = cubic_convolution(g, r[2] - r[0], r[3] - r[1], r[4] - r[2], r[5] - r[3]) /
                     (2.0 * geo.dh);

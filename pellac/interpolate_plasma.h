@@ -50,6 +50,11 @@ struct plasma_sample {
   double d2n = 0.0;  // d2N/dh2, cm^-3 per km^2
 };
 
+// What a negative interpolated density (cubic overshoot below a sharp layer
+// base) becomes: (0, 0, 0), or a density of 0 that keeps both height
+// derivatives, which leaves no first-order error in dh below the base.
+enum class overshoot { zero_all, keep_slopes };
+
 // Four-point cubic convolution between p1 (t = 0) and p2 (t = 1) of equally
 // spaced values; also used for t outside [0, 1] (extrapolation at the edges).
 inline double cubic_convolution(double t, double p0, double p1, double p2, double p3) {
@@ -63,7 +68,9 @@ inline double cubic_convolution(double t, double p0, double p1, double p2, doubl
 // The stencil is clamped into the grid, so any x and h (also NaN or infinite)
 // read only grid values; near and beyond the edges the nearest full stencil is
 // extrapolated. Below h0 the result is (0, 0, 0); a negative interpolated
-// density (cubic overshoot) is returned as (0, 0, 0) too.
-plasma_sample interpolate_plasma(double x, double h, const density_grid& grid);
+// density (cubic overshoot) is returned as (0, 0, 0) too, or with its
+// derivatives kept under overshoot::keep_slopes.
+plasma_sample interpolate_plasma(double x, double h, const density_grid& grid,
+                                 overshoot rule = overshoot::zero_all);
 
 }  // namespace pellac

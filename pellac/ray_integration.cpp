@@ -51,15 +51,64 @@ struct fehlberg {
 
 constexpr int MAX_ATTEMPTS = 4;
 
+// The five later stages of an attempt of length h from y, given k[0] = F(y).
+void stages(const double* y, int m, double h, double f2, plasma_probe& medium,
+            double (&k)[6][RAY_STATE_MAX]) {
+  using c = fehlberg;
+  double z[RAY_STATE_MAX];
+  const double* k1 = k[0];
+  double* k2 = k[1];
+  double* k3 = k[2];
+  double* k4 = k[3];
+  double* k5 = k[4];
+  double* k6 = k[5];
+  for (int i = 0; i < m; ++i) z[i] = y[i] + h * (c::A21 * k1[i]);
+  ray_derivatives(z, m, f2, medium, k2);
+  for (int i = 0; i < m; ++i) z[i] = y[i] + h * (c::A31 * k1[i] + c::A32 * k2[i]);
+  ray_derivatives(z, m, f2, medium, k3);
+  for (int i = 0; i < m; ++i)
+    z[i] = y[i] + h * (c::A41 * k1[i] - c::A42 * k2[i] + c::A43 * k3[i]);
+  ray_derivatives(z, m, f2, medium, k4);
+  for (int i = 0; i < m; ++i)
+    z[i] = y[i] + h * (c::A51 * k1[i] - c::A52 * k2[i] + c::A53 * k3[i] - c::A54 * k4[i]);
+  ray_derivatives(z, m, f2, medium, k5);
+  for (int i = 0; i < m; ++i)
+    z[i] = y[i] + h * (-c::A61 * k1[i] + c::A62 * k2[i] - c::A63 * k3[i] + c::A64 * k4[i] -
+                       c::A65 * k5[i]);
+  ray_derivatives(z, m, f2, medium, k6);
+}
+
+// Fifth-order advance of component i.
+inline double advanced(const double* y, double h, const double (&k)[6][RAY_STATE_MAX], int i) {
+  using c = fehlberg;
+  return y[i] + h * (c::B1 * k[0][i] + c::B3 * k[2][i] + c::B4 * k[3][i] - c::B5 * k[4][i] +
+                     c::B6 * k[5][i]);
+}
+
+// Fifth- minus fourth-order combination of the stages, component i.
+inline double error_rate(const double (&k)[6][RAY_STATE_MAX], int i) {
+  using c = fehlberg;
+  return c::E1 * k[0][i] - c::E3 * k[2][i] - c::E4 * k[3][i] + c::E5 * k[4][i] + c::E6 * k[5][i];
+}
+
+// Absolute error floors of r, p, theta, u, v, P and the relative bound.
+constexpr double PRECISE_ATOL[RAY_STATE_MAX] = {1e-5, 1e-8, 1e-5 / 6378.135, 1e-5, 1e-8, 1e-5};
+constexpr double PRECISE_RTOL = 1e-8;
+constexpr int PRECISE_MAX_ATTEMPTS = 100;
+
+// factor clamped into [low, high]; NaN gives low.
+inline double clamped(double factor, double low, double high) {
+  if (!(factor >= low)) return low;
+  return factor > high ? high : factor;
+}
+
 }  // namespace
 
 void rkf45_step(double& tau, double* y, int m, double& step, double tolerance, double h_min,
                 double h_max, double f2, plasma_probe& medium) {
-  using c = fehlberg;
-  double k1[RAY_STATE_MAX], k2[RAY_STATE_MAX], k3[RAY_STATE_MAX], k4[RAY_STATE_MAX],
-      k5[RAY_STATE_MAX], k6[RAY_STATE_MAX], z[RAY_STATE_MAX];
+  double k[6][RAY_STATE_MAX];
   // The first stage depends on the entry state only: the same for every attempt.
-  ray_derivatives(y, m, f2, medium, k1);
+  ray_derivatives(y, m, f2, medium, k[0]);
 
   double err = 1e20;
   int attempts = 0;
@@ -67,23 +116,9 @@ void rkf45_step(double& tau, double* y, int m, double& step, double tolerance, d
   do {
     ++attempts;
     h = step;
-    for (int i = 0; i < m; ++i) z[i] = y[i] + h * (c::A21 * k1[i]);
-    ray_derivatives(z, m, f2, medium, k2);
-    for (int i = 0; i < m; ++i) z[i] = y[i] + h * (c::A31 * k1[i] + c::A32 * k2[i]);
-    ray_derivatives(z, m, f2, medium, k3);
-    for (int i = 0; i < m; ++i)
-      z[i] = y[i] + h * (c::A41 * k1[i] - c::A42 * k2[i] + c::A43 * k3[i]);
-    ray_derivatives(z, m, f2, medium, k4);
-    for (int i = 0; i < m; ++i)
-      z[i] = y[i] + h * (c::A51 * k1[i] - c::A52 * k2[i] + c::A53 * k3[i] - c::A54 * k4[i]);
-    ray_derivatives(z, m, f2, medium, k5);
-    for (int i = 0; i < m; ++i)
-      z[i] = y[i] + h * (-c::A61 * k1[i] + c::A62 * k2[i] - c::A63 * k3[i] + c::A64 * k4[i] -
-                         c::A65 * k5[i]);
-    ray_derivatives(z, m, f2, medium, k6);
-
-    const double e = c::E1 * k1[2] - c::E3 * k3[2] - c::E4 * k4[2] + c::E5 * k5[2] + c::E6 * k6[2];
-    err = std::fabs(e) + 1e-30;
+    stages(y, m, h, f2, medium, k);
+    // Only theta is measured, and the rate is not multiplied by h.
+    err = std::fabs(error_rate(k, 2)) + 1e-30;
     const double s = err >= tolerance ? std::pow(std::fabs(tolerance / err), 0.25)
                                       : std::pow(std::fabs(tolerance / err), 0.2);
     double q = 0.84 * s;
@@ -94,10 +129,55 @@ void rkf45_step(double& tau, double* y, int m, double& step, double tolerance, d
     if (step > h_max) step = h_max;
   } while (err > tolerance && attempts < MAX_ATTEMPTS);
 
-  for (int i = 0; i < m; ++i)
-    y[i] = y[i] + h * (c::B1 * k1[i] + c::B3 * k3[i] + c::B4 * k4[i] - c::B5 * k5[i] +
-                       c::B6 * k6[i]);
+  for (int i = 0; i < m; ++i) y[i] = advanced(y, h, k, i);
   tau = tau + h;
+}
+
+double rkf45_precise_step(double& tau, double* y, double& step, double h_max, double f2,
+                          plasma_probe& medium) {
+  constexpr int m = RAY_STATE_MAX;
+  double k[6][RAY_STATE_MAX];
+  double y_new[RAY_STATE_MAX];
+  ray_derivatives(y, m, f2, medium, k[0]);
+
+  double h = step < h_max ? step : h_max;
+  if (h < PRECISE_MIN_STEP) h = PRECISE_MIN_STEP;
+  bool rejected = false;
+  for (int attempts = 1;; ++attempts) {
+    stages(y, m, h, f2, medium, k);
+    double err = 0.0;
+    for (int i = 0; i < m; ++i) {
+      y_new[i] = advanced(y, h, k, i);
+      const double e = h * error_rate(k, i);
+      const double big = std::fabs(y[i]) > std::fabs(y_new[i]) ? std::fabs(y[i]) : std::fabs(y_new[i]);
+      const double ratio = std::fabs(e) / (PRECISE_ATOL[i] + PRECISE_RTOL * big);
+      // NaN counts as too large and stays.
+      if (!(ratio <= err) && !std::isnan(err)) err = ratio;
+    }
+    const bool last = attempts >= PRECISE_MAX_ATTEMPTS || h <= PRECISE_MIN_STEP;
+    if (err <= 1.0 || last) {
+      double next = h * clamped(0.9 * std::pow(err, -0.2), 0.2, 5.0);
+      if (err == 0.0) next = h * 5.0;
+      if (rejected && next > h) next = h;
+      if (next < PRECISE_MIN_STEP) next = PRECISE_MIN_STEP;
+      step = next;
+      break;
+    }
+    rejected = true;
+    h = h * clamped(0.9 * std::pow(err, -0.25), 0.2, 0.9);
+    if (h < PRECISE_MIN_STEP) h = PRECISE_MIN_STEP;
+  }
+  for (int i = 0; i < m; ++i) y[i] = y_new[i];
+  tau = tau + h;
+  return h;
+}
+
+void rkf45_advance(const double* y, double h, double f2, plasma_probe& medium, double* y_new) {
+  constexpr int m = RAY_STATE_MAX;
+  double k[6][RAY_STATE_MAX];
+  ray_derivatives(y, m, f2, medium, k[0]);
+  stages(y, m, h, f2, medium, k);
+  for (int i = 0; i < m; ++i) y_new[i] = advanced(y, h, k, i);
 }
 
 }  // namespace pellac

@@ -19,7 +19,8 @@ inline constexpr int RAY_STATE_RAY = 3;
 // Per trace; not shared between threads.
 class plasma_probe {
  public:
-  explicit plasma_probe(const density_grid& grid) : grid_(grid) {}
+  explicit plasma_probe(const density_grid& grid, overshoot rule = overshoot::zero_all)
+      : grid_(grid), rule_(rule) {}
 
   plasma_sample operator()(double x, double h) {
     ++requests_;
@@ -27,7 +28,7 @@ class plasma_probe {
     const std::uint64_t bh = std::bit_cast<std::uint64_t>(h);
     if (!valid_ || bx != last_x_ || bh != last_h_) {
       ++evaluations_;
-      last_ = interpolate_plasma(x, h, grid_);
+      last_ = interpolate_plasma(x, h, grid_, rule_);
       last_x_ = bx;
       last_h_ = bh;
       valid_ = true;
@@ -41,6 +42,7 @@ class plasma_probe {
 
  private:
   const density_grid& grid_;
+  overshoot rule_;
   plasma_sample last_{};
   std::uint64_t last_x_ = 0, last_h_ = 0;
   bool valid_ = false;
@@ -61,5 +63,21 @@ void ray_derivatives(const double* y, int m, double f2, plasma_probe& medium, do
 // by the accepted attempt, within [h_min, h_max]. tolerance must be below 1e20.
 void rkf45_step(double& tau, double* y, int m, double& step, double tolerance, double h_min,
                 double h_max, double f2, plasma_probe& medium);
+
+// Precise step control of the same pair on all six components (losses always
+// carried): the local error h * sum E_j k_j of every component against
+// atol_i + 1e-8 max(|y_i|, |y_i,new|) (atol 1e-5 km for r, u and P, 1e-5 km
+// of ground range for theta, 1e-8 for p and v). A rejected attempt retries
+// with h * clamp(0.9 err^-1/4, 0.2, 0.9); an accepted one proposes
+// h * clamp(0.9 err^-1/5, 0.2, 5), not above h after a rejection. At most 100
+// attempts, never below PRECISE_MIN_STEP. `step` is read as the first trial
+// (at most h_max) and left as the proposal; returns the accepted length.
+inline constexpr double PRECISE_MIN_STEP = 1e-6;  // km of group path
+double rkf45_precise_step(double& tau, double* y, double& step, double h_max, double f2,
+                          plasma_probe& medium);
+
+// One fifth-order advance of length h from y (6 values) into y_new, without
+// error control: the ground contact is found along it.
+void rkf45_advance(const double* y, double h, double f2, plasma_probe& medium, double* y_new);
 
 }  // namespace pellac

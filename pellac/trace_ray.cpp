@@ -1,6 +1,7 @@
 #include "trace_ray.h"
 
 #include <cmath>
+#include <cstddef>
 
 #include "constants.h"
 #include "ray_integration.h"
@@ -22,14 +23,8 @@ double spreading_loss(double r, double theta, double u, double tau, double a, do
 
 class recorder {
  public:
-  explicit recorder(ray_points& points) : points_(points) {
-    points_.group_path.reserve(MAX_POINTS);
-    points_.phase_path.reserve(MAX_POINTS);
-    points_.loss.reserve(MAX_POINTS);
-    points_.ground_range.reserve(MAX_POINTS);
-    points_.height.reserve(MAX_POINTS);
-  }
-  bool has_room() const { return points_.point_count < MAX_POINTS; }
+  recorder(ray_points& points, bool on) : points_(points), on_(on) {}
+  bool has_room() const { return on_ && points_.point_count < MAX_POINTS; }
   void add(double tau, double phase, double loss, double range, double height) {
     points_.group_path.push_back(tau);
     points_.phase_path.push_back(phase);
@@ -41,25 +36,91 @@ class recorder {
 
  private:
   ray_points& points_;
+  bool on_;
 };
+
+// Steps between two asks of the interrupt poll.
+constexpr std::int64_t POLL_STEPS = 256;
+
+// Ground contact of the precise mode: the length x in [0, h] of the step from
+// y_prev whose end lies at height 0, by Newton on x (dr/dtau = p) kept inside
+// the bracket by bisection, from the linear guess. y receives the landed
+// state with r exactly the Earth radius; returns x. A NaN height after the
+// step leaves y as it is and returns NaN.
+constexpr double CONTACT_HEIGHT_TOLERANCE = 1e-10;  // km
+constexpr int CONTACT_MAX_ITERATIONS = 100;
+
+double land(const double* y_prev, double h, double height_before, double height_after, double f2,
+            plasma_probe& medium, double* y) {
+  // A state that is not a number (a degenerate launch) stays so, its group path too.
+  if (std::isnan(height_after)) return height_after;
+  double lo = 0.0, hi = h;  // height >= 0 at lo, <= 0 at hi
+  double x = height_before > 0.0 ? h * (height_before / (height_before - height_after)) : 0.0;
+  if (!(x >= lo && x <= hi)) x = 0.5 * (lo + hi);
+  double z[RAY_STATE_MAX];
+  for (int it = 0; it < CONTACT_MAX_ITERATIONS; ++it) {
+    if (x == 0.0) {
+      for (int i = 0; i < RAY_STATE_MAX; ++i) z[i] = y_prev[i];
+    } else {
+      rkf45_advance(y_prev, x, f2, medium, z);
+    }
+    const double height = z[0] - EARTH_RADIUS_KM;
+    if (!(std::fabs(height) > CONTACT_HEIGHT_TOLERANCE)) break;
+    if (height > 0.0)
+      lo = x;
+    else
+      hi = x;
+    double next = x - height / z[1];
+    if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
+    if (next == x) break;
+    x = next;
+  }
+  for (int i = 0; i < RAY_STATE_MAX; ++i) y[i] = z[i];
+  y[0] = EARTH_RADIUS_KM;
+  return x;
+}
 
 }  // namespace
 
-ray_points trace_ray(double h_s, double e0, double f, double tolerance, double range_limit,
-                     double angle_step, const density_grid& grid) {
+ionosphere_band find_ionosphere_band(const density_grid& grid) {
   const grid_geometry& geo = grid.geometry();
-  ray_points points;
-  recorder rec(points);
-  plasma_probe medium(grid);
+  std::int32_t lowest = 0, highest = 0;  // 1-based rows; 0: none
+  for (std::int32_t j = 1; j <= geo.nr; ++j)
+    for (std::int32_t i = 1; i <= geo.nh; ++i)
+      if (grid.at(i, j) != 0.0) {
+        if (lowest == 0 || i < lowest) lowest = i;
+        if (i > highest) highest = i;
+      }
+  ionosphere_band band;
+  if (lowest == 0) return band;
+  band.low = geo.h0 + static_cast<double>(lowest - 1 - 3) * geo.dh - 10.0;
+  band.high = geo.h0 + static_cast<double>(highest - 1 + 3) * geo.dh + 10.0;
+  return band;
+}
+
+traced_ray trace_hops(const trace_settings& s, const density_grid& grid,
+                      const radioprop::interrupt_poll& poll) {
+  const grid_geometry& geo = grid.geometry();
+  const bool precise = s.mode == stepping::precise;
+  traced_ray result;
+  ray_points& points = result.points;
+  recorder rec(points, s.record_points);
+  plasma_probe medium(grid, precise ? overshoot::keep_slopes : overshoot::zero_all);
 
   // Launch.
+  const double f = s.f;
+  const double h_s = s.h_s;
+  const double e0 = s.e0;
   const double top_height = (geo.h0 - 10.0) + static_cast<double>(geo.nh - 2) * geo.dh;
   const double f2 = f * f;
-  const double n_start = interpolate_plasma(0.0, h_s, grid).n;
+  const double n_start = medium(0.0, h_s).n;
   const double n0 = std::sqrt(1.0 - PLASMA_CONSTANT * n_start / f2);
-  const bool with_losses = f >= 0.0;
+  const bool with_losses = precise || f >= 0.0;
   const int m = with_losses ? RAY_STATE_MAX : RAY_STATE_RAY;
   const double cos_e0 = std::cos(e0 / DEG_PER_RAD);
+  // Largest step of the precise mode at height h.
+  const double band_step = 4.0 * geo.dh < MAX_STEP ? 4.0 * geo.dh : MAX_STEP;
+  auto largest_step = [&](double h) { return s.band.contains(h) ? band_step : MAX_STEP; };
 
   double y[RAY_STATE_MAX] = {};
   y[0] = EARTH_RADIUS_KM + h_s;
@@ -70,77 +131,115 @@ ray_points trace_ray(double h_s, double e0, double f, double tolerance, double r
     y[4] = n0 * std::cos(e0 / DEG_PER_RAD);
     y[5] = 0.0;
   }
-  rec.add(0.0, 0.0, 0.0, 0.0, h_s);
+  if (rec.has_room()) rec.add(0.0, 0.0, 0.0, 0.0, h_s);
   double tau = 0.0;
   double tau_last = 0.0;
   double theta_h = 0.0;
+  double h = h_s;
 
   double y_prev[RAY_STATE_MAX] = {};
-  for (int hop = 1; hop <= MAX_HOPS; ++hop) {
+  for (int hop = 1; hop <= s.max_hops; ++hop) {
     // Reference direction: the elevation at the hop start with n = 1.
     double alpha_last = DEG_PER_RAD * std::atan2(y[1], std::sqrt(std::fabs(1.0 - y[1] * y[1])));
-    double step = MAX_STEP;
+    double step = precise ? largest_step(h) : MAX_STEP;
     double h_prev = INITIAL_HEIGHT_BEFORE;
     double tau_prev = tau;
-    double h = 0.0;
+    double apex_height = h, apex_range = EARTH_RADIUS_KM * y[2];
+    double step_taken = 0.0;
     for (;;) {
       for (int i = 0; i < m; ++i) y_prev[i] = y[i];
       tau_prev = tau;
-      rkf45_step(tau, y, m, step, tolerance, MIN_STEP, MAX_STEP, f2, medium);
-      ++points.steps;
+      if (precise)
+        step_taken = rkf45_precise_step(tau, y, step, largest_step(h), f2, medium);
+      else
+        rkf45_step(tau, y, m, step, s.tolerance, MIN_STEP, MAX_STEP, f2, medium);
+      if (++points.steps % POLL_STEPS == 0) poll.check();
+      const double h_before = h;
       h = y[0] - EARTH_RADIUS_KM;
       const double g = EARTH_RADIUS_KM * y[2];
-
-      const double n = medium(g, h).n;
-      const double beta =
-          std::atan2(y[1], std::sqrt(std::fabs(1.0 - PLASMA_CONSTANT * n / f2 - y[1] * y[1])));
-      // Direction measured from the horizontal of the hop's start point, degrees.
-      const double alpha = DEG_PER_RAD * (theta_h - y[2] + beta);
-
-      if (rec.has_room() && (tau - tau_last > PATH_STEP || std::fabs(alpha - alpha_last) > angle_step) &&
-          h > MIN_RECORD_HEIGHT) {
-        if (with_losses)
-          rec.add(tau, y[5],
-                  spreading_loss(y[0], y[2], y[3], tau, std::fabs(alpha) / DEG_PER_RAD, cos_e0, f),
-                  g, h);
-        else
-          rec.add(tau, 0.0, 0.0, g, h);
-        tau_last = tau;
-        alpha_last = alpha;
+      if (h > apex_height) {
+        apex_height = h;
+        apex_range = g;
       }
-      if (h >= top_height || g >= range_limit) {
+
+      if (rec.has_room()) {
+        const double n = medium(g, h).n;
+        const double beta =
+            std::atan2(y[1], std::sqrt(std::fabs(1.0 - PLASMA_CONSTANT * n / f2 - y[1] * y[1])));
+        // Direction measured from the horizontal of the hop's start point, degrees.
+        const double alpha = DEG_PER_RAD * (theta_h - y[2] + beta);
+        if ((tau - tau_last > PATH_STEP || std::fabs(alpha - alpha_last) > s.angle_step) &&
+            h > MIN_RECORD_HEIGHT) {
+          if (with_losses)
+            rec.add(tau, y[5],
+                    spreading_loss(y[0], y[2], y[3], tau, std::fabs(alpha) / DEG_PER_RAD, cos_e0, f),
+                    g, h);
+          else
+            rec.add(tau, 0.0, 0.0, g, h);
+          tau_last = tau;
+          alpha_last = alpha;
+        }
+      }
+      if (h >= top_height || g >= s.range_limit) {
+        result.ending = h >= top_height ? ray_ending::top : ray_ending::edge;
         points.interpolation_requests = medium.requests();
         points.interpolations = medium.evaluations();
-        return points;
+        return result;
       }
-      if (!(h > 0.0)) break;
+      if (!(h > 0.0)) {
+        if (precise) {
+          // Redo the last step to the length that lands on the ground.
+          const double x = land(y_prev, step_taken, h_before, h, f2, medium, y);
+          tau = tau_prev + x;
+          h = 0.0;
+        }
+        break;
+      }
       h_prev = h;
     }
 
-    // Ground contact: linear interpolation of the last step to height 0.
-    const double w = h_prev / (h_prev - h);
-    for (int i = 0; i < m; ++i) y[i] = y_prev[i] + w * (y[i] - y_prev[i]);
-    tau = tau_prev + w * (tau - tau_prev);
+    if (!precise) {
+      // Ground contact: linear interpolation of the last step to height 0.
+      const double w = h_prev / (h_prev - h);
+      for (int i = 0; i < m; ++i) y[i] = y_prev[i] + w * (y[i] - y_prev[i]);
+      tau = tau_prev + w * (tau - tau_prev);
+    }
     theta_h = y[2];
     const double g_h = EARTH_RADIUS_KM * theta_h;
-    if (rec.has_room()) {
-      if (with_losses) {
-        const double a = std::fabs(std::atan(y[1] / std::sqrt(std::fabs(1.0 - y[1] * y[1]))));
-        rec.add(tau, y[5], spreading_loss(y[0], y[2], y[3], tau, a, cos_e0, f), g_h, 0.0);
-      } else {
-        rec.add(tau, 0.0, 0.0, g_h, 0.0);
-      }
+    hop_record contact{g_h, tau, 0.0, 0.0, apex_height, apex_range};
+    if (with_losses) {
+      const double a = std::fabs(std::atan(y[1] / std::sqrt(std::fabs(1.0 - y[1] * y[1]))));
+      contact.phase_path = y[5];
+      contact.loss = spreading_loss(y[0], y[2], y[3], tau, a, cos_e0, f);
     }
+    result.hops.push_back(contact);
+    if (rec.has_room()) rec.add(tau, contact.phase_path, contact.loss, g_h, 0.0);
     // The variations reflect with the ray, whether or not the point was kept.
     if (with_losses) {
       y[4] = 2.0 * (1.0 - y[1] * y[1]) * y[3] / (y[0] * y[1]) - y[4];
       y[3] = -y[3];
     }
     y[1] = -y[1];  // specular reflection
+    h = 0.0;
+    if (!precise) h = y[0] - EARTH_RADIUS_KM;
   }
+  result.ending = ray_ending::hops;
   points.interpolation_requests = medium.requests();
   points.interpolations = medium.evaluations();
-  return points;
+  return result;
+}
+
+ray_points trace_ray(double h_s, double e0, double f, double tolerance, double range_limit,
+                     double angle_step, const density_grid& grid,
+                     const radioprop::interrupt_poll& poll) {
+  trace_settings s;
+  s.h_s = h_s;
+  s.e0 = e0;
+  s.f = f;
+  s.tolerance = tolerance;
+  s.range_limit = range_limit;
+  s.angle_step = angle_step;
+  return trace_hops(s, grid, poll).points;
 }
 
 }  // namespace pellac

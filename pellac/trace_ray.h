@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "constants.h"
 #include "interpolate_plasma.h"
+#include "interrupt_poll.h"
 
 namespace pellac {
 
@@ -34,7 +36,68 @@ struct ray_points {
 // and at every ground contact. Ends at the top of the grid
 // ((h0 - 10) + (nh - 2) dh), at range_limit (km) or at the ground contact of
 // hop MAX_HOPS. f = 0 or a start in overdense plasma gives NaN values.
+// `poll` is asked every few hundred steps; a stop request throws
+// radioprop::interrupted.
 ray_points trace_ray(double h_s, double e0, double f, double tolerance, double range_limit,
-                     double angle_step, const density_grid& grid);
+                     double angle_step, const density_grid& grid,
+                     const radioprop::interrupt_poll& poll = {});
+
+// How a trace steps. prescribed: the step control above (error on theta
+// alone), contacts by linear interpolation of the last step. precise: the
+// error of every component against absolute and relative bounds, steps of at
+// most 4 dh in the ionosphere band, each contact found by redoing the last
+// step to height 0, and interpolated densities that keep their slopes where
+// an overshoot is clamped to 0; losses are always carried.
+enum class stepping { precise, prescribed };
+
+// Why a trace ended: the top of the grid, its far edge (range_limit) or the
+// last ground contact allowed.
+enum class ray_ending { top, edge, hops };
+
+// One ground contact and the hop that ends there.
+struct hop_record {
+  double ground_range = 0.0;  // km
+  double group_path = 0.0;    // km
+  double phase_path = 0.0;    // km (0 without losses)
+  double loss = 0.0;          // dB (0 without losses)
+  double apex_height = 0.0;   // highest height of the hop, km
+  double apex_range = 0.0;    // ground range there, km
+};
+
+// Heights (km) between which the precise mode keeps its steps to 4 dh: the
+// lowest and highest grid rows holding a non-zero value, widened by 3 rows
+// and 10 km. Empty (low > high) for a grid of free space.
+struct ionosphere_band {
+  double low = 1.0;
+  double high = 0.0;
+  bool contains(double h) const { return h >= low && h <= high; }
+};
+ionosphere_band find_ionosphere_band(const density_grid& grid);
+
+struct trace_settings {
+  double h_s = 0.0;        // km
+  double e0 = 0.0;         // degrees
+  double f = 0.0;          // MHz; below 0 without losses (prescribed only)
+  double range_limit = 0;  // km
+  double tolerance = TRACE_TOLERANCE;  // prescribed step control, on theta
+  double angle_step = ANGLE_STEP;      // degrees of turning that record a point
+  int max_hops = MAX_HOPS;
+  stepping mode = stepping::prescribed;
+  bool record_points = true;  // false: no point columns, hop records only
+  ionosphere_band band;       // precise mode only; find_ionosphere_band(grid)
+};
+
+struct traced_ray {
+  ray_points points;
+  std::vector<hop_record> hops;
+  ray_ending ending = ray_ending::hops;
+};
+
+// trace_ray with a choice of stepping, up to max_hops (1..MAX_HOPS) ground
+// contacts, and a record of every hop. With stepping::prescribed, MAX_HOPS
+// and points recorded, its points are those of trace_ray with
+// TRACE_TOLERANCE and ANGLE_STEP, bit for bit.
+traced_ray trace_hops(const trace_settings& settings, const density_grid& grid,
+                      const radioprop::interrupt_poll& poll = {});
 
 }  // namespace pellac

@@ -6,7 +6,9 @@ function test_study()
   docs = fullfile(out, 'docs');
   r = run_study(out, 'small', docs);
 
-  pictures = {'hf_rays.png', 'hf_first_hop.png', 'mw_coverage.png', ...
+  pictures = {'hf_rays.png', 'hf_first_hop.png', 'hf_ionogram.png', 'hf_modes.png', ...
+              fullfile('docs', 'hf_ionogram.png'), fullfile('docs', 'hf_modes.png'), ...
+              'mw_coverage.png', ...
               'mw_loss_vs_range.png', fullfile('docs', 'hf_rays.png'), ...
               fullfile('docs', 'mw_coverage.png')};
   for k = 1:numel(pictures)
@@ -19,6 +21,10 @@ function test_study()
     if numel(unique(picture(:))) < 8
       error('%s is blank', pictures{k});
     end
+  end
+  % The link has modes, each landing with a group path longer than the path.
+  if isempty(r.link.modes) || isnan(r.link.muf(1)) || any([r.link.modes.group] < r.link.settings.distance)
+    error('hf_link_study found no sound modes');
   end
   for name = {'hf_path.mat', 'mw_path.mat'}
     require_file(fullfile(out, name{1}));

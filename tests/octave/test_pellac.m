@@ -2,7 +2,7 @@ function test_pellac()
   % Pellac through an analytic E + F2 ionosphere: outputs, modes, truncated
   % counts and per-call results.
   dh = 2; dr = 10; nr = 200; nh = 300;
-  g = layered_grid(dh, nr, nh);
+  g = daytime_grid(dh, nr, nh);
 
   % Output 1 is the row count of the others; row 1 is the start point.
   [k, gp, pp, L, x, h] = Pellac(0, 15, 10, dh, dr, nr, nh, g);
@@ -49,12 +49,4 @@ end
 function [k, gp] = deal_pellac(varargin)
   % Pellac always returns six outputs; the first two of them.
   [k, gp, pp, L, x, h] = Pellac(varargin{:});
-end
-
-function g = layered_grid(dh, nr, nh)
-  % E (3.2 MHz, 110 km) and F2 (8 MHz, 280 km) Chapman layers in every column.
-  hk = (0:nh - 1)' * dh;
-  zE = (hk - 110) / 10;  zF = (hk - 280) / 50;
-  f2 = 3.2^2 * exp(1 - zE - exp(-zE)) + 8^2 * exp(1 - zF - exp(-zF));
-  g = repmat(sqrt(f2), 1, nr);
 end

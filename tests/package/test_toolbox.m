@@ -36,7 +36,7 @@ function test_toolbox()
     assert(exist(helper{1}) == 2, 'example %s is not on the path', helper{1});
   end
 
-  installed = small_calls();
+  installed = small_calls(names);
   if strcmp(mode, 'install')
     rmpath(target);
   else
@@ -44,12 +44,12 @@ function test_toolbox()
   end
   assert(exist('Pellac') == 0, 'Pellac still on the path after removing the toolbox');
   addpath(getenv('RADIOPROP_TEST_MEX'));
-  built = small_calls();
-  assert(isequal(installed, built), 'the installed functions give other results than the build');
+  built = small_calls(names);
+  assert(isequaln(installed, built), 'the installed functions give other results than the build');
 end
 
-function r = small_calls()
-  % One small call of each of the three functions.
+function r = small_calls(names)
+  % One small call of each function.
   g = plasma(0, 45, 90, 100, 6, 12, 0, 2, 10, 40, 200);
   assert(isequal(size(g), [200 40]) && all(isfinite(g(:))));
   [k, gp, pp, loss, gr, h] = Pellac(0, 20, 10, 2, 10, 40, 200, g);
@@ -58,4 +58,16 @@ function r = small_calls()
   L = Zorvan(20, 1, 3000, 2, sea, 2, [0 1000], [330 448], 2000, 100, 4, 5);
   assert(isequal(size(L), [4 5]));
   r = {g, k, gp, pp, loss, gr, h, L};
+  if any(strcmp(names, 'pellac_fan'))
+    rays = pellac_fan(0, [10 30], 10, 2, 10, g, struct('threads', 2));
+    assert(numel(rays) == 2);
+    r{end + 1} = rays;
+  end
+  if any(strcmp(names, 'pellac_link'))
+    [modes, muf] = pellac_link(0, 300, 10, 2, 10, g, struct('hops', 1, 'threads', 2));
+    r(end + 1:end + 2) = {modes, muf};
+  end
+  known = {'plasma', 'Pellac', 'Zorvan', 'pellac_fan', 'pellac_link'};
+  unknown = setdiff(names, known);
+  assert(isempty(unknown), 'no small call for %s: add one here', strjoin(unknown, ', '));
 end

@@ -6,6 +6,7 @@
 
 #include "constants.h"
 #include "layer_grid.h"
+#include "ray_compare.h"
 #include "trace_ray.h"
 
 namespace pellac {
@@ -27,14 +28,7 @@ std::vector<int> ground_points(const ray_points& ray) {
   return k;
 }
 
-void expect_same(const ray_points& a, const ray_points& b) {
-  ASSERT_EQ(a.point_count, b.point_count);
-  EXPECT_EQ(a.group_path, b.group_path);
-  EXPECT_EQ(a.phase_path, b.phase_path);
-  EXPECT_EQ(a.loss, b.loss);
-  EXPECT_EQ(a.ground_range, b.ground_range);
-  EXPECT_EQ(a.height, b.height);
-}
+using testing::expect_same_points;
 
 TEST(TraceRay, FreeSpaceRayIsAStraightLineWithPhasePathEqualToGroupPath) {
   const density_grid grid = testing::uniform_grid(0.0, DH, DR, NR, NH);
@@ -152,7 +146,7 @@ TEST(TraceRay, ConcurrentTracesMatchSerialOnes) {
         parallel[i] = trace(grid, launches[i][0], launches[i][1], launches[i][2]);
     });
   for (std::thread& t : threads) t.join();
-  for (std::size_t i = 0; i < std::size(launches); ++i) expect_same(serial[i], parallel[i]);
+  for (std::size_t i = 0; i < std::size(launches); ++i) expect_same_points(serial[i], parallel[i]);
 }
 
 }  // namespace

@@ -1,0 +1,127 @@
+#include "fan.h"
+
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+
+#include "fan_checks.h"
+#include "ray_tasks.h"
+#include "work_pool.h"
+
+namespace pellac {
+
+const char* ending_name(ray_ending ending) {
+  switch (ending) {
+    case ray_ending::top:
+      return "top";
+    case ray_ending::edge:
+      return "edge";
+    case ray_ending::hops:
+      return "hops";
+  }
+  return "hops";
+}
+
+namespace detail {
+
+std::string number(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", v);
+  return text;
+}
+
+void check_launches(double hs, const std::vector<double>& elevations,
+                    const std::vector<double>& frequencies, const density_grid& grid,
+                    const char* elevation_name) {
+  const grid_geometry& geo = grid.geometry();
+  if (!(std::isfinite(geo.dh) && geo.dh > 0.0)) throw std::invalid_argument("dh must be a positive finite number of km");
+  if (!(std::isfinite(geo.dr) && geo.dr > 0.0)) throw std::invalid_argument("dr must be a positive finite number of km");
+  const std::size_t count = static_cast<std::size_t>(geo.nh) * static_cast<std::size_t>(geo.nr);
+  for (std::size_t k = 0; k < count; ++k)
+    if (!std::isfinite(grid.data()[k])) throw std::invalid_argument("grid must hold finite plasma frequencies (MHz)");
+  const double top = top_height(grid);
+  if (!(std::isfinite(hs) && hs >= 0.0 && hs < top))
+    throw std::invalid_argument("hs must be a finite start height from 0 up to below the grid top (nh - 2) * dh - 10 = " +
+                                number(top) + " km");
+  for (double e : elevations)
+    if (!(e >= -90.0 && e <= 90.0))
+      throw std::invalid_argument(std::string(elevation_name) +
+                                  " must hold finite elevations from -90 to 90 degrees");
+  for (double f : frequencies)
+    if (!(std::isfinite(f) && f > 0.0))
+      throw std::invalid_argument("f must hold finite frequencies above 0 MHz");
+}
+
+void check_fan_lengths(const std::vector<double>& elevations, const std::vector<double>& frequencies) {
+  const std::size_t ne = elevations.size(), nf = frequencies.size();
+  if (ne == 0 || nf == 0) throw std::invalid_argument("elev and f must not be empty");
+  if (ne != nf && ne != 1 && nf != 1)
+    throw std::invalid_argument("elev and f must have equal lengths or one of them length 1 (they have " +
+                                std::to_string(ne) + " and " + std::to_string(nf) + ")");
+}
+
+void check_options(const fan_options& options) {
+  if (options.max_hops < 1 || options.max_hops > MAX_HOPS)
+    throw std::invalid_argument("opts.max_hops must be a whole number from 1 to 10");
+  if (options.threads > static_cast<unsigned>(MOST_FAN_THREADS))
+    throw std::invalid_argument("opts.threads must be a whole number from 1 to 4096");
+}
+
+double top_height(const density_grid& grid) {
+  const grid_geometry& geo = grid.geometry();
+  return (geo.h0 - 10.0) + static_cast<double>(geo.nh - 2) * geo.dh;
+}
+
+double range_limit(const density_grid& grid) {
+  const grid_geometry& geo = grid.geometry();
+  return static_cast<double>(geo.nr - 1) * geo.dr;
+}
+
+unsigned pool_threads(const fan_options& options) {
+  return options.threads > 0 ? options.threads : radioprop::work_pool::default_threads();
+}
+
+trace_settings base_settings(double hs, const density_grid& grid, const fan_options& options) {
+  trace_settings s;
+  s.h_s = hs;
+  s.range_limit = range_limit(grid);
+  s.max_hops = options.max_hops;
+  s.mode = options.mode;
+  s.record_points = options.points;
+  if (options.mode == stepping::precise) s.band = find_ionosphere_band(grid);
+  return s;
+}
+
+}  // namespace detail
+
+std::vector<fan_ray> trace_fan(double hs, const std::vector<double>& elevations,
+                               const std::vector<double>& frequencies, const density_grid& grid,
+                               const fan_options& options, const radioprop::interrupt_poll& poll) {
+  detail::check_fan_lengths(elevations, frequencies);
+  detail::check_launches(hs, elevations, frequencies, grid, "elev");
+  detail::check_options(options);
+
+  const std::size_t n = elevations.size() > frequencies.size() ? elevations.size() : frequencies.size();
+  std::vector<fan_ray> rays(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    rays[i].elevation = elevations[elevations.size() == 1 ? 0 : i];
+    rays[i].frequency = frequencies[frequencies.size() == 1 ? 0 : i];
+  }
+  const trace_settings base = detail::base_settings(hs, grid, options);
+  // No more threads than rays.
+  const unsigned threads = detail::pool_threads(options);
+  radioprop::work_pool pool(n < threads ? static_cast<unsigned>(n) : threads);
+  detail::run_tasks(pool, n, poll, [&](std::size_t i, const radioprop::interrupt_poll& mine) {
+    trace_settings s = base;
+    s.e0 = rays[i].elevation;
+    s.f = rays[i].frequency;
+    traced_ray t = trace_hops(s, grid, mine);
+    rays[i].points = std::move(t.points);
+    rays[i].hops = std::move(t.hops);
+    rays[i].ending = t.ending;
+  });
+  return rays;
+}
+
+}  // namespace pellac

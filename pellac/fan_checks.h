@@ -1,0 +1,26 @@
+// Input checks and settings shared by the fan and the link.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "fan.h"
+
+namespace pellac::detail {
+
+// elevation_name: how the elevations are called in errors.
+void check_launches(double hs, const std::vector<double>& elevations,
+                    const std::vector<double>& frequencies, const density_grid& grid,
+                    const char* elevation_name);
+void check_fan_lengths(const std::vector<double>& elevations, const std::vector<double>& frequencies);
+void check_options(const fan_options& options);
+
+std::string number(double v);  // for messages: %g
+
+double top_height(const density_grid& grid);   // a ray ends there, km
+double range_limit(const density_grid& grid);  // (nr - 1) dr, km
+unsigned pool_threads(const fan_options& options);
+// Settings of every ray of a call but its elevation and frequency.
+trace_settings base_settings(double hs, const density_grid& grid, const fan_options& options);
+
+}  // namespace pellac::detail

@@ -1,0 +1,282 @@
+#include "link.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <string>
+
+#include "fan_checks.h"
+#include "ray_tasks.h"
+#include "work_pool.h"
+
+namespace pellac {
+
+std::vector<double> default_link_elevations() {
+  std::vector<double> e;
+  for (int k = 0; k <= 356; ++k) e.push_back(0.5 + 0.25 * k);
+  return e;
+}
+
+const char* branch_name(ray_branch branch) { return branch == ray_branch::low ? "low" : "high"; }
+
+namespace {
+
+constexpr double NOT_LANDED = std::numeric_limits<double>::quiet_NaN();
+constexpr double BEYOND = std::numeric_limits<double>::infinity();
+constexpr int REFINE_ITERATIONS = 200;
+constexpr double MUF_RESOLUTION = 0.01;  // MHz
+constexpr double MIN_TOLERANCE = 1e-6;   // km
+
+// Landing range of hop n minus D: +inf when the ray leaves by the far edge
+// first (it would land beyond D), NaN when it leaves through the top.
+double miss(const traced_ray& ray, int n, double distance) {
+  if (static_cast<int>(ray.hops.size()) >= n)
+    return ray.hops[static_cast<std::size_t>(n - 1)].ground_range - distance;
+  return ray.ending == ray_ending::edge ? BEYOND : NOT_LANDED;
+}
+
+// A sign change of the miss between two scanned elevations.
+struct bracket {
+  std::size_t frequency;  // index into the listed frequencies
+  int hops;
+  double e_low, e_high;   // elevations, e_low < e_high
+  double m_low, m_high;   // their misses; a zero m_low is a mode at e_low
+  ray_branch branch;
+};
+
+class link_search {
+ public:
+  link_search(double hs, double distance, const density_grid& grid, const link_options& options,
+              const radioprop::interrupt_poll& poll, radioprop::work_pool& pool)
+      : distance_(distance),
+        grid_(grid),
+        options_(options),
+        poll_(poll),
+        base_(detail::base_settings(hs, grid, options.fan)),
+        pool_(pool) {
+    base_.record_points = false;
+  }
+
+  // Misses of every hop count sought at every scanned elevation, for each
+  // frequency: miss[f][k][e] for hop count options.hops[k]. One task per ray
+  // over all frequencies, so that slow rays spread over the threads.
+  std::vector<std::vector<std::vector<double>>> scan(const std::vector<double>& frequencies) {
+    const std::vector<double>& elev = options_.elevations;
+    const std::size_t ne = elev.size(), nk = options_.hops.size();
+    const int top = *std::max_element(options_.hops.begin(), options_.hops.end());
+    std::vector<std::vector<std::vector<double>>> m(
+        frequencies.size(), std::vector<std::vector<double>>(nk, std::vector<double>(ne)));
+    detail::run_tasks(pool_, frequencies.size() * ne, poll_,
+                      [&](std::size_t i, const radioprop::interrupt_poll& mine) {
+      const std::size_t fi = i / ne, e = i % ne;
+      const traced_ray ray = trace(elev[e], frequencies[fi], top, false, mine);
+      for (std::size_t k = 0; k < nk; ++k) m[fi][k][e] = miss(ray, options_.hops[k], distance_);
+    });
+    return m;
+  }
+
+  void find_brackets(std::size_t fi, const std::vector<std::vector<double>>& m,
+                     std::vector<bracket>& out) const {
+    const std::vector<double>& elev = options_.elevations;
+    for (std::size_t k = 0; k < options_.hops.size(); ++k) {
+      const std::vector<double>& v = m[k];
+      for (std::size_t e = 0; e + 1 < elev.size(); ++e) {
+        const bool exact = v[e] == 0.0;
+        if (!(exact || v[e] * v[e + 1] < 0.0)) continue;
+        double before = e > 0 ? v[e - 1] : v[e];
+        ray_branch branch = v[e] > v[e + 1] ? ray_branch::low : ray_branch::high;
+        if (exact) branch = before > v[e + 1] ? ray_branch::low : ray_branch::high;
+        out.push_back({fi, options_.hops[k], elev[e], elev[e + 1], v[e], v[e + 1], branch});
+      }
+    }
+  }
+
+  // The elevation of the bracket whose miss is within the tolerance, and the
+  // ray traced there; false where the sign change is a jump, not a root.
+  bool refine(const bracket& b, double f, const radioprop::interrupt_poll& poll, double& elevation,
+              traced_ray& ray) {
+    const double tol = options_.tolerance;
+    double a = b.e_low, fa = b.m_low, c = b.e_high, fc = b.m_high;
+    if (fa == 0.0) {
+      elevation = a;
+      ray = trace(a, f, b.hops, false, poll);
+      return true;
+    }
+    int side = 0;                        // end kept by the last iteration: -1 a, +1 c
+    double widths[2] = {BEYOND, BEYOND};  // interval widths one and two iterations ago
+    for (int it = 0; it < REFINE_ITERATIONS; ++it) {
+      // Secant (Illinois); bisection where an end is infinite or the interval
+      // has not halved in two iterations.
+      double x = 0.5 * (a + c);
+      if (std::isfinite(fa) && std::isfinite(fc) && c - a <= 0.5 * widths[1]) {
+        const double s = c - fc * (c - a) / (fc - fa);
+        if (s > a && s < c) x = s;
+      }
+      widths[1] = widths[0];
+      widths[0] = c - a;
+      traced_ray t = trace(x, f, b.hops, false, poll);
+      const double fx = miss(t, b.hops, distance_);
+      if (std::isnan(fx)) return false;
+      if (std::fabs(fx) <= tol) {
+        elevation = x;
+        ray = std::move(t);
+        return true;
+      }
+      // Illinois: an end kept twice has its miss halved, so the secant moves.
+      if ((fx < 0.0) == (fa < 0.0)) {
+        a = x;
+        fa = fx;
+        if (side == 1) fc *= 0.5;
+        side = 1;
+      } else {
+        c = x;
+        fc = fx;
+        if (side == -1) fa *= 0.5;
+        side = -1;
+      }
+      // A sign change that does not close in on a root is a jump.
+      if (!(c - a > 1e-12)) return false;
+    }
+    return false;
+  }
+
+  // The modes of the brackets, in their order; the ray traced again with
+  // points when they are asked for.
+  // `found_at`, when given, is set to 1 at the index of each frequency with a mode.
+  std::vector<link_mode> resolve(const std::vector<bracket>& brackets,
+                                 const std::vector<double>& frequencies, bool with_rays,
+                                 std::vector<char>* found_at = nullptr) {
+    std::vector<link_mode> found(brackets.size());
+    std::vector<char> ok(brackets.size(), 0);
+    detail::run_tasks(pool_, brackets.size(), poll_, [&](std::size_t i, const radioprop::interrupt_poll& mine) {
+      const bracket& b = brackets[i];
+      const double f = frequencies[b.frequency];
+      double elevation = 0.0;
+      traced_ray ray;
+      if (!refine(b, f, mine, elevation, ray)) return;
+      if (with_rays && options_.fan.points) ray = trace(elevation, f, b.hops, true, mine);
+      link_mode& mode = found[i];
+      mode.frequency = f;
+      mode.hops = b.hops;
+      mode.elevation = elevation;
+      const hop_record& landing = ray.hops[static_cast<std::size_t>(b.hops - 1)];
+      mode.group_path = landing.group_path;
+      mode.phase_path = landing.phase_path;
+      mode.loss = landing.loss;
+      mode.apex = ray.hops[0].apex_height;
+      for (const hop_record& hop : ray.hops) mode.apex = std::max(mode.apex, hop.apex_height);
+      mode.ray = b.branch;
+      mode.ground_range = std::move(ray.points.ground_range);
+      mode.height = std::move(ray.points.height);
+      ok[i] = 1;
+    });
+    std::vector<link_mode> modes;
+    for (std::size_t i = 0; i < found.size(); ++i) {
+      if (!ok[i]) continue;
+      modes.push_back(std::move(found[i]));
+      if (found_at != nullptr) (*found_at)[brackets[i].frequency] = 1;
+    }
+    return modes;
+  }
+
+  // For each k, whether frequency f[k] has a mode of n[k] hops.
+  std::vector<char> have_modes(const std::vector<double>& f, const std::vector<int>& n) {
+    const auto misses = scan(f);
+    std::vector<bracket> all, wanted;
+    for (std::size_t k = 0; k < f.size(); ++k) find_brackets(k, misses[k], all);
+    for (const bracket& b : all)
+      if (b.hops == n[b.frequency]) wanted.push_back(b);
+    std::vector<char> have(f.size(), 0);
+    resolve(wanted, f, false, &have);
+    return have;
+  }
+
+ private:
+  traced_ray trace(double e, double f, int max_hops, bool points,
+                   const radioprop::interrupt_poll& poll) const {
+    trace_settings s = base_;
+    s.e0 = e;
+    s.f = f;
+    s.max_hops = max_hops;
+    s.record_points = points;
+    return trace_hops(s, grid_, poll);
+  }
+
+  double distance_;
+  const density_grid& grid_;
+  link_options options_;
+  const radioprop::interrupt_poll& poll_;
+  trace_settings base_;
+  radioprop::work_pool& pool_;
+};
+
+}  // namespace
+
+link_result find_link_modes(double hs, double distance, const std::vector<double>& frequencies,
+                            const density_grid& grid, const link_options& options,
+                            const radioprop::interrupt_poll& poll) {
+  if (frequencies.empty()) throw std::invalid_argument("f must not be empty");
+  detail::check_launches(hs, options.elevations, frequencies, grid, "opts.elevations");
+  detail::check_options(options.fan);
+  const double limit = detail::range_limit(grid);
+  if (!(std::isfinite(distance) && distance > 0.0 && distance <= limit))
+    throw std::invalid_argument("D must be a finite ground range above 0 and at most the grid's (nr - 1) * dr = " +
+                                detail::number(limit) + " km");
+  if (options.hops.empty()) throw std::invalid_argument("opts.hops must not be empty");
+  for (int n : options.hops)
+    if (n < 1 || n > options.fan.max_hops)
+      throw std::invalid_argument("opts.hops must hold whole numbers from 1 to opts.max_hops (" +
+                                  std::to_string(options.fan.max_hops) + ")");
+  if (options.elevations.size() < 2)
+    throw std::invalid_argument("opts.elevations must hold at least 2 elevations");
+  for (std::size_t e = 1; e < options.elevations.size(); ++e)
+    if (!(options.elevations[e] > options.elevations[e - 1]))
+      throw std::invalid_argument("opts.elevations must be increasing");
+  // Landings are found to about 1e-9 km (the ground contact's 1e-10 km in
+  // height at a low elevation): a tighter tolerance could never be met.
+  if (!(std::isfinite(options.tolerance) && options.tolerance >= MIN_TOLERANCE))
+    throw std::invalid_argument("opts.tolerance must be a finite number of km, at least 1e-6");
+
+  radioprop::work_pool pool(detail::pool_threads(options.fan));
+  link_search search(hs, distance, grid, options, poll, pool);
+  std::vector<bracket> brackets;
+  const auto misses = search.scan(frequencies);
+  for (std::size_t fi = 0; fi < frequencies.size(); ++fi) search.find_brackets(fi, misses[fi], brackets);
+  link_result result;
+  result.modes = search.resolve(brackets, frequencies, true);
+  if (!options.muf) return result;
+
+  // The MUF of every hop count, bisected on frequency side by side.
+  const std::size_t nk = options.hops.size();
+  std::vector<double> lo(nk, std::numeric_limits<double>::quiet_NaN()), hi(nk, lo[0]);
+  for (std::size_t k = 0; k < nk; ++k) {
+    double best = -1.0;
+    for (const link_mode& m : result.modes)
+      if (m.hops == options.hops[k]) best = std::max(best, m.frequency);
+    if (best < 0.0) continue;  // NaN: no listed frequency has a mode
+    double next = std::numeric_limits<double>::infinity();
+    for (double f : frequencies)
+      if (f > best) next = std::min(next, f);
+    lo[k] = best;
+    hi[k] = next;
+  }
+  for (;;) {
+    std::vector<std::size_t> open;
+    std::vector<double> mid;
+    std::vector<int> hops;
+    for (std::size_t k = 0; k < nk; ++k)
+      if (std::isfinite(hi[k]) && hi[k] - lo[k] > MUF_RESOLUTION) {
+        open.push_back(k);
+        mid.push_back(0.5 * (lo[k] + hi[k]));
+        hops.push_back(options.hops[k]);
+      }
+    if (open.empty()) break;
+    const std::vector<char> have = search.have_modes(mid, hops);
+    for (std::size_t i = 0; i < open.size(); ++i) (have[i] ? lo[open[i]] : hi[open[i]]) = mid[i];
+  }
+  result.muf = lo;
+  return result;
+}
+
+}  // namespace pellac

@@ -1,0 +1,71 @@
+// rays = pellac_fan(hs, elev, f, dh, dr, grid [, opts]): a fan of HF rays
+// through a plasma-frequency grid, one ray per thread task.
+#include <string>
+#include <vector>
+
+#include "fan.h"
+#include "gateway.h"
+#include "interrupt.h"
+#include "ray_mex_inputs.h"
+#include "structs.h"
+
+namespace {
+
+// One row per ground contact: range, group, phase, loss, apex height and range.
+std::vector<double> hop_table(const std::vector<pellac::hop_record>& hops) {
+  const std::size_t n = hops.size();
+  std::vector<double> t(6 * n);
+  for (std::size_t k = 0; k < n; ++k) {
+    t[k] = hops[k].ground_range;
+    t[k + n] = hops[k].group_path;
+    t[k + 2 * n] = hops[k].phase_path;
+    t[k + 3 * n] = hops[k].loss;
+    t[k + 4 * n] = hops[k].apex_height;
+    t[k + 5 * n] = hops[k].apex_range;
+  }
+  return t;
+}
+
+void fan_entry(int nrhs, const mxArray* prhs[], mxArray* plhs[]) {
+  const double hs = host::scalar_input(prhs[0], "input 1 (hs)");
+  const std::vector<double> elev = host::vector_input(prhs[1], "input 2 (elev)");
+  const std::vector<double> f = host::vector_input(prhs[2], "input 3 (f)");
+  const double dh = pellac::mex::step_input(prhs[3], "input 4 (dh)");
+  const double dr = pellac::mex::step_input(prhs[4], "input 5 (dr)");
+  const pellac::density_grid grid = pellac::mex::grid_input(prhs[5], "input 6 (grid)", dh, dr);
+  pellac::fan_options options;
+  if (nrhs == 7)
+    pellac::mex::read_fan_options(
+        host::option_struct(prhs[6], "opts", {"mode", "threads", "max_hops", "points"}), options);
+
+  const std::vector<pellac::fan_ray> rays =
+      pellac::trace_fan(hs, elev, f, grid, options, host::interrupt_poll());
+
+  host::struct_output out(rays.size(), {"elevation", "frequency", "group", "phase", "loss", "range",
+                                        "height", "hops", "ending"});
+  for (std::size_t i = 0; i < rays.size(); ++i) {
+    const pellac::fan_ray& r = rays[i];
+    const std::size_t k = static_cast<std::size_t>(r.points.point_count);
+    out.set(i, "elevation", r.elevation);
+    out.set(i, "frequency", r.frequency);
+    out.set(i, "group", k, 1, r.points.group_path.data());
+    out.set(i, "phase", k, 1, r.points.phase_path.data());
+    out.set(i, "loss", k, 1, r.points.loss.data());
+    out.set(i, "range", k, 1, r.points.ground_range.data());
+    out.set(i, "height", k, 1, r.points.height.data());
+    out.set(i, "hops", r.hops.size(), 6, hop_table(r.hops).data());
+    out.set(i, "ending", pellac::ending_name(r.ending));
+  }
+  plhs[0] = out.release();
+}
+
+}  // namespace
+
+void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+  // Six or seven inputs, at most one output.
+  const int inputs = nrhs == 7 ? 7 : 6;
+  const int outputs = nlhs <= 1 ? nlhs : 1;
+  host::run(nlhs, plhs, nrhs, prhs, inputs, outputs, "6 or 7 inputs required.",
+            "at most 1 output allowed.",
+            [&](host::gateway&) { fan_entry(nrhs, prhs, plhs); });
+}

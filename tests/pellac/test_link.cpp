@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "link.h"
+#include "qp_layer.h"
+
+namespace pellac {
+namespace {
+
+const testing::qp_layer LAYER{8.0, 300.0, 100.0};
+constexpr double D = 1200.0;
+
+const density_grid& qp() {
+  static const density_grid g = testing::qp_grid(LAYER, 1.0, 50.0, 41, 600);
+  return g;
+}
+
+struct exact_mode {
+  double elevation, group_path;
+  ray_branch ray;
+};
+
+// Elevations of the closed-form rays that land at D after n hops: in a
+// spherically symmetric layer every hop is the same, of length D / n.
+std::vector<exact_mode> exact_modes(double f, int n) {
+  const double target = D / n;
+  std::vector<exact_mode> modes;
+  auto miss = [&](double e) {
+    const testing::qp_hop h = testing::qp_first_hop(LAYER, e, f);
+    return h.reflected ? h.ground_range - target : std::nan("");
+  };
+  for (double e = 0.5; e < 89.5; e += 0.01) {
+    const double a = miss(e), b = miss(e + 0.01);
+    if (!(a * b < 0.0)) continue;
+    double lo = e, hi = e + 0.01;
+    for (int it = 0; it < 60; ++it) {
+      const double mid = 0.5 * (lo + hi);
+      if ((miss(mid) < 0.0) == (a < 0.0)) lo = mid; else hi = mid;
+    }
+    modes.push_back({lo, n * testing::qp_first_hop(LAYER, lo, f).group_path,
+                     a > b ? ray_branch::low : ray_branch::high});
+  }
+  return modes;
+}
+
+// The highest frequency whose skip distance (shortest hop) is at most D / n.
+double exact_muf(int n) {
+  auto skip = [&](double f) {
+    double shortest = INFINITY;
+    for (double e = 0.5; e < 89.5; e += 0.002) {
+      const testing::qp_hop h = testing::qp_first_hop(LAYER, e, f);
+      if (h.reflected) shortest = std::min(shortest, h.ground_range);
+    }
+    return shortest;
+  };
+  double lo = 5.0, hi = 30.0;
+  while (hi - lo > 1e-4) {
+    const double mid = 0.5 * (lo + hi);
+    (skip(mid) <= D / n ? lo : hi) = mid;
+  }
+  return lo;
+}
+
+TEST(Link, ModesAndMufOfAQuasiParabolicLayerMatchTheClosedForm) {
+  link_options o;
+  o.hops = {1, 2};
+  o.fan.threads = 4;
+  // Hop 2 exists at 8 and 9 MHz only, hop 1 up to its MUF near 14.3 MHz.
+  const std::vector<double> f = {8.0, 9.0, 13.0, 14.0, 15.0};
+  const link_result r = find_link_modes(0.0, D, f, qp(), o);
+
+  std::size_t expected = 0;
+  for (double fk : f)
+    for (int n : o.hops) {
+      const std::vector<exact_mode> exact = exact_modes(fk, n);
+      std::vector<const link_mode*> found;
+      for (const link_mode& m : r.modes)
+        if (m.frequency == fk && m.hops == n) found.push_back(&m);
+      SCOPED_TRACE(::testing::Message() << fk << " MHz, " << n << " hops");
+      // Both rays where the scan brackets them; the high ray of the lowest
+      // frequencies lies within 0.25 degree of penetration and is missed.
+      if (fk >= 13.0 || n == 2) {
+        ASSERT_EQ(found.size(), exact.size());
+      }
+      expected += found.size();
+      for (const link_mode* m : found) {
+        const exact_mode* best = nullptr;
+        for (const exact_mode& e : exact)
+          if (!best || std::fabs(e.elevation - m->elevation) < std::fabs(best->elevation - m->elevation)) best = &e;
+        ASSERT_NE(best, nullptr);
+        EXPECT_NEAR(m->elevation, best->elevation, 0.01);
+        EXPECT_NEAR(m->group_path / best->group_path, 1.0, 1e-4);
+        EXPECT_EQ(m->ray, best->ray);
+        // The ray ends on the ground at D.
+        ASSERT_FALSE(m->ground_range.empty());
+        EXPECT_NEAR(m->ground_range.back(), D, o.tolerance);
+        EXPECT_EQ(m->height.back(), 0.0);
+        EXPECT_GT(m->apex, LAYER.rb() - EARTH_RADIUS_KM);
+      }
+    }
+  EXPECT_EQ(r.modes.size(), expected);
+  ASSERT_EQ(r.muf.size(), 2u);
+  EXPECT_NEAR(r.muf[0], exact_muf(1), 0.01);
+  EXPECT_NEAR(r.muf[1], exact_muf(2), 0.01);
+}
+
+TEST(Link, MufIsNanWithoutModesAndTheHighestListedWhenAllHaveOne) {
+  link_options o;
+  o.hops = {1, 3};
+  o.fan.threads = 4;
+  o.fan.points = false;
+  o.elevations = {5.0, 10.0, 15.0, 20.0, 25.0, 30.0, 35.0};
+  const link_result r = find_link_modes(0.0, D, {10.0, 11.0}, qp(), o);
+  ASSERT_EQ(r.muf.size(), 2u);
+  EXPECT_EQ(r.muf[0], 11.0);           // 1 hop: both frequencies have a mode
+  EXPECT_TRUE(std::isnan(r.muf[1]));   // 3 hops of 400 km lie in the skip zone
+  for (const link_mode& m : r.modes) EXPECT_TRUE(m.ground_range.empty());
+}
+
+TEST(Link, BadInputsAreRejectedWithTheirLimits) {
+  struct bad {
+    double distance;
+    std::vector<int> hops;
+    std::vector<double> elevations;
+    double tolerance;
+    const char* message;
+  };
+  const std::vector<double> e = {10.0, 20.0};
+  const bad cases[] = {
+      {0.0, {1}, e, 1e-3, "D must be"},
+      {2000.1, {1}, e, 1e-3, "D must be"},
+      {std::nan(""), {1}, e, 1e-3, "D must be"},
+      {D, {}, e, 1e-3, "opts.hops must not be empty"},
+      {D, {0}, e, 1e-3, "opts.hops must hold"},
+      {D, {11}, e, 1e-3, "opts.hops must hold"},
+      {D, {1}, {10.0}, 1e-3, "opts.elevations must hold at least 2"},
+      {D, {1}, {20.0, 10.0}, 1e-3, "opts.elevations must be increasing"},
+      {D, {1}, {10.0, 95.0}, 1e-3, "opts.elevations must hold finite"},
+      {D, {1}, e, 0.0, "opts.tolerance"},
+      {D, {1}, e, 1e-7, "opts.tolerance must be a finite number of km, at least 1e-6"},
+  };
+  for (const bad& b : cases) {
+    link_options o;
+    o.hops = b.hops;
+    o.elevations = b.elevations;
+    o.tolerance = b.tolerance;
+    o.fan.threads = 1;
+    try {
+      find_link_modes(0.0, b.distance, {10.0}, qp(), o);
+      ADD_FAILURE() << "no error for " << b.message;
+    } catch (const std::invalid_argument& err) {
+      EXPECT_EQ(std::string(err.what()).rfind(b.message, 0), 0u) << err.what();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pellac
