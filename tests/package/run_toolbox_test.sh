@@ -20,5 +20,6 @@ esac
 export RADIOPROP_TEST_MODE=$mode RADIOPROP_TEST_TARGET=$target RADIOPROP_TEST_TMP=$tmp
 export RADIOPROP_TEST_MEX=$mex RADIOPROP_TEST_NAMES=$names RADIOPROP_TEST_DIR=$here
 cd "$tmp"
-exec "$octave" --no-gui --norc --quiet --no-history --no-window-system --eval \
+# Not exec: the temporary folder is removed when Octave is done.
+"$octave" --no-gui --norc --quiet --no-history --no-window-system --eval \
   "addpath(getenv('RADIOPROP_TEST_DIR')); addpath(fullfile(getenv('RADIOPROP_TEST_DIR'), '..', 'octave')); run_octave_test('test_toolbox')"
