@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "constants.h"
+#include "fan.h"
 #include "layer_grid.h"
 #include "trace_ray.h"
 
@@ -22,6 +23,9 @@ constexpr double RANGE_LIMIT = (NR - 1) * DR;
 constexpr double PI = 3.14159265358979323846;
 
 const std::vector<testing::chapman_layer> F_LAYER = {{8.0, 280.0, 50.0}};
+// Relative error allowed in ground range, group and phase path: the cubic
+// interpolation of a 2 km grid gives a few 1e-4, falling as dh^2.
+constexpr double HOP_BOUND = 2e-3;
 
 ray_points trace(const density_grid& grid, double e0, double f) {
   return trace_ray(0.0, e0, f, TRACE_TOLERANCE, RANGE_LIMIT, ANGLE_STEP, grid);
@@ -156,10 +160,38 @@ TEST(ExactRays, ChapmanLayerHopMatchesTheRayIntegrals) {
   std::printf("Chapman layer: relative error at most %.1e in ground range, %.1e in group path, "
               "%.1e in phase path; loss within %.3f dB\n",
               worst_range, worst_group, worst_phase, worst_loss);
-  EXPECT_LT(worst_range, 2e-3);
-  EXPECT_LT(worst_group, 2e-3);
-  EXPECT_LT(worst_phase, 2e-3);
+  EXPECT_LT(worst_range, HOP_BOUND);
+  EXPECT_LT(worst_group, HOP_BOUND);
+  EXPECT_LT(worst_phase, HOP_BOUND);
   EXPECT_LT(worst_loss, 0.2);
+
+  // The same launches as a fan with the precise stepping.
+  std::vector<double> elevations, frequencies;
+  for (const launch& l : launches) {
+    elevations.push_back(l.e0);
+    frequencies.push_back(l.f);
+  }
+  fan_options o;
+  o.mode = stepping::precise;
+  o.threads = 2;
+  o.max_hops = 1;
+  o.points = false;
+  const std::vector<fan_ray> fan = trace_fan(0.0, elevations, frequencies, grid, o);
+  double precise_range = 0.0, precise_group = 0.0, precise_phase = 0.0;
+  for (std::size_t i = 0; i < fan.size(); ++i) {
+    ASSERT_EQ(fan[i].hops.size(), 1u) << elevations[i] << " deg, " << frequencies[i] << " MHz";
+    const hop exact = exact_hop(elevations[i], frequencies[i]);
+    const hop_record& h = fan[i].hops[0];
+    precise_range = std::max(precise_range, std::fabs(h.ground_range - exact.range) / exact.range);
+    precise_group = std::max(precise_group, std::fabs(h.group_path - exact.group) / exact.group);
+    precise_phase = std::max(precise_phase, std::fabs(h.phase_path - exact.phase) / exact.phase);
+  }
+  std::printf("Chapman layer, precise stepping: relative error at most %.1e in ground range, "
+              "%.1e in group path, %.1e in phase path\n",
+              precise_range, precise_group, precise_phase);
+  EXPECT_LT(precise_range, HOP_BOUND);
+  EXPECT_LT(precise_group, HOP_BOUND);
+  EXPECT_LT(precise_phase, HOP_BOUND);
 }
 
 }  // namespace
