@@ -37,6 +37,19 @@
 %              at height (i-1)*zmax/(Nc-1). 260 on and below the ground,
 %              otherwise between 0 and 246.
 %
+%   Accuracy (checked over a smooth sea, 4 S/m, permittivity 70, 0.118
+%   M-units per metre): in the line of sight the marched field follows the
+%   direct plus sea-reflected ray within 0.2 dB (horizontal) and 1.3 dB
+%   (vertical) away from interference nulls; beyond the horizon it follows
+%   smooth-Earth diffraction within 1 dB (1 and 3 GHz, 10 and 30 m antennas,
+%   both polarisations); raising zmax from 30 to 120 m changes the loss at
+%   the same points by at most 0.18 dB (away from nulls, below 220 dB).
+%   Between range planes the loss is interpolated in amplitude and phase,
+%   which cannot follow an interference pattern that turns by more than
+%   about pi per plane: near the pseudo-Brewster angle (vertical
+%   polarisation) grid rows between planes can be several dB off (up to
+%   8.7 dB seen).
+%
 %   Example: 10 GHz over 30 km of sea with a 20 m evaporation duct
 %     sea = [0 30000; 0 0; 4 4; 70 70; 0 0];
 %     L = Zorvan(10, 1, 10000, 2, sea, 4, [20 50 200 1000], [330 335.9 353.6 448], 30000, 30, 61, 31);

@@ -11,23 +11,12 @@ namespace zorvan {
 
 namespace {
 
-constexpr double SIXTY_PI_SQUARED = 592.1762640653615;
 constexpr double LOSS_FLOOR = 4.999999980020986e-13;   // keeps log10 finite, ~246 dB
-constexpr double RANGE_OFFSET = 1e-12;                 // m, keeps atan2 off the vertical
 constexpr double BELOW_GROUND = 1.0000000116860974e-07;  // m
 constexpr double MARCH_CONE = 0.10000000149011612;     // slope above which planes are not used
 constexpr double HIGH_ANTENNA = 0.25;                  // antenna clearance per range, same
 constexpr double NEAR_RANGE = 0.10000000149011612;     // wavelengths, nearest two-ray range
 constexpr double TINY_FIELD = 1e-40;                   // below: phase taken as 0
-
-// Angle of a ray from the zenith, degrees, within [0, 180].
-double zenith_angle(double dy, double dx) {
-  const double a = 90 - std::atan2(dy, dx) * 45 / 0.7853981633974483;
-  return std::clamp(a, 0.0, 180.0);
-}
-
-// Source amplitude of a ray whose power gain is g.
-double ray_weight(double lambda, double g) { return lambda * std::sqrt(std::fabs(g) / SIXTY_PI_SQUARED); }
 
 double phase_of(complex u) { return std::abs(u) <= TINY_FIELD ? 0.0 : std::atan2(u.imag(), u.real()); }
 
@@ -51,7 +40,7 @@ complex two_ray_reference(double tx_height, double frequency_mhz, const environm
   const two_ray_result r = two_ray_field(tx_height, 0, tx_height, d0, frequency_mhz, 0, env, ws);
   const double g1 = pattern_gain(90, env);
   const double g2 = pattern_gain(zenith_angle(-2 * tx_height, d0), env);
-  return ray_weight(lambda, g1) * r.direct + ray_weight(lambda, g2) * r.reflected;
+  return ray_amplitude(lambda, g1) * r.direct + ray_amplitude(lambda, g2) * r.reflected;
 }
 
 double loss_of(complex field, complex reference) {
@@ -59,13 +48,8 @@ double loss_of(complex field, complex reference) {
 }
 
 point_result point_field(double x, double z, const point_context& ctx) {
-  const environment& env = *ctx.env;
-  const double lambda = 300 / ctx.frequency_mhz;
-  const double h_t = ctx.tx_height;
-  const two_ray_result r = two_ray_field(h_t, 0, z, x, ctx.frequency_mhz, ctx.polarisation, env, ctx.ws);
-  const double g_d = pattern_gain(zenith_angle(z - h_t, x + RANGE_OFFSET), env);
-  const double g_r = pattern_gain(zenith_angle(-(z + h_t), x + RANGE_OFFSET), env);
-  const complex e = ray_weight(lambda, g_d) * r.direct + ray_weight(lambda, g_r) * r.reflected;
+  const complex e =
+      antenna_field(ctx.tx_height, x, z, ctx.frequency_mhz, ctx.polarisation, *ctx.env, ctx.ws);
   return {loss_of(e, ctx.reference), e};
 }
 

@@ -4,25 +4,10 @@
 #include <vector>
 
 #include "environment.h"
+#include "kernels/march.h"
 #include "kernels/two_ray.h"
 
 namespace zorvan {
-
-// Complex field at range planes (rows) and output heights (columns),
-// capacity x Nc, column-major, 1-based accessors.
-struct plane_field {
-  int capacity = 0;
-  int heights = 0;
-  std::vector<complex> data;
-  complex operator()(int plane, int q) const { return data[idx(plane, q)]; }
-  complex& operator()(int plane, int q) { return data[idx(plane, q)]; }
-
- private:
-  std::size_t idx(int plane, int q) const {
-    return static_cast<std::size_t>(q - 1) * static_cast<std::size_t>(capacity) +
-           static_cast<std::size_t>(plane - 1);
-  }
-};
 
 // What the point evaluations of one call share: the transmitter, the carrier,
 // the environment and the two-ray reference (computed once).

@@ -8,6 +8,7 @@
 
 #include "driver.h"
 #include "march_fixtures.h"
+#include "sea_references.h"
 #include "point_loss.h"
 
 namespace zorvan {
@@ -131,53 +132,12 @@ TEST(DriverGrid, NegativeAndNaNLossesAreStoredAsZero) {
 
 // Over a flat smooth sea in a standard atmosphere the line-of-sight field is
 // the direct ray plus the sea-reflected ray over an Earth of radius
-// 1e6 / 0.118 m (refractivity gradient 0.118 M-units per metre), with the
-// Fresnel coefficient of the sea and the divergence of the curved surface.
-struct two_ray_pattern {
-  double ht, lambda, radius;
-  complex eps;
-
-  // Loss (dB) against the free-space field at lambda / (4 pi).
-  double loss(double x, double z) const {
-    // Reflection point: ground ranges x1 + x2 = x with equal grazing angles.
-    double lo = 0, hi = x;
-    auto grazing = [&](double x1, double h) {
-      const double c = x1 / radius;
-      return std::atan((std::cos(c) - radius / (radius + h)) / std::sin(c));
-    };
-    for (int it = 0; it < 200; ++it) {
-      const double x1 = 0.5 * (lo + hi);
-      (grazing(x1, ht) > grazing(x - x1, z) ? lo : hi) = x1;
-    }
-    const double x1 = 0.5 * (lo + hi);
-    const double x2 = x - x1;
-    const double psi = grazing(x1, ht);
-    auto slant = [&](double xi, double h) {
-      const double c = xi / radius;
-      return std::sqrt(radius * radius + (radius + h) * (radius + h) -
-                       2 * radius * (radius + h) * std::cos(c));
-    };
-    const double r1 = slant(x1, ht), r2 = slant(x2, z);
-    const double c = x / radius;
-    const double d = std::sqrt((radius + ht) * (radius + ht) + (radius + z) * (radius + z) -
-                               2 * (radius + ht) * (radius + z) * std::cos(c));
-    const double s = std::sin(psi);
-    const complex w = std::sqrt(eps - std::cos(psi) * std::cos(psi));
-    const complex gamma = (s - w) / (s + w);
-    const double divergence = 1.0 / std::sqrt(1 + 2 * x1 * x2 / (radius * x * std::tan(psi)));
-    const double k = TWO_PI / lambda;
-    const complex field =
-        std::exp(complex(0, -k * d)) / d + gamma * divergence * std::exp(complex(0, -k * (r1 + r2))) / (r1 + r2);
-    const double d0 = lambda / (4 * M_PI);
-    return -20 * std::log10(std::abs(field) * d0);
-  }
-};
-
+// 1e6 / 0.118 m (sea_references.h).
 TEST(DriverPhysics, FlatSeaFollowsTwoRayInterference) {
   const double f = 1000, ht = 30, X = 6000, H = 150;
   inputs in = problem(ht, 1, f, {{0, 0}, {20000, 0}}, 4, 70, 0, {0, 1000}, {330, 448}, X, H, 13, 16);
   const std::vector<double> grid = loss_grid_driver(in, build_environment(in));
-  const two_ray_pattern rays{ht, 300 / f, 1e6 / 0.118, complex(70, -18000 * 4 / f)};
+  const testing::two_ray_pattern rays{ht, 300 / f, testing::EFFECTIVE_RADIUS, testing::ground_permittivity(70, 4, f)};
   int checked = 0;
   for (int j = 7; j <= in.range_count; ++j) {  // 2.5 to 6 km
     const double x = (j - 1) * X / (in.range_count - 1);

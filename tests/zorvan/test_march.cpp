@@ -109,6 +109,67 @@ TEST(MarchGround, ReflectionWeightOfFlatGround) {
   }
 }
 
+// The spacing never exceeds half a wavelength, even where the paraxial
+// bound of a long step over a low antenna asks for more (10 GHz, 10 m).
+TEST(MarchGrid, SpacingResolvesHalfAWavelength) {
+  const double lambda = 0.03;
+  const vertical_grid g = vertical_sampling(100.0, lambda, 10, 100, 10);
+  EXPECT_EQ(g.samples, static_cast<std::size_t>(std::trunc(100.0 / (lambda / 2.0))) + 1);
+  EXPECT_LE(g.spacing, lambda / 2.0 * (1 + 1e-3));
+}
+
+// Above the ray region the blend hands the ray field back to the marched
+// one over a raised cosine of one blend width, and an absorbing layer damps
+// the field by exp(-0.003 r^2 S), r the depth into the layer as a share of
+// it and S the range step; the marched field below the ray-zone limit and
+// the whole first plane carry no ray field.
+TEST(MarchBlend, RayRegionHandOverAndAbsorbingLayer) {
+  const environment env = build_environment(
+      problem(20, 1, 3000, {{0, 0}, {20000, 0}}, 4, 70, 0, {0, 1000}, {330, 448}, 20000, 10, 2, 2));
+  vertical_grid g;
+  g.samples = 400;
+  g.spacing = 0.25;
+  g.domain_height = 399 * 0.25;
+  const double top = 0.75 * g.domain_height;
+  const double xi = 1000, S = 250;
+  const ray_zone zone = ray_zone_at(xi, 20, 0, 1, 0.1, top, S);
+  ASSERT_LT(zone.limit + zone.blend_width, top);  // every region on this grid
+  ASSERT_LT(top + zone.blend_width, g.domain_height);
+  const antenna_rays rays{20, 3000, 1, &env};
+  const std::vector<complex> marched(g.samples, complex(0.5, -0.25));
+  two_ray_workspace ws;
+  for (const bool first : {false, true}) {
+    SCOPED_TRACE(first ? "first plane" : "later plane");
+    std::vector<complex> next(g.samples);
+    blend_and_mask(next, marched, first, xi, zone, g, rays, ws);
+    for (std::size_t j = 1; j <= g.samples; ++j) {
+      const double z = static_cast<double>(j - 1) * g.spacing;
+      const complex ray = antenna_field(20, xi, z, 3000, 1, env, ws);
+      const double damping = z > top ? std::exp(-0.003 * std::pow((z - top) / (g.domain_height - top), 2.0) * S) : 1.0;
+      const complex got = next[j - 1];
+      if (first || z < zone.limit || z >= top + zone.blend_width) {
+        EXPECT_EQ(got, marched[j - 1] * damping) << z;
+      } else if (z >= zone.limit + zone.blend_width && z <= top) {
+        EXPECT_EQ(got, ray) << z;
+      } else if (z > top) {  // between the ray field and the marched one
+        const double u = 0.5 * std::cos(M_PI * (z - top) / zone.blend_width) + 0.5;
+        EXPECT_NEAR(std::abs(got - damping * (u * ray + (1 - u) * marched[j - 1])), 0.0,
+                    1e-12 * std::abs(marched[0])) << z;
+      }
+    }
+    // The layer damps its top by exp(-0.75) over a step of 250 m.
+    EXPECT_NEAR(std::abs(next[g.samples - 1]) / std::abs(marched[0]), std::exp(-0.75), 1e-12);
+    // The damping kept for repeated steps gives the same bits.
+    std::vector<double> damping;
+    layer_damping(g, top, S, damping);
+    ray_zone kept = zone;
+    kept.damping = damping.data();
+    std::vector<complex> cached(g.samples);
+    blend_and_mask(cached, marched, first, xi, kept, g, rays, ws);
+    EXPECT_EQ(cached, next);
+  }
+}
+
 TEST(MarchGrid, SamplingSizes) {
   for (const double top : {100.0, 1000.0, 2047.5 * 0.15}) {
     const vertical_grid g = vertical_sampling(top, 0.3, 10, 16, 30);

@@ -38,10 +38,11 @@ vertical_grid grid_of(std::size_t samples, double domain_height) {
 }
 
 // A step of zero length is the identity on the spectrum: the profile comes
-// back on the terrain index of the plane, phase-free and height-tapered.
+// back on the terrain index of the plane, phase-free and untapered (the
+// domain top is absorbed by the marcher's layer, not by the step).
 // Ground below the datum shifts the profile up by whole samples; those
 // pushed past the top are dropped, not written beyond the arrays.
-TEST(PropagatePlane, ZeroStepReturnsTaperedInput) {
+TEST(PropagatePlane, ZeroStepReturnsTheInput) {
   const vertical_grid g = grid_of(100, 99.0);  // dz = 1 m
   for (const double ground : {0.0, 3.5, -3.5}) {
     SCOPED_TRACE(ground);
@@ -55,14 +56,13 @@ TEST(PropagatePlane, ZeroStepReturnsTaperedInput) {
     propagate_plane(out, in, 500.0, 500.0, g, 300, 20, env, weights, ws);
     const long long shift = static_cast<long long>(ground);  // whole samples, toward zero
     for (long long q = 1; q <= static_cast<long long>(g.samples); ++q) {
-      const double z = (static_cast<double>(q) - 0.5) * g.spacing;
       const complex got = out[static_cast<std::size_t>(q - 1)];
       if (q <= shift) {
         EXPECT_EQ(got, complex(0, 0)) << q;  // under the ground
       } else if (q - shift > static_cast<long long>(g.samples)) {
         EXPECT_NEAR(std::abs(got), 0.0, 1e-13) << q;  // nothing was put there
       } else {
-        const complex expected = height_taper(z, g.domain_height) * in[static_cast<std::size_t>(q - 1)];
+        const complex expected = in[static_cast<std::size_t>(q - 1)];
         EXPECT_NEAR(std::abs(got - expected), 0.0, 1e-13) << q;
       }
     }
@@ -70,8 +70,6 @@ TEST(PropagatePlane, ZeroStepReturnsTaperedInput) {
     EXPECT_EQ(ws.spectrum_a[0], complex(0, 0));
     EXPECT_EQ(ws.spectrum_a[1], complex(0, 0));
   }
-  EXPECT_EQ(height_taper(0.0, 99.0), 1.0);
-  EXPECT_EQ(height_taper(99.0, 99.0), 0.0);
 }
 
 // Across a step in the terrain, over a range step short enough for the
@@ -100,21 +98,62 @@ TEST(PropagatePlane, ReindexesAcrossTerrainStep) {
     const long long mp = static_cast<long long>(c.before / dz);
     const long long mn = static_cast<long long>(c.after / dz);
     for (long long q = 1; q <= 40; ++q) {
-      const double z = (static_cast<double>(q) - 0.5) * dz;
-      const double tap = height_taper(z, g.domain_height);
       complex expected;
       if (q <= mn) {
         expected = 0.0;
       } else if (q > mp) {
-        expected = tap * in[static_cast<std::size_t>(q - 1)];
+        expected = in[static_cast<std::size_t>(q - 1)];
       } else {
         const long long j = 2 * mp + 1 - q;  // mirror sample above the old ground
-        expected = tap * in[static_cast<std::size_t>(j - 1)] * weights[static_cast<std::size_t>(j - mp - 1)];
+        expected = in[static_cast<std::size_t>(j - 1)] * weights[static_cast<std::size_t>(j - mp - 1)];
       }
       EXPECT_LT(std::abs(out[static_cast<std::size_t>(q - 1)] - expected), 3e-2 * std::abs(in[0]))
           << "sample " << q;
     }
   }
+}
+
+// Over level ground for vertical polarisation the image is reflected in
+// the spectrum: a plane wave comes back from the ground times the
+// coefficient -(q - sin g) / (q + sin g) at its own grazing angle g, steep
+// or near the pseudo-Brewster angle (|q| ~ 0.06 for this sea at 300 MHz).
+// A drop of the terrain by 40 m over a very short step shows the image
+// below the old ground.
+TEST(PropagatePlane, SpectralImageReflectsEachWaveAtItsAngle) {
+  const vertical_grid g = grid_of(512, 511 * 0.2);
+  const double dz = g.spacing, k = TWO_PI;
+  const environment env = build_environment(problem(
+      10, 2, 300, {{0, 200.2 * dz}, {100, 200.2 * dz}, {100, 0.0}, {1000, 0.0}}, 4, 70, 0,
+      {0, 1000}, {330, 448}, 1000, 100, 2, 2));
+  const terrain_sample ground = terrain_at(500, env);
+  const complex q(ground.impedance_re, ground.impedance_im);
+  const image_reflection image{q, 0.0};
+  const std::vector<complex> weights(g.samples, complex(7, 7));  // not used for this ground
+  for (const double sin_g : {0.5, 0.06, 0.2}) {
+    SCOPED_TRACE(sin_g);
+    std::vector<complex> in(g.samples);
+    for (std::size_t j = 0; j < g.samples; ++j) in[j] = std::polar(1.0, -k * sin_g * (j + 0.5) * dz);
+    std::vector<complex> out(g.samples);
+    propagation_workspace ws;
+    propagate_plane(out, in, 100.0 - 1e-3, 100.0, g, 300, 20, env, weights, ws, &image);
+    const complex R = -((q - sin_g) / (q + sin_g));
+    for (long long sample = 60; sample <= 140; ++sample) {  // away from the ends of the image
+      const long long j = 2 * 200 + 1 - sample;  // mirror above the old ground
+      const complex expected = R * in[static_cast<std::size_t>(j - 1)];
+      EXPECT_LT(std::abs(out[static_cast<std::size_t>(sample - 1)] - expected), 3e-2) << sample;
+    }
+  }
+  // The reflection kept from one step to the next follows the ground: a
+  // workspace used with another impedance and roughness gives the bits of
+  // a fresh one.
+  const std::vector<complex> in = rough_profile(g.samples);
+  const image_reflection rough{q * 2.0, 0.3};
+  std::vector<complex> reused(g.samples), fresh(g.samples);
+  propagation_workspace used, unused;
+  propagate_plane(reused, in, 100.0 - 1e-3, 100.0, g, 300, 20, env, weights, used, &image);
+  propagate_plane(reused, in, 100.0 - 1e-3, 100.0, g, 300, 20, env, weights, used, &rough);
+  propagate_plane(fresh, in, 100.0 - 1e-3, 100.0, g, 300, 20, env, weights, unused, &rough);
+  EXPECT_EQ(reused, fresh);
 }
 
 // The flat-ground phase curvature of the downgoing-field filter is used

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "march.h"
+#include "fft.h"
 #include "march_fixtures.h"
 #include "numerics.h"
 
@@ -99,13 +100,14 @@ TEST(SimpsonPhases, BatchGivesTheBitsOfEachHeight) {
 }
 
 // A march large enough for the pooled transforms (N = 8192) over hilly
-// land, so that the ground weights change from plane to plane: every
-// thread count gives the bits of one thread.
+// land, so that the ground weights change from plane to plane, then level
+// land, where the image is reflected in the spectrum: every thread count
+// gives the bits of one thread.
 TEST(MarchThreads, FieldIndependentOfThreadCount) {
   std::vector<testing::terrain_point> hills;
   for (int j = 0; j <= 40; ++j) {
     const double x = 250.0 * j;
-    hills.push_back({x, 30 + 20 * std::sin(x / 900)});
+    hills.push_back({x, 30 + 20 * std::sin(std::min(x, 6000.0) / 900)});
   }
   const environment env = build_environment(
       problem(40, 2, 600, hills, 0.01, 15, 0.5, {5, 50, 200, 1000}, {330, 335.9, 353.6, 448},

@@ -63,12 +63,19 @@ TEST(TwoRay, FlatSmoothSeaMatchesTheFlatEarthGeometry) {
   const double d = std::hypot(range, hb - ha);
   EXPECT_NEAR(std::abs(h.direct), 120 * M_PI * k / (4 * M_PI * d), 1e-5 * std::abs(h.direct));
 
-  // The reflection lies near where the image construction puts it, a little
-  // towards the lower antenna; the path difference is 2 h1 h2 / d with the
-  // heights above the tangent plane at the reflection point; the horizontal
+  // The reflection lies where the image construction puts it with the
+  // heights above the tangent plane at the reflection point, d1 / d2 =
+  // h1 / h2 (a little beyond the flat-Earth point, as the farther antenna
+  // loses more height); the path difference is 2 h1 h2 / d; the horizontal
   // coefficient of the sea at small grazing angles is near -1.
-  EXPECT_NEAR(h.reflection_x, range * ha / (ha + hb), 5.0);
-  EXPECT_LT(h.reflection_x, range * ha / (ha + hb));
+  double tangent = range * ha / (ha + hb);
+  for (int it = 0; it < 50; ++it) {
+    const double t1 = ha - tangent * tangent / (2 * EARTH_RADIUS);
+    const double t2 = hb - (range - tangent) * (range - tangent) / (2 * EARTH_RADIUS);
+    tangent = range * t1 / (t1 + t2);
+  }
+  EXPECT_GT(tangent, range * ha / (ha + hb) + 0.5);
+  EXPECT_NEAR(h.reflection_x, tangent, 0.01);
   const double d1 = h.reflection_x, d2 = range - d1;
   const double h1 = ha - d1 * d1 / (2 * EARTH_RADIUS), h2 = hb - d2 * d2 / (2 * EARTH_RADIUS);
   const double phase = std::arg(h.reflected / h.direct);

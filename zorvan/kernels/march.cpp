@@ -5,8 +5,10 @@
 #include <bit>
 #include <cstdint>
 #include <cmath>
+#include <limits>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 #include "complex_parts.h"
 #include "numerics.h"
@@ -16,8 +18,6 @@ namespace zorvan {
 namespace {
 
 constexpr double PI = 3.141592653589793;
-constexpr double QUARTER_PI = 0.7853981633974483;
-constexpr double SIXTY_PI_SQUARED = 592.1762640653615;
 constexpr double FOUR_PI = 12.566370614359172;
 constexpr double MAX_PLANE_LOSS = 260.0;  // dB
 constexpr double JUMP_RANGE = 9.999999747378752e-05;   // m: two points closer than this form a jump
@@ -37,11 +37,6 @@ struct ground_key {
         valid(true) {}
   bool operator==(const ground_key& o) const { return valid && o.valid && bits == o.bits; }
 };
-
-// Ray amplitude for an antenna power gain G.
-double ray_amplitude(double lambda, double gain) {
-  return lambda * std::sqrt(std::fabs(gain) / SIXTY_PI_SQUARED);
-}
 
 // Terrain extrema, the first drop below the antenna site, ground-property
 // jumps and the last point: the ranges where a plane should fall.
@@ -93,6 +88,23 @@ std::vector<double> breakpoints_of(const march_settings& s, const environment& e
   if (kept.empty() || kept.back() < s.max_range - 0.10000000149011612 * s.range_step)
     kept.push_back(s.max_range);
   return kept;
+}
+
+// First 0-based sample at or above height z (samples at (j - 1) dz),
+// bounded for any z.
+std::size_t blend_band_index(double z, double dz) {
+  const double v = std::ceil(z / dz);
+  if (!(v > 0.0)) return 0;
+  if (v >= static_cast<double>(MAX_PROFILE_SAMPLES)) return MAX_PROFILE_SAMPLES;
+  return static_cast<std::size_t>(v);
+}
+
+// Absorbing layer at height z over a range step: damping that grows with
+// the square of the depth into the layer.
+double damping_at(double z, double top, double layer, double step) {
+  const double r = (z - top) / layer;
+  const double alpha = 0.003 * std::pow(r, 2.0);
+  return std::exp(-alpha * step);
 }
 
 }  // namespace
@@ -147,6 +159,8 @@ vertical_grid vertical_sampling(double domain_height, double lambda, double heig
   double d = std::min(lambda / 2.0, 0.20000000298023224 * height_step);
   d = std::max(d, 0.125 * lambda * range_step / std::max(agl, height_step));
   d = std::min(d, 0.25 * std::sqrt(range_step * lambda));
+  // Steep components near a low antenna would fold back above lambda / 2.
+  d = std::min(d, lambda / 2.0);
 
   const double count = std::trunc(domain_height / d) + 1.0;
   if (count > static_cast<double>(MAX_PROFILE_SAMPLES)) throw std::bad_alloc();
@@ -180,35 +194,71 @@ complex ground_reflection_weight(double h, double h2, double D, double slope_sin
   return parts::mul(parts::scale(parts::scale(R, w), r2 / r1), complex(std::cos(path), std::sin(path)));
 }
 
+double ray_region_top(double output_height_step, int output_heights, double highest_terrain,
+                      double tx_height, double height_step, double lambda) {
+  const double nc = static_cast<double>(output_heights);
+  return std::max({1.9 * output_height_step * nc, highest_terrain, tx_height, height_step}) +
+         8.0 * std::sqrt(lambda * std::sqrt(12756270.0 * output_height_step * nc));
+}
+
 ray_zone ray_zone_at(double xi, double tx_height, double ground0, double lobe_count,
-                     double lambda, double range_step) {
+                     double lambda, double ray_top, double step) {
   ray_zone z;
   z.limit = tx_height + lobe_count * (lambda / 2.0) * xi / std::max(tx_height - ground0, 0.01) +
             0.5 * (xi * xi) / EARTH_RADIUS;
   z.blend_width = 2.0 * std::sqrt(lambda * xi);
-  z.taper_width = 40.0 * std::sqrt(range_step * lambda);
+  z.ray_top = ray_top;
+  z.step = step;
   return z;
 }
 
 void blend_and_mask(std::vector<complex>& next, const std::vector<complex>& marched,
                     bool first_plane, double xi, const ray_zone& zone, const vertical_grid& grid,
-                    const point_context& rays, std::size_t begin, std::size_t end) {
-  const double top = grid.domain_height;
+                    const antenna_rays& rays, two_ray_workspace& ws, std::size_t begin,
+                    std::size_t end) {
+  const double top = zone.ray_top;
+  const double bw = zone.blend_width;
+  const double layer = grid.domain_height - top;
   for (std::size_t j = begin + 1; j <= std::min(end, grid.samples); ++j) {
     const double z = static_cast<double>(j - 1) * grid.spacing;
-    complex& v = next[j - 1];
-    if (z < zone.limit || first_plane) {
-      v = marched[j - 1];
+    const complex m = marched[j - 1];
+    // Share of the ray-zone field: 1 in the ray region, handed back to the
+    // marched field over one blend width above it (a sharp switch would
+    // radiate into the shadow).
+    auto ray_share = [&] {
+      if (z <= top) return 1.0;
+      if (z < top + bw) return 0.5 * std::cos(PI * (z - top) / bw) + 0.5;
+      return 0.0;
+    };
+    double u = 0.0;
+    complex v;
+    if (z < zone.limit || first_plane || (u = ray_share()) == 0.0) {
+      v = m;
     } else {
-      const complex e = point_field(xi, z, rays).field;
-      if (z >= zone.limit + zone.blend_width) {
-        v = e;
+      const complex e =
+          antenna_field(rays.tx_height, xi, z, rays.frequency_mhz, rays.polarisation, *rays.env, ws);
+      complex b;
+      if (z >= zone.limit + bw) {
+        b = e;
       } else {
-        const double w = 0.5 * std::cos(PI * (z - zone.limit) / zone.blend_width) + 0.5;
-        v = w * marched[j - 1] + (1.0 - w) * e;
+        const double w = 0.5 * std::cos(PI * (z - zone.limit) / bw) + 0.5;
+        b = w * m + (1.0 - w) * e;
       }
+      v = u == 1.0 ? b : u * b + (1.0 - u) * m;
     }
-    if (z >= top - zone.taper_width) v *= 0.5 - 0.5 * std::cos(PI * (top - z) / zone.taper_width);
+    // Absorbing layer: damping that grows with the square of the depth
+    // into the layer, over the range step just made.
+    if (z > top) v *= zone.damping ? zone.damping[j - 1] : damping_at(z, top, layer, zone.step);
+    next[j - 1] = v;
+  }
+}
+
+void layer_damping(const vertical_grid& grid, double ray_top, double step, std::vector<double>& out) {
+  out.assign(grid.samples, 1.0);
+  const double layer = grid.domain_height - ray_top;
+  for (std::size_t j = 1; j <= grid.samples; ++j) {
+    const double z = static_cast<double>(j - 1) * grid.spacing;
+    if (z > ray_top) out[j - 1] = damping_at(z, ray_top, layer, step);
   }
 }
 
@@ -253,10 +303,9 @@ void march_field(const march_settings& s, const environment& env, march_output& 
       1);
   const double lobe_count = static_cast<double>(lobes);
 
-  const double nc = static_cast<double>(s.output_heights);
-  const double domain_height =
-      std::max({1.9 * s.output_height_step * nc, schedule.highest_terrain, s.tx_height, s.height_step}) +
-      8.0 * std::sqrt(lambda * std::sqrt(12756270.0 * s.output_height_step * nc));
+  const double ray_top = ray_region_top(s.output_height_step, s.output_heights,
+                                        schedule.highest_terrain, s.tx_height, s.height_step, lambda);
+  const double domain_height = ray_top / (1.0 - ABSORBER_SHARE);
 
   const vertical_grid grid = vertical_sampling(domain_height, lambda, s.height_step, s.range_step, agl);
   const std::size_t Nz = grid.samples;
@@ -273,14 +322,16 @@ void march_field(const march_settings& s, const environment& env, march_output& 
 
   for (int i = 1; i <= planes; ++i) out.plane_loss[static_cast<std::size_t>(i - 1)] = -10.0;
 
-  const point_context rays(s.tx_height, s.frequency_mhz, s.polarisation, s.height_step, env);
-  // The two-ray evaluations use scratch tables: a copy of them per thread.
-  std::vector<point_context> thread_rays(pool.threads(), rays);
+  const antenna_rays rays{s.tx_height, s.frequency_mhz, s.polarisation, &env};
+  // The two-ray evaluations use scratch tables: one per thread.
   std::vector<two_ray_workspace> two_ray_ws(pool.threads());
   const double near_range = 0.10000000149011612 * std::sqrt(std::fabs(s.tx_height - ground0) * EARTH_RADIUS);
 
   ground_key weights_key;
+  std::vector<double> damping;
+  double damping_step = std::numeric_limits<double>::quiet_NaN();
   for (int i = 1; i <= planes; ++i) {
+    s.interrupt.check();
     const std::size_t slot = static_cast<std::size_t>(i - 1);
     const double xi = out.plane_ranges[slot];
     const double hg = terrain_at(xi, env).height;
@@ -293,10 +344,8 @@ void march_field(const march_settings& s, const environment& env, march_output& 
           const double z = (static_cast<double>(j) - 0.5) * dz;
           const two_ray_result r = two_ray_field(s.tx_height, 0.0, z, xi, s.frequency_mhz,
                                                  s.polarisation, env, two_ray_ws[part]);
-          const double ed = std::atan2(z - s.tx_height, xi) * 45.0 / QUARTER_PI;
-          const double er = std::atan2(-(z + s.tx_height), xi) * 45.0 / QUARTER_PI;
-          const double gd = pattern_gain(std::clamp(90.0 - ed, 0.0, 180.0), env);
-          const double gr = pattern_gain(std::clamp(90.0 - er, 0.0, 180.0), env);
+          const double gd = pattern_gain(zenith_angle(z - s.tx_height, xi), env);
+          const double gr = pattern_gain(zenith_angle(-(z + s.tx_height), xi), env);
           const complex f = ray_amplitude(lambda, gd) * r.direct + ray_amplitude(lambda, gr) * r.reflected;
           field_in[j - 1] = f;
           field_out[j - 1] = f;
@@ -308,10 +357,14 @@ void march_field(const march_settings& s, const environment& env, march_output& 
       const terrain_sample mid = terrain_at((xp + xi) / 2.0, env);
       complex q(mid.impedance_re, mid.impedance_im);
       if (s.polarisation == 1) q = 1.0 / q;
+      // Vertical polarisation over level ground: the image is reflected
+      // component by component at each plane wave's own angle.
+      const bool spectral_image = s.polarisation != 1 && mid.slope == 0.0;
+      const image_reflection image{q, mid.roughness};
       // The weights depend on the step and the ground at mid-step only:
       // over uniform ground they repeat from plane to plane.
       const ground_key key(D, mid.slope, mid.roughness, q);
-      if (!(weights_key == key)) {
+      if (!spectral_image && !(weights_key == key)) {
         const double a = std::atan(mid.slope);
         const double sa = std::sin(a);
         const double ca = std::cos(a);
@@ -325,7 +378,7 @@ void march_field(const march_settings& s, const environment& env, march_output& 
         weights_key = key;
       }
       propagate_plane(field_out, field_in, xp, xi, grid, s.frequency_mhz, s.height_step, env,
-                      ground_weights, ws);
+                      ground_weights, ws, spectral_image ? &image : nullptr);
     }
 
     // Loss and arrival angle at the ground.
@@ -348,10 +401,28 @@ void march_field(const march_settings& s, const environment& env, march_output& 
     out.plane_angle[slot] = angle;
     out.plane_loss[slot] = loss;
 
-    const ray_zone zone = ray_zone_at(xi, s.tx_height, ground0, lobe_count, lambda, s.range_step);
+    const double step = i == 1 ? xi : xi - out.plane_ranges[slot - 1];
+    ray_zone zone = ray_zone_at(xi, s.tx_height, ground0, lobe_count, lambda, ray_top, step);
+    // Regular steps repeat the damping of the layer.
+    if (std::bit_cast<std::uint64_t>(step) != std::bit_cast<std::uint64_t>(damping_step)) {
+      layer_damping(grid, ray_top, step, damping);
+      damping_step = step;
+    }
+    zone.damping = damping.data();
+    // The two-ray evaluations lie in one band of samples: the band and the
+    // cheap samples below and above it are each shared evenly.
+    std::size_t band0 = 0, band1 = 0;
+    if (i > 1) {
+      band0 = std::min(Nz, blend_band_index(zone.limit, dz));
+      band1 = std::clamp(blend_band_index(zone.ray_top + zone.blend_width, dz), band0, Nz);
+    }
     pool.for_parts(pool.threads(), [&](unsigned part, unsigned parts) {
-      blend_and_mask(field_in, field_out, i == 1, xi, zone, grid, thread_rays[part],
-                     Nz * part / parts, Nz * (part + 1) / parts);
+      for (const auto& [first, last] : {std::pair{std::size_t{0}, band0}, std::pair{band0, band1},
+                                       std::pair{band1, Nz}}) {
+        const std::size_t n = last - first;
+        blend_and_mask(field_in, field_out, i == 1, xi, zone, grid, rays, two_ray_ws[part],
+                       first + n * part / parts, first + n * (part + 1) / parts);
+      }
     });
 
     // Output heights, interpolated linearly between the two nearest samples.

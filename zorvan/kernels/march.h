@@ -8,14 +8,31 @@
 #include <vector>
 
 #include "environment.h"
-#include "point_loss.h"
+#include "interrupt_poll.h"
 #include "propagate.h"
+#include "two_ray.h"
 
 namespace zorvan {
 
 // Largest number of profile samples a march may use; beyond it the
 // working arrays (and the FFTs of twice the size) are not allocated.
 inline constexpr std::size_t MAX_PROFILE_SAMPLES = std::size_t{1} << 24;
+
+// Complex field at range planes (rows) and output heights (columns),
+// capacity x Nc, column-major, 1-based accessors.
+struct plane_field {
+  int capacity = 0;
+  int heights = 0;
+  std::vector<complex> data;
+  complex operator()(int plane, int q) const { return data[idx(plane, q)]; }
+  complex& operator()(int plane, int q) { return data[idx(plane, q)]; }
+
+ private:
+  std::size_t idx(int plane, int q) const {
+    return static_cast<std::size_t>(q - 1) * static_cast<std::size_t>(capacity) +
+           static_cast<std::size_t>(plane - 1);
+  }
+};
 
 struct march_settings {
   double frequency_mhz = 0;       // MHz
@@ -28,6 +45,7 @@ struct march_settings {
   double domain_top = 0;          // m, scale of the ground-property jump test
   double output_height_step = 0;  // m
   int output_heights = 0;         // Nc
+  radioprop::interrupt_poll interrupt;  // asked once per range plane, on the calling thread
 };
 
 // What the march leaves for the grid fill; arrays of plane_capacity entries.
@@ -66,21 +84,45 @@ complex ground_reflection_weight(double h, double h2, double D, double slope_sin
                                  double slope_cos, double slope, double roughness,
                                  complex impedance, double k);
 
+// Top of the ray region of the domain: the output heights, the terrain and
+// the antenna with a Fresnel margin. Above it lies the absorbing layer,
+// which takes a quarter of the domain.
+double ray_region_top(double output_height_step, int output_heights, double highest_terrain,
+                      double tx_height, double height_step, double lambda);
+inline constexpr double ABSORBER_SHARE = 0.25;
+
 // The field that feeds the next step: the marched profile below the
 // ray-zone limit height, the ray field above it with a raised-cosine
-// blend between, and a taper to zero over the top of the domain.
+// blend between, handed back to the marched field over one blend width
+// above the ray region, and damped in the absorbing layer.
 struct ray_zone {
   double limit;        // m, zl
   double blend_width;  // m
-  double taper_width;  // m
+  double ray_top;      // m, top of the ray region
+  double step;         // m, range step that brought the field here (the first plane's range at 1)
+  const double* damping = nullptr;  // per sample, layer_damping for this step; none: computed here
 };
 ray_zone ray_zone_at(double xi, double tx_height, double ground0, double lobe_count,
-                     double lambda, double range_step);
+                     double lambda, double ray_top, double step);
+
+// Damping of the absorbing layer over a range step, by sample (z = (j - 1) dz):
+// exp(-0.003 r^2 step) with r the depth into the layer as a share of it,
+// 1 below the layer.
+void layer_damping(const vertical_grid& grid, double ray_top, double step, std::vector<double>& out);
+
+// The antenna whose rays the blend evaluates.
+struct antenna_rays {
+  double tx_height;
+  double frequency_mhz;
+  int polarisation;
+  const environment* env;
+};
+
 // Samples [begin, end) of the profile (0-based); the whole profile when
-// end is past it. rays is read through its scratch tables: one per thread.
+// end is past it. ws is the scratch of the two-ray evaluations: one per thread.
 void blend_and_mask(std::vector<complex>& next, const std::vector<complex>& marched,
                     bool first_plane, double xi, const ray_zone& zone, const vertical_grid& grid,
-                    const point_context& rays, std::size_t begin = 0,
+                    const antenna_rays& rays, two_ray_workspace& ws, std::size_t begin = 0,
                     std::size_t end = static_cast<std::size_t>(-1));
 
 // Runs the march; out is sized to plane_capacity x output_heights. The

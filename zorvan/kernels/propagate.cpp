@@ -22,7 +22,8 @@ constexpr double PI = 3.141592653589793;
 constexpr double LN2_SINGLE = 0.6931471824645996;  // ln 2 held in single precision
 constexpr double CURVATURE_RANGE = 200000.0;       // m: beyond it the flat-ground field is kept
 constexpr double GROUND_TAPER_POWER = 0.009999999776482582;
-constexpr double HEIGHT_TAPER_POWER = 0.005;
+constexpr double ROUGH_WEIGHT = 0.9900000095367432;  // diffuse part of the roughness factor
+constexpr double ROUGH_FLOOR = 0.009999999776482582;
 
 using parts::mul;
 using parts::scale;
@@ -174,6 +175,40 @@ void downgoing_ground_field(propagation_workspace& ws, const vertical_grid& grid
   }
 }
 
+// The image half of spectrum_b from its direct half: the profile mirrored
+// about the ground, each vertical wavenumber times the reflection at its
+// own angle (ws.smoothing is the scratch).
+void spectral_image(propagation_workspace& ws, const vertical_grid& grid, double k,
+                    const image_reflection& ground) {
+  const std::size_t N = grid.fft_size;
+  const std::size_t Nz = grid.samples;
+  std::vector<complex>& b = ws.spectrum_b;
+  std::vector<complex>& t = ws.smoothing;
+  const std::array<double, 3> key{ground.impedance.real(), ground.impedance.imag(), ground.roughness};
+  const auto same = [](const std::array<double, 3>& x, const std::array<double, 3>& y) {
+    for (std::size_t i = 0; i < 3; ++i)
+      if (std::bit_cast<std::uint64_t>(x[i]) != std::bit_cast<std::uint64_t>(y[i])) return false;
+    return true;
+  };
+  if (ws.image_filter.size() != N || !same(ws.image_key, key)) {
+    ws.image_filter.resize(N);
+    for (std::size_t i = 0; i < N; ++i)
+      ws.image_filter[i] = image_reflection_at(i, N, grid.spacing, k, ground);
+    ws.image_key = key;
+  }
+  std::fill(t.begin(), t.begin() + static_cast<std::ptrdiff_t>(N), complex(0.0, 0.0));
+  for (std::size_t j = 1; j <= Nz; ++j) t[N - j] = b[j - 1];
+  const spectral_product by_reflection{ws.image_filter.data(), 1.0};
+  if (ws.pool) {
+    ws.forward->execute(t.data(), *ws.pool, by_reflection);
+    ws.inverse->execute(t.data(), *ws.pool);
+  } else {
+    ws.forward->execute(t.data(), by_reflection);
+    ws.inverse->execute(t.data());
+  }
+  for (std::size_t j = 1; j <= Nz; ++j) b[N - j] = t[N - j];
+}
+
 }  // namespace
 
 void propagation_workspace::prepare(const vertical_grid& grid, double frequency_mhz,
@@ -183,12 +218,11 @@ void propagation_workspace::prepare(const vertical_grid& grid, double frequency_
   sample_heights.resize(grid.samples);
   phases.resize(grid.samples);
   smoothing.assign(grid.fft_size, complex(0.0, 0.0));
-  sample_taper.resize(grid.samples);
   for (std::size_t j = 1; j <= grid.samples; ++j) {
     const double z = (static_cast<double>(j) - 0.5) * grid.spacing;
     sample_heights[j - 1] = refractivity_at_height(z, env);
-    sample_taper[j - 1] = height_taper(z, grid.domain_height);
   }
+  image_filter.clear();
   const double k = TWO_PI / (300.0 / frequency_mhz);
   kappa.resize(grid.fft_size / 2);
   for (std::size_t j = 1; j <= grid.fft_size / 2; ++j) {
@@ -221,14 +255,23 @@ const fft_plan& propagation_workspace::ground_plan(int order, int sign) {
   return *p;
 }
 
-double height_taper(double z, double domain_height) {
-  return std::pow((std::cos(z * PI / domain_height) + 1.0) / 2.0, HEIGHT_TAPER_POWER);
+complex image_reflection_at(std::size_t i, std::size_t N, double dz, double k,
+                            const image_reflection& ground) {
+  const double m = static_cast<double>(i <= N / 2 ? i : N - i);
+  const double dp = TWO_PI / (static_cast<double>(N) * dz);
+  const double sp = std::min(1.0, (m * dp) / k);  // sine of the component's grazing angle
+  const complex q = ground.impedance;
+  const complex R = -(complex(q.real() - sp, q.imag()) / complex(q.real() + sp, q.imag()));
+  const double g = 2.0 * k * ground.roughness * sp;
+  const double rho = ROUGH_WEIGHT * scaled_bessel_i0(0.5 * (g * g)) + ROUGH_FLOOR;
+  return scale(R, rho);
 }
 
 void propagate_plane(std::vector<complex>& field_out, const std::vector<complex>& field_in,
                      double xp, double xn, const vertical_grid& grid, double frequency_mhz,
                      double height_step, const environment& env,
-                     const std::vector<complex>& ground_weights, propagation_workspace& ws) {
+                     const std::vector<complex>& ground_weights, propagation_workspace& ws,
+                     const image_reflection* image) {
   const double lambda = 300.0 / frequency_mhz;
   const double k = TWO_PI / lambda;
   const std::size_t Nz = grid.samples;
@@ -336,9 +379,11 @@ void propagate_plane(std::vector<complex>& field_out, const std::vector<complex>
       const complex phase(std::cos(theta), -std::sin(theta));
       const complex f = field_in[static_cast<std::size_t>(j - 1)];
       b[static_cast<std::size_t>(r - 1)] = mul(f, phase);
-      b[static_cast<std::size_t>(nn - r)] = mul(mul(f, ground_weights[static_cast<std::size_t>(r - 1)]), phase);
+      if (!image)
+        b[static_cast<std::size_t>(nn - r)] = mul(mul(f, ground_weights[static_cast<std::size_t>(r - 1)]), phase);
     }
   });
+  if (image) spectral_image(ws, grid, k, *image);
 
   // Convolution with the kernel: b = inverse(forward(b) root_n a).
   const spectral_product by_kernel{a.data(), root_n};
@@ -364,7 +409,7 @@ void propagate_plane(std::vector<complex>& field_out, const std::vector<complex>
         const double theta = k * ws.phases[static_cast<std::size_t>(q - 1)];
         value = mul(b[static_cast<std::size_t>(r - 1)], complex(std::cos(theta), -std::sin(theta)));
       }
-      field_out[static_cast<std::size_t>(q - 1)] = scale(value, ws.sample_taper[static_cast<std::size_t>(q - 1)]);
+      field_out[static_cast<std::size_t>(q - 1)] = value;
     }
   });
 }

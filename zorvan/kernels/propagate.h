@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "environment.h"
+#include "fft.h"
 #include "numerics.h"
 
 namespace zorvan {
@@ -43,16 +44,19 @@ struct propagation_workspace {
   const fft_plan& ground_plan(int order, int sign);
 
   // Per sample height (sample j at (j - 0.5) dz): the height part of the
-  // refractive index and the height taper.
+  // refractive index.
   std::vector<height_refractivity> sample_heights;
-  std::vector<double> sample_taper;
   std::vector<double> kappa;  // range wavenumber sqrt(k^2 - p^2) by kernel index, 0 if evanescent
   std::unique_ptr<fft_plan> forward, inverse;  // size N
   std::array<std::unique_ptr<fft_plan>, 31> ground_forward, ground_inverse;  // by log2 size
   std::vector<double> ground_window;  // ground-field window of window_half samples
   std::size_t window_half = 0;
   std::vector<double> phases;  // Simpson phase by sample, scratch of one half step
-  std::vector<complex> smoothing;  // N values, scratch of the kernel smoothing
+  std::vector<complex> smoothing;  // N values, scratch of the kernel smoothing and the image
+  // Reflection of the image by vertical wavenumber (N values) for the
+  // impedance and roughness of image_key; empty until first needed.
+  std::vector<complex> image_filter;
+  std::array<double, 3> image_key{};
 
   // Threads for the per-sample loops and the transforms; none: one thread.
   // Results are the same bits either way.
@@ -67,18 +71,29 @@ struct propagation_workspace {
   int order_ = -1;
 };
 
-// Height taper applied to the profile at the new plane: 1 at the datum,
-// 0 at the domain top.
-double height_taper(double z, double domain_height);
+// Ground of a step whose image is reflected in the spectrum: each plane-wave
+// component of the mirrored profile at its own grazing angle, with the
+// impedance (as the marcher keeps it) and the rms roughness at mid-step.
+struct image_reflection {
+  complex impedance;
+  double roughness;  // m
+};
+
+// The reflection by which the spectrum of the mirrored profile is
+// multiplied, at FFT index i of N (wavenumber index min(i, N - i)).
+complex image_reflection_at(std::size_t i, std::size_t N, double dz, double k,
+                            const image_reflection& ground);
 
 // Advances field_in (Nz samples at plane xp) to field_out (Nz samples at
 // plane xn). ground_weights holds the ground reflection weight by height
 // above the ground (Nz samples). frequency in MHz, lengths in metres;
 // height_step is the length scale of the range integrals of the refractive
-// index. ws is prepared for grid and env on first use.
+// index. ws is prepared for grid and env on first use. With image, the
+// ground image is reflected in the spectrum instead of by ground_weights.
 void propagate_plane(std::vector<complex>& field_out, const std::vector<complex>& field_in,
                      double xp, double xn, const vertical_grid& grid, double frequency_mhz,
                      double height_step, const environment& env,
-                     const std::vector<complex>& ground_weights, propagation_workspace& ws);
+                     const std::vector<complex>& ground_weights, propagation_workspace& ws,
+                     const image_reflection* image = nullptr);
 
 }  // namespace zorvan

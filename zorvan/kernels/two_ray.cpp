@@ -15,14 +15,15 @@ constexpr double FOUR_PI = 12.566370614359172;
 constexpr double SLOPE_OFFSET = 9.999999974752427e-07;  // m, keeps the ground slope finite
 constexpr double GOLDEN_LOW = 0.381966031540415;
 constexpr double GOLDEN_HIGH = 0.6180340051651001;     // single precision
-constexpr int GOLDEN_ITERATIONS = 20;
-constexpr double TOLERANCE_WAVELENGTHS = 0.05000000074505806;
-constexpr double TOLERANCE_MAX = 0.01;                  // m
+constexpr int GOLDEN_ITERATIONS = 200;
+constexpr double GOLDEN_WIDTH = 1e-15;                  // bracket in u below which the search stops
 constexpr double ROUGH_WEIGHT = 0.9900000095367432;     // diffuse part of the roughness factor
 constexpr double ROUGH_FLOOR = 0.009999999776482582;
 constexpr int MIN_SCAN_SAMPLES = 5;
 constexpr double SCAN_SAMPLES_PER_PATH = 200;  // samples per terrain length
 constexpr double NO_REFLECTION = 1e-30;
+constexpr double SIXTY_PI_SQUARED = 592.1762640653615;
+constexpr double RANGE_OFFSET = 1e-12;  // m, keeps atan2 off the vertical
 
 struct point {
   double x;  // horizontal, m
@@ -41,15 +42,28 @@ double distance(point p, point q) {
   return std::sqrt(dx * dx + dy * dy);
 }
 
+// No wave has any amplitude: the sea surface is the datum, height +0.
+bool calm_sea(const environment& env) {
+  for (const sea_wave& w : env.constants.sea_waves)
+    if (w.amplitude != 0.0) return false;
+  return true;
+}
+
 // Ground of the reflection search: terrain lowered by the curvature drop, or
 // the sea surface (no drop) when both ends of the segment are sea.
-double search_ground(double x, const terrain_segment& s, const environment& env) {
+double search_ground(double x, const terrain_segment& s, const environment& env, bool calm) {
   const double g_lo = env.terrain(2, s.lo);
   const double g_hi = env.terrain(2, s.hi);
   if (g_lo < SEA_LEVEL_LIMIT && g_hi < SEA_LEVEL_LIMIT)
-    return sea_surface(x, env.constants.sea_waves).height;
+    return calm ? 0.0 : sea_surface(x, env.constants.sea_waves).height;
   const double f = s.weight;
   return (1 - f) * g_lo + f * g_hi - x * x / (2 * EARTH_RADIUS);
+}
+
+// |PA - G| + |PB - G|, each the square root of its sum of squares.
+double reflected_length(point pa, point pb, point g) {
+  const double ay = pa.y - g.y, ax = pa.x - g.x, by = pb.y - g.y, bx = pb.x - g.x;
+  return std::sqrt(ay * ay + ax * ax) + std::sqrt(by * by + bx * bx);
 }
 
 }  // namespace
@@ -66,6 +80,7 @@ two_ray_result two_ray_field(double ha, double xa, double hb, double xb, double 
                          EARTH_RADIUS;
   if (horizon < std::fabs(xa - xb)) return out;
 
+  const bool calm = calm_sea(env);
   const point pa = cartesian(xa, ha);
   const point pb = cartesian(xb, hb);
   const int m = terrain_points(env);
@@ -99,7 +114,7 @@ two_ray_result two_ray_field(double ha, double xa, double hb, double xb, double 
     double top = -1e20;
     for (int i = 0; i < ns; ++i) {
       const double x = start + i * step;
-      const point g = cartesian(x, search_ground(x, cursor.next(x, true), env));
+      const point g = cartesian(x, search_ground(x, cursor.next(x, true), env, calm));
       starts[i] = cursor.start();
       slopes[i] = (g.y - pa.y) / (std::fabs(pa.x - g.x) + SLOPE_OFFSET);
       lengths[i] = distance(pb, g) + distance(pa, g);
@@ -137,39 +152,37 @@ two_ray_result two_ray_field(double ha, double xa, double hb, double xb, double 
     // xb == xa: every sample is one ground point; keep the whole of [0, 1].
   }
 
-  // Golden-section search of the shortest reflected path over [lo, hi].
+  // Golden-section search of the shortest reflected path over [lo, hi],
+  // down to the rounding of the path length: a coarser stop leaves a phase
+  // error that changes from one receiver height to the next.
   auto length_at = [&](double u) {
     const double x = xa - (xa - xb) * u;
     const int i = last_segment_start_near(x, env.terrain, m, hint_lo, hint_hi);
-    const point g = cartesian(x, search_ground(x, segment_at(x, i, env.terrain, m, true), env));
-    return distance(pa, g) + distance(pb, g);
+    const point g = cartesian(x, search_ground(x, segment_at(x, i, env.terrain, m, true), env, calm));
+    return reflected_length(pa, pb, g);
   };
-  const double tol = std::min(TOLERANCE_WAVELENGTHS * lambda, TOLERANCE_MAX);
   double a = lo;
   double b = hi;
   double c = a + GOLDEN_LOW * (b - a);
   double d = a + GOLDEN_HIGH * (b - a);
   double fc = length_at(c);
   double fd = length_at(d);
-  double last = fd;
-  for (int it = 0; it < GOLDEN_ITERATIONS; ++it) {
-    double latest;
+  // The re-used interior points may fall out of order near the end, which
+  // inverts the bracket and ends the search too.
+  for (int it = 0; it < GOLDEN_ITERATIONS && b - a > GOLDEN_WIDTH; ++it) {
     if (fc < fd) {
       b = d;
       d = c;
       fd = fc;
       c = a + GOLDEN_LOW * (b - a);
-      latest = fc = length_at(c);
+      fc = length_at(c);
     } else {
       a = c;
       c = d;
       fc = fd;
       d = a + GOLDEN_HIGH * (b - a);
-      latest = fd = length_at(d);
+      fd = length_at(d);
     }
-    const double change = std::fabs(latest - last);
-    last = latest;
-    if (change < tol && b - a < tol) break;
   }
   const double xs = xa - (xa - xb) * a;
 
@@ -219,6 +232,24 @@ two_ray_result two_ray_field(double ha, double xa, double hb, double xb, double 
   }
   out.reflected = gamma * complex(0, -1) * (divergence * ETA0 * k * reflect) * path;
   return out;
+}
+
+double ray_amplitude(double lambda, double gain) {
+  return lambda * std::sqrt(std::fabs(gain) / SIXTY_PI_SQUARED);
+}
+
+double zenith_angle(double dy, double dx) {
+  const double a = 90 - std::atan2(dy, dx) * 45 / 0.7853981633974483;
+  return std::clamp(a, 0.0, 180.0);
+}
+
+complex antenna_field(double tx_height, double x, double z, double frequency_mhz,
+                      int polarisation, const environment& env, two_ray_workspace& ws) {
+  const double lambda = 300 / frequency_mhz;
+  const two_ray_result r = two_ray_field(tx_height, 0, z, x, frequency_mhz, polarisation, env, ws);
+  const double g_d = pattern_gain(zenith_angle(z - tx_height, x + RANGE_OFFSET), env);
+  const double g_r = pattern_gain(zenith_angle(-(z + tx_height), x + RANGE_OFFSET), env);
+  return ray_amplitude(lambda, g_d) * r.direct + ray_amplitude(lambda, g_r) * r.reflected;
 }
 
 }  // namespace zorvan

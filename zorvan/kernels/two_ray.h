@@ -36,4 +36,17 @@ struct two_ray_result {
 two_ray_result two_ray_field(double ha, double xa, double hb, double xb, double frequency_mhz,
                              int polarisation, const environment& env, two_ray_workspace& ws);
 
+// Source amplitude of a ray leaving an antenna of power gain `gain`.
+double ray_amplitude(double lambda, double gain);
+
+// Angle from the zenith (degrees, within [0, 180]) of a ray that rises dy
+// over the horizontal distance dx.
+double zenith_angle(double dy, double dx);
+
+// Field of the antenna at height tx_height over range 0 at (x, z): the two
+// rays of two_ray_field, each weighted by the antenna amplitude of its
+// departure angle (x is offset by 1e-12 m in the angles).
+complex antenna_field(double tx_height, double x, double z, double frequency_mhz,
+                      int polarisation, const environment& env, two_ray_workspace& ws);
+
 }  // namespace zorvan

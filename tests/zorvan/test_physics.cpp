@@ -1,0 +1,188 @@
+// The marched field over a smooth sea against closed-form fields: the two
+// rays in the line of sight, smooth-Earth diffraction beyond the horizon;
+// its independence of the output grid and the smoothness of the starting
+// profile.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <ostream>
+#include <vector>
+
+#include "driver.h"
+#include "march.h"
+#include "march_fixtures.h"
+#include "point_loss.h"
+#include "sea_references.h"
+
+namespace zorvan {
+namespace {
+
+using testing::EFFECTIVE_RADIUS;
+
+// Smooth sea (4 S/m, permittivity 70), 0.118 M-units per metre, no duct.
+inputs sea(double ht, int polarisation, double f, double max_range, double max_height, int nr,
+           int nc) {
+  inputs in = testing::sea_path(ht, f, 0, max_range, max_height, nr, nc);
+  in.polarisation = polarisation;
+  return in;
+}
+
+// The march as the driver sizes it, on range planes range_step apart when
+// given, with the loss of each plane and output height against the
+// driver's reference.
+struct marched_sea {
+  inputs in;
+  environment env;
+  march_output out;
+  complex reference;
+
+  explicit marched_sea(const inputs& i, double range_step = 0) : in(i), env(build_environment(i)) {
+    const march_sizes sizes = size_march(in, env);
+    march_settings s = settings_for(in, sizes);
+    if (range_step > 0) {
+      s.range_step = range_step;
+      s.plane_capacity = static_cast<int>(in.max_range / range_step) + 3;
+    }
+    march_field(s, env, out);
+    const point_context ctx(in.tx_height, in.frequency_mhz, in.polarisation, sizes.height_step, env);
+    reference = ctx.reference;
+  }
+  double range(int plane) const { return out.plane_ranges[static_cast<std::size_t>(plane - 1)]; }
+  double height(int q) const { return (q - 1) * in.max_height / (in.height_count - 1); }
+  double loss(int plane, int q) const { return loss_of(out.field(plane, q), reference); }
+};
+
+// Largest deviation over a set of points, and where it occurred.
+struct worst_point {
+  double value = 0, x = 0, z = 0;
+  int count = 0;
+  void add(double diff, double at_x, double at_z) {
+    ++count;
+    if (std::fabs(diff) > std::fabs(value)) value = diff, x = at_x, z = at_z;
+  }
+};
+std::ostream& operator<<(std::ostream& o, const worst_point& w) {
+  return o << w.count << " points, worst " << w.value << " dB at x " << w.x << " m, z " << w.z << " m";
+}
+
+struct sea_case {
+  double f, ht;
+  int polarisation;
+};
+
+const char* name_of(int polarisation) { return polarisation == 2 ? "V" : "H"; }
+
+// In the line of sight the field at the planes follows the direct ray plus
+// the sea-reflected ray over the effective Earth, away from the nulls of the
+// interference: within 1 dB for horizontal, 2 dB for vertical polarisation.
+TEST(SeaPhysics, LineOfSightFollowsTwoRays) {
+  const std::vector<sea_case> cases = {{10000, 10, 1}, {10000, 10, 2}, {3000, 20, 1}, {3000, 20, 2}};
+  for (const sea_case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.f << " MHz, " << c.ht << " m, " << name_of(c.polarisation));
+    const marched_sea m(sea(c.ht, c.polarisation, c.f, 2500, 30, 5, 7), 25);
+    const testing::two_ray_pattern rays{c.ht, 300 / c.f, EFFECTIVE_RADIUS,
+                                        testing::ground_permittivity(70, 4, c.f), c.polarisation == 2};
+    const double tolerance = c.polarisation == 2 ? 2.0 : 1.0;
+    worst_point worst;
+    for (int i = 1; i <= m.out.plane_count; ++i) {
+      const double x = m.range(i);
+      if (x < 800) continue;
+      for (int q = 2; q <= m.in.height_count; ++q) {
+        const double z = m.height(q);
+        if (!rays.constructive(x, z)) continue;
+        worst.add(m.loss(i, q) - rays.loss(x, z), x, z);
+      }
+    }
+    EXPECT_LE(std::fabs(worst.value), tolerance) << worst;
+    EXPECT_GT(worst.count, 20);
+  }
+}
+
+// Beyond the horizon the field follows smooth-Earth diffraction (the
+// first-term formula of ITU-R P.526) within 3 dB wherever the loss is below
+// 220 dB: no floor from the starting profile carried into the shadow.
+TEST(SeaPhysics, BeyondTheHorizonFollowsSmoothEarthDiffraction) {
+  for (const double f : {1000.0, 3000.0}) {
+    for (const double ht : {10.0, 30.0}) {
+      for (const int polarisation : {1, 2}) {
+        SCOPED_TRACE(::testing::Message() << f << " MHz, " << ht << " m, " << name_of(polarisation));
+        const marched_sea m(sea(ht, polarisation, f, 70000, 30, 5, 4), 500);
+        const testing::smooth_earth_diffraction ref{f, 4, 70, EFFECTIVE_RADIUS, polarisation == 2};
+        worst_point worst;
+        for (int q = 2; q <= m.in.height_count; ++q) {
+          const double z = m.height(q);
+          const double horizon = std::sqrt(2 * EFFECTIVE_RADIUS * ht) + std::sqrt(2 * EFFECTIVE_RADIUS * z);
+          for (int i = 1; i <= m.out.plane_count; ++i) {
+            const double x = m.range(i);
+            const double expected = ref.loss(x, ht, z);
+            if (x < 1.15 * horizon || expected >= 220) continue;
+            worst.add(m.loss(i, q) - expected, x, z);
+          }
+        }
+        EXPECT_LE(std::fabs(worst.value), 3.0) << worst;
+        EXPECT_GT(worst.count, 20);
+      }
+    }
+  }
+}
+
+// The loss at given points does not depend on how high the output grid
+// reaches (which sets the domain of the march): within 0.2 dB at the heights
+// and planes both grids share, beyond the horizon and, away from the nulls
+// of the interference, in the line of sight.
+TEST(SeaPhysics, LossIndependentOfTheOutputGrid) {
+  for (const int polarisation : {1, 2}) {
+    SCOPED_TRACE(name_of(polarisation));
+    const testing::two_ray_pattern rays{10, 0.1, EFFECTIVE_RADIUS, testing::ground_permittivity(70, 4, 3000),
+                                        polarisation == 2};
+    const marched_sea low(sea(10, polarisation, 3000, 60000, 30, 5, 7), 500);
+    const marched_sea high(sea(10, polarisation, 3000, 60000, 120, 5, 25), 500);
+    ASSERT_EQ(low.out.plane_count, high.out.plane_count);
+    worst_point worst;
+    for (int i = 1; i <= low.out.plane_count; ++i) {
+      ASSERT_EQ(low.range(i), high.range(i));
+      const double x = low.range(i);
+      if (x < 2000) continue;
+      for (int q = 2; q <= low.in.height_count; ++q) {
+        const double z = low.height(q);
+        ASSERT_EQ(z, high.height(q));
+        const double a = low.loss(i, q), b = high.loss(i, q);
+        const double horizon = std::sqrt(2 * EFFECTIVE_RADIUS * 10) + std::sqrt(2 * EFFECTIVE_RADIUS * z);
+        if (a >= 220 || (x < horizon && !rays.constructive(x, z))) continue;
+        worst.add(a - b, x, z);
+      }
+    }
+    EXPECT_LE(std::fabs(worst.value), 0.2) << worst;
+    EXPECT_GT(worst.count, 100);
+  }
+}
+
+// The reflected ray of the starting profile is smooth in height: the
+// reflection point is found to the rounding of the path length, so the
+// phase carries no noise from one sample to the next (fourth differences
+// below 1e-4 rad, where a search stopped at a fraction of a wavelength
+// leaves tenths of a radian).
+TEST(SeaPhysics, StartingProfileReflectedPhaseIsSmooth) {
+  for (const int polarisation : {1, 2}) {
+    SCOPED_TRACE(name_of(polarisation));
+    const inputs in = sea(10, polarisation, 10000, 80000, 60, 5, 13);
+    const environment env = build_environment(in);
+    two_ray_workspace ws;
+    const double dz = 0.015;  // lambda / 2, as the march samples it
+    std::vector<double> step;  // phase increments between samples
+    complex last;
+    for (int j = 1; j <= 3000; ++j) {
+      const double z = (j - 0.5) * dz;
+      const complex r = two_ray_field(10, 0, z, 2000, 10000, polarisation, env, ws).reflected;
+      if (j > 1) step.push_back(std::arg(r / last));
+      last = r;
+    }
+    double worst = 0;
+    for (std::size_t j = 3; j < step.size(); ++j)
+      worst = std::max(worst, std::fabs(step[j] - 3 * step[j - 1] + 3 * step[j - 2] - step[j - 3]));
+    EXPECT_LT(worst, 1e-4);
+  }
+}
+
+}  // namespace
+}  // namespace zorvan
