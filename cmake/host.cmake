@@ -1,5 +1,6 @@
 # Finds the host whose extension API the MEX functions are built for and
-# provides radioprop_add_mex(NAME SOURCES... LINK libs... HELP file.m).
+# provides radioprop_add_mex(NAME SOURCES... LINK libs... HELP file.m), used by
+# the list of functions in cmake/mex_functions.cmake.
 # Octave (mkoctfile) is preferred; MATLAB's own mex is used when Octave is absent
 # or RADIOPROP_HOST is MATLAB.
 
@@ -29,6 +30,13 @@ if(RADIOPROP_HOST_KIND STREQUAL "NONE" AND
 endif()
 message(STATUS "MEX host: ${RADIOPROP_HOST_KIND}")
 
+# The installed toolbox: the functions, their help files and the examples in
+# one folder below the install prefix, for addpath.
+set(RADIOPROP_INSTALL_DIR "radioprop" CACHE STRING
+    "Folder below the install prefix for the functions, help files and examples")
+# Every MEX function, built by the target radioprop_mex.
+add_custom_target(radioprop_mex)
+
 function(radioprop_add_mex name)
   cmake_parse_arguments(ARG "" "HELP" "SOURCES;LINK" ${ARGN})
   if(RADIOPROP_HOST_KIND STREQUAL "OCTAVE")
@@ -45,7 +53,11 @@ function(radioprop_add_mex name)
     return()
   endif()
   set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY "${RADIOPROP_MEX_DIR}")
+  add_dependencies(radioprop_mex ${name})
+  set_property(GLOBAL APPEND PROPERTY RADIOPROP_MEX_FUNCTIONS ${name})
+  install(TARGETS ${name} LIBRARY DESTINATION "${RADIOPROP_INSTALL_DIR}")
   if(ARG_HELP)
     configure_file(${ARG_HELP} "${RADIOPROP_MEX_DIR}/${name}.m" COPYONLY)
+    install(FILES ${ARG_HELP} DESTINATION "${RADIOPROP_INSTALL_DIR}" RENAME ${name}.m)
   endif()
 endfunction()

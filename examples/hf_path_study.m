@@ -32,7 +32,7 @@ function result = hf_path_study(outdir, opts)
   s.tx_height = 0;       % height of the transmitter (km)
   s.elevations = 3:3:60; % launch elevations (degrees)
   s.frequencies = [6 10 16]; % wave frequencies (MHz)
-  s.drawn_every = 2;     % the ray picture draws every second elevation
+  s.drawn_every = 2;     % the ray picture draws every second elevation (1: all)
   s.preview_dir = '';    % folder for a small copy of the main picture ('' for none)
   % ---------------------------------------------------------------------------
   if nargin > 1
@@ -89,9 +89,15 @@ function result = hf_path_study(outdir, opts)
   fig = offscreen_figure(1000, 300 * nf + 60);
   for i = 1:nf
     subplot(nf, 1, i);
-    mine = rays([rays.frequency] == s.frequencies(i));
-    mine = mine(1:s.drawn_every:end);
-    heading = sprintf('%g MHz, %d rays at %g to %g deg', s.frequencies(i), numel(mine), ...
+    traced = rays([rays.frequency] == s.frequencies(i));
+    mine = traced(1:s.drawn_every:end);
+    if numel(mine) < numel(traced)
+      shown = sprintf('%d of %d rays (every %s elevation)', numel(mine), numel(traced), ...
+                      ordinal(s.drawn_every));
+    else
+      shown = sprintf('%d rays', numel(mine));
+    end
+    heading = sprintf('%g MHz, %s, %g to %g deg', s.frequencies(i), shown, ...
                       min([mine.elevation]), max([mine.elevation]));
     if i == 1
       heading = [heading, ': ', path_text];
@@ -180,4 +186,13 @@ function name = month_name(m)
   names = {'January', 'February', 'March', 'April', 'May', 'June', 'July', ...
            'August', 'September', 'October', 'November', 'December'};
   name = names{m};
+end
+
+function text = ordinal(n)
+  suffixes = {'st', 'nd', 'rd'};
+  if mod(n, 100) >= 11 && mod(n, 100) <= 13 || mod(n, 10) < 1 || mod(n, 10) > 3
+    text = sprintf('%dth', n);
+  else
+    text = sprintf('%d%s', n, suffixes{mod(n, 10)});
+  end
 end

@@ -1,7 +1,7 @@
 function varargout = run_study(outdir, grid_size, docs_dir)
 % RUN_STUDY  The example propagation study: an HF path, an HF link and a microwave path.
 %
-%   run_study(outdir)            the full study (a few minutes)
+%   run_study(outdir)            the full study (about ten seconds)
 %   run_study(outdir, 'small')   the same on small grids, for a quick check
 %   run_study(outdir, 'full', 'docs')  also writes small copies of the
 %                                main pictures into the folder docs
@@ -72,11 +72,17 @@ function varargout = run_study(outdir, grid_size, docs_dir)
           m.range_count, m.height_count, m.duct_height, mw.time_duct);
   fprintf('  Zorvan  %d ranges x %d heights, no duct    %8.3f s\n', ...
           m.range_count, m.height_count, mw.time_none);
+  deep = false;
   for k = 1:numel(mw.rx_columns)
     c = mw.rx_columns(k);
-    fprintf('          at %g m and %g km: %.1f dB with the duct, %.1f dB without\n', ...
+    fprintf('          at %g m and %g km: %s with the duct, %s without\n', ...
             (c - 1) * m.max_height / (m.height_count - 1), m.path_length / 1000, ...
-            mw.loss_duct(end, c), mw.loss_none(end, c));
+            loss_text(mw.loss_duct(end, c)), loss_text(mw.loss_none(end, c)));
+    deep = deep || any([mw.loss_duct(end, c), mw.loss_none(end, c)] >= DEEP_LOSS);
+  end
+  if deep
+    fprintf('          (*: %g dB or more, below what the loss grid resolves: read it as "at least")\n', ...
+            DEEP_LOSS);
   end
   fprintf('Files in %s:\n', outdir);
   all_files = [struct2cell(hf.files); struct2cell(link.files); struct2cell(mw.files)];
@@ -88,4 +94,18 @@ function varargout = run_study(outdir, grid_size, docs_dir)
   if nargout > 0
     varargout{1} = struct('hf', hf, 'mw', mw, 'link', link);
   end
+end
+
+function text = loss_text(loss_db)
+  % A loss with a mark where it is too deep to be meaningful.
+  text = sprintf('%.1f dB', loss_db);
+  if loss_db >= DEEP_LOSS
+    text = [text, '*'];
+  end
+end
+
+function db = DEEP_LOSS()
+  % Near the 246 dB cap the field is of the order of the 5e-13 floor added
+  % in the logarithm, which shifts the loss by more than 1 dB.
+  db = 230;
 end

@@ -14,7 +14,7 @@ build="$here/build"
 mkdir -p "$build"
 cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release >"$build.configure.log" 2>&1 ||
   { cat "$build.configure.log"; exit 1; }
-cmake --build "$build" -j "$jobs" --target Pellac plasma Zorvan
+cmake --build "$build" -j "$jobs" --target radioprop_mex
 mkdir -p "$out"
 docs=${RADIOPROP_DOCS_DIR:-}
 [ -z "$docs" ] || { mkdir -p "$docs"; docs=$(cd "$docs" && pwd); }

@@ -7,6 +7,13 @@
 %   of the direct and the ground-reflected ray over the curved Earth. The
 %   antenna is isotropic and the sea surface flat.
 %
+%   Threads: the march runs on RADIOPROP_THREADS threads when that
+%   environment variable is set (a positive integer, at most 4096; anything
+%   else is an error naming it), otherwise on every core. The result is the
+%   same to the last bit for every thread count. It is read at each call:
+%   setenv('RADIOPROP_THREADS', '4') before the call, or set it before
+%   Octave or MATLAB starts.
+%
 %   Inputs
 %     ht       transmitting antenna height, m, on the datum of the terrain
 %              heights; above the ground at range 0
