@@ -60,14 +60,7 @@ std::vector<double> gateway::values(int k, std::size_t n, const char* what) cons
   const mxArray* a = input(k);
   if (mxGetNumberOfElements(a) < n)
     fail("input " + std::to_string(k) + " must hold at least " + what + " values");
-  const double* data = mxGetPr(a);
-  try {
-    return std::vector<double>(data, data + n);
-  } catch (const std::bad_alloc&) {
-    throw radioprop::out_of_memory("out of memory: the copy of input " + std::to_string(k) +
-                                   " needs " + std::to_string(n) + " values" +
-                                   radioprop::about_gigabytes(8.0 * static_cast<double>(n)));
-  }
+  return radioprop::copy_of_input(mxGetPr(a), n, k);
 }
 
 void gateway::output(int slot, std::size_t m, std::size_t n, const double* data) {

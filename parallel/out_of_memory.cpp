@@ -18,4 +18,13 @@ std::string about_gigabytes(double bytes) {
   return text;
 }
 
+std::vector<double> copy_of_input(const double* data, std::size_t n, int k) {
+  try {
+    return std::vector<double>(data, data + n);
+  } catch (const std::bad_alloc&) {
+    throw out_of_memory("out of memory: the copy of input " + std::to_string(k) + " needs " +
+                        std::to_string(n) + " values" + about_gigabytes(8.0 * static_cast<double>(n)));
+  }
+}
+
 }  // namespace radioprop

@@ -1,9 +1,11 @@
 // Storage a call cannot have, with what needed it and how much.
 #pragma once
 
+#include <cstddef>
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace radioprop {
 
@@ -20,6 +22,10 @@ class out_of_memory : public std::bad_alloc {
 
 // " (about X GB)" for a byte count, to about three figures.
 std::string about_gigabytes(double bytes);
+
+// The n values at data, copied for a call from its input k; storage the
+// copy cannot have is out of memory, naming the input and the count.
+std::vector<double> copy_of_input(const double* data, std::size_t n, int k);
 
 // A count held as a double, as a whole number ("16777217"), or in three
 // figures from 1e15 on ("1.51e+62").

@@ -128,7 +128,7 @@ march_settings settings_for(const inputs& in, const march_sizes& sizes) {
 }
 
 std::vector<double> loss_grid_driver(const inputs& in, const environment& env,
-                                     const radioprop::interrupt_poll& interrupt) {
+                                     const radioprop::interrupt_poll& interrupt, unsigned threads) {
   const int Nr = in.range_count;
   const int Nc = in.height_count;
   if (Nr < 2 || Nc < 2) throw std::invalid_argument("loss_grid_driver: Nr and Nc must be at least 2");
@@ -164,7 +164,7 @@ std::vector<double> loss_grid_driver(const inputs& in, const environment& env,
   march_settings settings = settings_for(in, sizes);
   settings.interrupt = interrupt;
   try {
-    march_field(settings, env, marched);
+    march_field(settings, env, marched, threads > 0 ? threads : work_pool::default_threads());
   } catch (const radioprop::out_of_memory&) {
     throw;
   } catch (const std::bad_alloc&) {

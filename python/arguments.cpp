@@ -1,0 +1,165 @@
+#include "arguments.h"
+
+#include <cmath>
+#include <limits>
+
+#include "out_of_memory.h"
+
+namespace radioprop_python {
+
+namespace {
+constexpr long MOST_THREADS = 4096;  // as for RADIOPROP_THREADS
+
+std::string input_name(int k) { return "input " + std::to_string(k); }
+}  // namespace
+
+real_array real_input(py::handle obj, const std::string& not_real) {
+  if (!obj || obj.is_none()) fail(not_real);
+  py::array a;
+  try {
+    a = py::array::ensure(obj);
+  } catch (const py::error_already_set&) {
+    fail(not_real);
+  }
+  if (!a) {
+    PyErr_Clear();
+    fail(not_real);
+  }
+  // Only kinds that convert to float64 without losing a part: bool, signed
+  // and unsigned integers, floats.
+  const char kind = a.dtype().kind();
+  if (kind != 'b' && kind != 'i' && kind != 'u' && kind != 'f') fail(not_real);
+  auto converted = real_array::ensure(a);
+  if (!converted) {
+    PyErr_Clear();
+    fail(not_real);
+  }
+  return converted;
+}
+
+py::handle arguments::at(int k) const {
+  if (k < 1 || static_cast<std::size_t>(k) > args_.size()) return py::handle();
+  return args_[static_cast<std::size_t>(k - 1)];
+}
+
+double arguments::scalar(int k) const {
+  // Plain Python numbers need no array.
+  if (k >= 1 && static_cast<std::size_t>(k) <= args_.size()) {
+    PyObject* obj = args_[static_cast<std::size_t>(k - 1)].ptr();
+    if (PyFloat_CheckExact(obj)) return PyFloat_AS_DOUBLE(obj);
+    if (PyLong_CheckExact(obj)) {
+      // as numpy converts it: nearest double; too large for one is not real
+      const double v = PyLong_AsDouble(obj);
+      if (v == -1.0 && PyErr_Occurred()) {
+        PyErr_Clear();
+        fail(input_name(k) + " must be a real double matrix");
+      }
+      return v;
+    }
+  }
+  const auto a = real_input(at(k), input_name(k) + " must be a real double matrix");
+  if (a.size() < 1) fail(input_name(k) + " must not be empty");
+  return a.data()[0];
+}
+
+double arguments::finite(int k, const char* name, const char* unit) const {
+  const double v = scalar(k);
+  if (!std::isfinite(v))
+    fail(input_name(k) + " (" + name + ") must be a finite number" +
+         (unit ? std::string(" of ") + unit : std::string()));
+  return v;
+}
+
+double arguments::positive(int k, const char* name, const char* unit) const {
+  const double v = scalar(k);
+  if (!(std::isfinite(v) && v > 0.0))
+    fail(input_name(k) + " (" + name + ") must be a positive finite number of " + unit);
+  return v;
+}
+
+std::int32_t arguments::integer(int k) const {
+  const double v = std::trunc(scalar(k));
+  // trunc keeps NaN; the comparisons reject it together with the infinities.
+  if (!(v >= static_cast<double>(std::numeric_limits<std::int32_t>::min()) &&
+        v <= static_cast<double>(std::numeric_limits<std::int32_t>::max())))
+    fail(input_name(k) + " must be a finite number within the 32-bit integer range");
+  return static_cast<std::int32_t>(v);
+}
+
+std::vector<double> arguments::values(int k, std::size_t n, const char* what) const {
+  const auto a = real_input(at(k), input_name(k) + " must be a real double matrix");
+  if (static_cast<std::size_t>(a.size()) < n)
+    fail(input_name(k) + " must hold at least " + what + " values");
+  return radioprop::copy_of_input(a.data(), n, k);
+}
+
+double arguments::single(int k, const std::string& name) const {
+  const auto a = real_input(at(k), name + " must be a real double array");
+  if (a.size() != 1) fail(name + " must be a single number");
+  return a.data()[0];
+}
+
+namespace {
+bool is_vector(const real_array& a) {
+  return a.ndim() <= 1 || (a.ndim() == 2 && (a.shape(0) <= 1 || a.shape(1) <= 1));
+}
+std::vector<double> all_values(const real_array& a) {
+  return std::vector<double>(a.data(), a.data() + a.size());
+}
+}  // namespace
+
+std::vector<double> arguments::vector_of(int k, const std::string& name) const {
+  const auto a = real_input(at(k), name + " must be a real double array");
+  if (!is_vector(a)) fail(name + " must be a vector");
+  return all_values(a);
+}
+
+arguments::matrix_values arguments::matrix(int k, const std::string& name) const {
+  const auto a = real_input(at(k), name + " must be a real double array");
+  if (a.ndim() > 2) fail(name + " must be a matrix");
+  matrix_values m;
+  m.rows = a.ndim() == 2 ? static_cast<std::size_t>(a.shape(0)) : 1;
+  m.cols = a.ndim() == 2 ? static_cast<std::size_t>(a.shape(1))
+                         : static_cast<std::size_t>(a.size());
+  m.values = all_values(a);
+  return m;
+}
+
+int whole_option(const py::object& value, const std::string& name, int low, int high) {
+  const double d = option_scalar(value, name);
+  if (!(d >= low && d <= high && d == std::trunc(d)))
+    fail(name + " must be a whole number from " + std::to_string(low) + " to " + std::to_string(high));
+  return static_cast<int>(d);
+}
+
+double option_scalar(const py::object& value, const std::string& name) {
+  const auto a = real_input(value, name + " must be a real double array");
+  if (a.size() != 1) fail(name + " must be a single number");
+  return a.data()[0];
+}
+
+std::vector<double> option_vector(const py::object& value, const std::string& name) {
+  const auto a = real_input(value, name + " must be a real double array");
+  if (!is_vector(a)) fail(name + " must be a vector");
+  return all_values(a);
+}
+
+unsigned thread_option(const py::object& threads) {
+  if (threads.is_none()) return 0;
+  const auto bad = [] {
+    fail("threads must be a positive integer (at most " + std::to_string(MOST_THREADS) +
+         ") or None");
+  };
+  // bool is an int in Python, but not a thread count.
+  if (PyBool_Check(threads.ptr()) || !PyIndex_Check(threads.ptr())) bad();
+  int overflow = 0;
+  const long n = PyLong_AsLongAndOverflow(threads.ptr(), &overflow);
+  if (n == -1 && PyErr_Occurred()) {
+    PyErr_Clear();
+    bad();
+  }
+  if (overflow != 0 || n < 1 || n > MOST_THREADS) bad();
+  return static_cast<unsigned>(n);
+}
+
+}  // namespace radioprop_python

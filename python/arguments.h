@@ -1,0 +1,79 @@
+// Reading the inputs of a Python call the way the MEX entries read theirs:
+// input k (1-based) is converted to a column-major float64 array, the same
+// checks run in the same order and fail with the same messages.
+#pragma once
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace radioprop_python {
+
+namespace py = pybind11;
+
+// An input that cannot be used; becomes ValueError with this message.
+struct input_error {
+  std::string message;
+};
+
+[[noreturn]] inline void fail(const std::string& message) { throw input_error{message}; }
+
+class arguments {
+ public:
+  explicit arguments(py::args args) : args_(std::move(args)) {}
+
+  // First value of input k; the input must be a non-empty real array.
+  double scalar(int k) const;
+
+  // First value of input k, which must be finite (and above 0 for
+  // positive): otherwise "input k (name) must be a [positive ]finite number
+  // of unit" (no unit part when unit is null).
+  double finite(int k, const char* name, const char* unit) const;
+  double positive(int k, const char* name, const char* unit) const;
+
+  // First value of input k truncated toward zero to a 32-bit integer. NaN,
+  // infinities and values outside the 32-bit range are an input error.
+  std::int32_t integer(int k) const;
+
+  // The first n values of input k, column-major; fewer is an input error
+  // naming `what`, e.g. "input 8 must hold at least nh*nr values"; a copy
+  // that cannot be stored is out of memory, with its size.
+  std::vector<double> values(int k, std::size_t n, const char* what) const;
+
+  // Whole inputs, for the functions that take arrays of any size; `name` is
+  // how errors call the input, e.g. "input 6 (grid)".
+  double single(int k, const std::string& name) const;                  // exactly one value
+  std::vector<double> vector_of(int k, const std::string& name) const;  // a row, a column or empty
+  struct matrix_values {
+    std::size_t rows = 0, cols = 0;
+    std::vector<double> values;  // column-major
+  };
+  matrix_values matrix(int k, const std::string& name) const;  // 1-D arrays are one row
+
+ private:
+  py::handle at(int k) const;
+
+  py::args args_;
+};
+
+using real_array = py::array_t<double, py::array::f_style | py::array::forcecast>;
+
+// obj as a column-major float64 array (bool, integer and float inputs
+// convert; complex, text and objects do not): otherwise the input error
+// `not_real`.
+real_array real_input(py::handle obj, const std::string& not_real);
+
+// The thread count of a threads= keyword: None is 0 (the default count),
+// otherwise a positive integer of at most 4096.
+unsigned thread_option(const py::object& threads);
+
+// Keyword options: a whole number within [low, high], one number, a vector.
+int whole_option(const py::object& value, const std::string& name, int low, int high);
+double option_scalar(const py::object& value, const std::string& name);
+std::vector<double> option_vector(const py::object& value, const std::string& name);
+
+}  // namespace radioprop_python

@@ -1,0 +1,157 @@
+"""plasma, pellac and zorvan from Python: the MEX functions' values to the
+bit, their reading of the inputs, their errors."""
+
+import numpy as np
+import pytest
+
+import radioprop
+from conftest import HILL_LAND, SEA_5KM, run_octave, same_bits
+
+PLASMA_CALLS = [
+    (0, 45, 90, 100, 6, 12, 0, 2, 10, 20, 300),
+    # westward path, time past midnight (hour 25, minute 90), counts truncated
+    (-75.5, -30, 200, 10, 1.9, 25.7, 90.2, 5, 50, 7.9, 40.9),
+    # vectors give their first element; no column
+    ([140, 1], [35, 2], 0, 150, 12, 3, 30, 10, 100, 0, 20),
+]
+# Each ray through the grid of the plasma call before it.
+PELLAC_CALLS = [
+    (0, 20, 10, 2, 10, 20, 300, "grid"),
+    (0, 45, -10, 2, 10, 20, 300, "grid"),          # no phase path and loss
+    (150, 5, 7, 2, 10, 20.9, 300.5, "grid"),       # start high, counts truncated
+]
+ZORVAN_CALLS = [
+    (20, 1, 300, 2, SEA_5KM, 2, [20, 1000], [330, 448], 5000, 100, 21, 11),
+    (30, 2, 1000, 5, HILL_LAND, 4, [0, 50, 100, 1000], [330, 345, 330, 440], 3000, 150, 16, 13),
+    # 0.9 is polarisation 0; a negative conductivity counts as its absolute value
+    (15, 0.9, 500, 2, SEA_5KM * [[1], [1], [-1], [1], [1]], 2, [5, 500], [340, 400],
+     4000, 60, 9, 7),
+]
+
+
+def python_call(name, inputs, grid):
+    inputs = [grid if isinstance(v, str) else v for v in inputs]
+    if name == "Pellac":
+        return list(radioprop.pellac(*inputs))
+    return [getattr(radioprop, name)(*inputs)]
+
+
+def test_bits_equal_to_the_mex_functions():
+    calls = [("plasma", PLASMA_CALLS[0])] + [("Pellac", c) for c in PELLAC_CALLS]
+    calls += [("plasma", c) for c in PLASMA_CALLS[1:]]
+    calls += [("Zorvan", c) for c in ZORVAN_CALLS]
+    expected = run_octave(calls)
+    grid = None
+    for (name, inputs), want in zip(calls, expected):
+        got = python_call(name.lower() if name == "Zorvan" else name, inputs, grid)
+        if name == "plasma":
+            grid = got[0]
+        if name == "Pellac":
+            # k is an int, the arrays are 1-D; MATLAB's are k x 1
+            assert got[0] == want[0][0, 0]
+            got = [np.reshape(got[0], (1, 1))] + [g.reshape(-1, 1) for g in got[1:]]
+        for g, w in zip(got, want):
+            assert same_bits(g, w), (name, inputs)
+
+
+def test_ray_is_a_named_tuple():
+    g = radioprop.plasma(*PLASMA_CALLS[0])
+    r = radioprop.pellac(0, 20, 10, 2, 10, 20, 300, g)
+    k, group, phase, loss, rng, height = r
+    assert k == r.k == len(r.group) == len(rng) and isinstance(k, int)
+    assert (r.group[0], r.range[0], r.height[0]) == (0.0, 0.0, 0.0)
+    assert group is r.group and height is r.height
+
+
+def test_arrays_are_read_column_major():
+    # The same terrain in C order, as a transposed view and as nested lists.
+    args = list(ZORVAN_CALLS[1])
+    want = radioprop.zorvan(*args)
+    for terrain in (np.ascontiguousarray(HILL_LAND), HILL_LAND.T.copy().T, HILL_LAND.tolist()):
+        args[4] = terrain
+        assert same_bits(radioprop.zorvan(*args), want)
+    # A flat vector of 5*M values, point after point, is the same table.
+    args[4] = HILL_LAND.ravel(order="F")
+    assert same_bits(radioprop.zorvan(*args), want)
+    # The plasma grid: pellac reads it column-major whatever its memory order.
+    g = radioprop.plasma(*PLASMA_CALLS[0])
+    r1 = radioprop.pellac(0, 20, 10, 2, 10, 20, 300, g)
+    r2 = radioprop.pellac(0, 20, 10, 2, 10, 20, 300, np.ascontiguousarray(g))
+    assert all(same_bits(a, b) for a, b in zip(r1[1:], r2[1:]))
+
+
+def test_zorvan_threads_do_not_change_the_result():
+    one = radioprop.zorvan(*ZORVAN_CALLS[0], threads=1)
+    for n in (None, 3):
+        assert same_bits(radioprop.zorvan(*ZORVAN_CALLS[0], threads=n), one)
+
+
+GRID = np.ones((6, 4))
+BAD_CALLS = [
+    # (function, inputs, exception, message)
+    ("plasma", (0, 45, 90, 100, 13, 12, 0, 2, 10, 5, 5), ValueError,
+     "input 5 (month) must be between 1 and 12"),
+    ("plasma", (0, 45, 90, 100, 6, 12, 0, 2, 10, 5, 2002), ValueError,
+     "input 11 (nh) must not exceed 2001"),
+    ("plasma", ("x", 45, 90, 100, 6, 12, 0, 2, 10, 5, 5), ValueError,
+     "input 1 must be a real double matrix"),
+    ("plasma", (0, 45, 1j, 100, 6, 12, 0, 2, 10, 5, 5), ValueError,
+     "input 3 must be a real double matrix"),
+    ("plasma", (0, None, 90, 100, 6, 12, 0, 2, 10, 5, 5), ValueError,
+     "input 2 must be a real double matrix"),
+    ("plasma", (0, 45, 90, [], 6, 12, 0, 2, 10, 5, 5), ValueError,
+     "input 4 must not be empty"),
+    ("plasma", (0, 91, 90, 100, 6, 12, 0, 2, 10, 5, 5), ValueError,
+     "input 2 (lat0) must lie between -90 and 90 degrees"),
+    ("plasma", (float("nan"), 45, 90, 100, 6, 12, 0, 2, 10, 5, 5), ValueError,
+     "input 1 (lon0) must be a finite number of degrees"),
+    ("plasma", (0, 45, 90, 100, 6, 12, 0, 2, 10, float("nan"), 5), ValueError,
+     "input 10 must be a finite number within the 32-bit integer range"),
+    ("plasma", (0, 45, 90, 100, 6, 12, 0, 2, 10, 2.0**31, 5), ValueError,
+     "input 10 must be a finite number within the 32-bit integer range"),
+    ("pellac", (0, float("inf"), 10, 2, 10, 4, 6, GRID), ValueError,
+     "input 2 (elev) must be a finite number of degrees"),
+    ("pellac", (0, 20, 10, 0, 10, 4, 6, GRID), ValueError,
+     "input 4 (dh) must be a positive finite number of km"),
+    ("pellac", (0, 20, 10, 2, float("inf"), 4, 6, GRID), ValueError,
+     "input 5 (dr) must be a positive finite number of km"),
+    ("pellac", (0, 20, 10, 2, 10, 3, 6, GRID), ValueError, "input 6 (nr) must be at least 4"),
+    ("pellac", (0, 20, 10, 2, 10, 4, 5, GRID), ValueError, "input 7 (nh) must be at least 6"),
+    ("pellac", (0, 20, 10, 2, 10, 4, 7, GRID), ValueError,
+     "input 8 must hold at least nh*nr values"),
+    ("zorvan", (20, 1, 300, 3, SEA_5KM, 2, [20, 1000], [330, 448], 5000, 100, 21, 11),
+     ValueError, "input 5 must hold at least 5*M values"),
+    ("zorvan", (20, 1, 300, 1, SEA_5KM, 2, [20, 1000], [330, 448], 5000, 100, 21, 11),
+     ValueError, "input 4 (terrain count) must be at least 2"),
+    ("zorvan", (20, 1, 300, 2, SEA_5KM, 3, [20, 1000], [330, 448], 5000, 100, 21, 11),
+     ValueError, "input 7 must hold at least K values"),
+    ("zorvan", (20, 1, 300, 2, SEA_5KM, 2, [20, 1000], [330, 448], 5000, 0, 21, 11),
+     ValueError, "input 10 (zmax) must be a positive finite number of metres"),
+    ("zorvan", (20, 1, -300, 2, SEA_5KM, 2, [20, 1000], [330, 448], 5000, 100, 21, 11),
+     ValueError, "input 3 (f) must be a positive finite number of MHz"),
+    ("zorvan", (20, 1, 300, 2, SEA_5KM, 2, [20, 1000], [330, 448], 5000, 100, 1, 11),
+     ValueError, "input 11 (Nr) must be at least 2"),
+    # the grid is larger than the driver lets a call hold
+    ("zorvan", (20, 1, 300, 2, SEA_5KM, 2, [20, 1000], [330, 448], 5000, 100, 2**20, 2**10),
+     MemoryError, "out of memory: the loss grid needs 1048576 x 1024 values (about 8.6 GB)"),
+]
+
+
+@pytest.mark.parametrize("name, inputs, error, message", BAD_CALLS)
+def test_bad_input_raises_the_mex_message(name, inputs, error, message):
+    with pytest.raises(error) as e:
+        getattr(radioprop, name)(*inputs)
+    assert str(e.value) == message
+
+
+@pytest.mark.parametrize("threads", [0, -1, 4097, 2.5, True, "4"])
+def test_bad_thread_count(threads):
+    with pytest.raises(ValueError, match="threads must be a positive integer"):
+        radioprop.zorvan(*ZORVAN_CALLS[0], threads=threads)
+
+
+@pytest.mark.parametrize("name, count", [("plasma", 10), ("pellac", 9), ("zorvan", 13)])
+def test_wrong_input_count_is_a_type_error(name, count):
+    with pytest.raises(TypeError):
+        getattr(radioprop, name)(*range(count))
+

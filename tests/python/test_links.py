@@ -1,0 +1,116 @@
+"""pellac_fan, pellac_link and sweep.hf_muf from Python."""
+
+import _thread
+import threading
+import time
+
+import numpy as np
+import pytest
+
+import radioprop
+from radioprop import sweep
+from conftest import octave_values, same_bits
+
+PLASMA = (0, 45, 90, 100, 6, 12, 0, 2, 10, 153, 300)
+ELEVATIONS = [5, 10, 20, 30]
+LINK_FREQUENCIES = [4, 8, 12, 16, 20, 24]
+LINK_ELEVATIONS = np.arange(2.0, 42.0, 2.0)
+
+
+@pytest.fixture(scope="module")
+def grid():
+    return radioprop.plasma(*PLASMA)
+
+
+def test_bits_equal_to_the_mex_functions(grid):
+    rays = radioprop.pellac_fan(0, ELEVATIONS, 10, 2, 10, grid, max_hops=3)
+    link = radioprop.pellac_link(0, 1500, LINK_FREQUENCIES, 2, 10, grid,
+                                 elevations=LINK_ELEVATIONS, points=False)
+    fields = ["group", "phase", "loss", "range", "height", "hops"]
+    mode_fields = ["frequency", "hops", "elevation", "group", "phase", "loss", "apex"]
+    values = octave_values(
+        [f"g = plasma({', '.join(map(str, PLASMA))});",
+         f"rays = pellac_fan(0, {ELEVATIONS}, 10, 2, 10, g, struct('max_hops', 3));",
+         f"[modes, muf] = pellac_link(0, 1500, {LINK_FREQUENCIES}, 2, 10, g,"
+         " struct('elevations', 2:2:40, 'points', false));"],
+        [f"rays({i + 1}).{f}" for i in range(len(ELEVATIONS)) for f in fields + ["ending"]]
+        + [f"[modes.{f}]" for f in mode_fields] + ["strcmp({modes.ray}, 'low')", "muf"])
+    values = iter(values)
+    for r in rays:
+        for f in fields:
+            got = getattr(r, f)
+            assert same_bits(got.reshape(-1, 1) if got.ndim == 1 else got, next(values)), f
+        assert r.ending == "".join(map(chr, next(values).astype(int).ravel()))
+    assert link.modes
+    for f in mode_fields:
+        assert same_bits(np.array([[getattr(m, f) for m in link.modes]], float), next(values)), f
+    assert [m.ray == "low" for m in link.modes] == list(next(values).ravel() == 1)
+    assert same_bits(link.muf.reshape(-1, 1), next(values))
+
+
+def test_prescribed_fan_rays_are_pellac_rays(grid):
+    rays = radioprop.pellac_fan(0, ELEVATIONS, 10, 2, 10, grid, mode="prescribed", threads=3)
+    assert [r.elevation for r in rays] == ELEVATIONS
+    for r in rays:
+        one = radioprop.pellac(0, r.elevation, r.frequency, 2, 10, 153, 300, grid)
+        assert all(same_bits(a, b) for a, b in zip(one[1:], (r.group, r.phase, r.loss, r.range,
+                                                             r.height)))
+    again = radioprop.pellac_fan(0, ELEVATIONS, 10, 2, 10, grid, mode="prescribed", threads=1)
+    assert all(same_bits(a.height, b.height) for a, b in zip(rays, again))
+
+
+@pytest.mark.parametrize("call, message", [
+    (lambda g: radioprop.pellac_fan(0, [10], 10, 2, 10, g[:5]),
+     "input 6 (grid) must be at least 6 x 4 (heights x ranges), not 5 x 153"),
+    (lambda g: radioprop.pellac_fan(0, [[1, 2], [3, 4]], 10, 2, 10, g),
+     "input 2 (elev) must be a vector"),
+    (lambda g: radioprop.pellac_fan([0, 1], [10], 10, 2, 10, g),
+     "input 1 (hs) must be a single number"),
+    (lambda g: radioprop.pellac_fan(0, [10], 10, 2, 10, np.where(g > 5, np.nan, g)),
+     "input 6 (grid) must hold finite plasma frequencies (MHz)"),
+    (lambda g: radioprop.pellac_fan(0, [10], 10, 2, 10, g, mode="fast"),
+     "mode must be 'precise' or 'prescribed', not 'fast'"),
+    (lambda g: radioprop.pellac_fan(0, [10], 10, 2, 10, g, max_hops=0),
+     "max_hops must be a whole number from 1 to 10"),
+    (lambda g: radioprop.pellac_link(0, 2000, [10], 2, 10, g),
+     "D must be a finite ground range above 0 and at most the grid's (nr - 1) * dr = 1520 km"),
+    (lambda g: radioprop.pellac_link(0, 1500, [10], 2, 10, g, hops=[4], max_hops=3),
+     "hops must hold whole numbers from 1 to max_hops (3)"),
+])
+def test_bad_input_raises_the_mex_message(grid, call, message):
+    with pytest.raises(ValueError) as e:
+        call(grid)
+    assert str(e.value).startswith(message)
+
+
+def test_ctrl_c_stops_a_long_fan(grid):
+    # A fan that takes seconds; a simulated Ctrl-C after a moment.
+    elevations = np.linspace(1, 80, 4000)
+    timer = threading.Timer(0.3, _thread.interrupt_main)
+    finished = []
+    start = time.perf_counter()
+    timer.start()
+    with pytest.raises(KeyboardInterrupt):
+        radioprop.pellac_fan(0, elevations, 10, 2, 10, grid, threads=2)
+        finished.append(time.perf_counter() - start)
+        time.sleep(5)  # the interrupt still comes, here
+    timer.cancel()
+    assert not finished and time.perf_counter() - start < 3
+
+
+def test_hf_muf_is_the_link_muf_per_task(grid):
+    settings = dict(frequencies=[4, 10, 16, 22, 28], elevations=LINK_ELEVATIONS)
+    ds = sweep.hf_muf([(0, 45, 90, 1500)], months=[6], hours=[12, 0], ssn=[100], hops=(1, 2),
+                      client="serial", **settings)
+    assert ds.muf.dims == ("path", "month", "hour", "ssn", "hops")
+    assert list(ds.hops.values) == [1, 2] and float(ds.distance[0]) == 1500
+    # The noon grid of this path is the fixture's grid.
+    link = radioprop.pellac_link(0, 1500, settings["frequencies"], 2, 10, grid, hops=[1, 2],
+                                 max_hops=2, elevations=LINK_ELEVATIONS, points=False, threads=1)
+    assert same_bits(ds.muf.sel(path=0, month=6, hour=12, ssn=100).values, link.muf)
+    at_muf = radioprop.pellac_link(0, 1500, [link.muf[0]], 2, 10, grid, hops=[1], max_hops=2,
+                                   elevations=LINK_ELEVATIONS, points=False, muf=False).modes
+    low = [m.group for m in at_muf if m.ray == "low"] or [m.group for m in at_muf]
+    assert float(ds.group.sel(path=0, month=6, hour=12, ssn=100)) == low[0]
+    # Night: a lower MUF than noon.
+    assert np.all(ds.muf.sel(hour=0).values < ds.muf.sel(hour=12).values)

@@ -1,0 +1,64 @@
+"""A sweep against a scheduler and two workers started as separate
+processes on 127.0.0.1, stopped at the end."""
+
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+import pytest
+
+from radioprop import sweep
+from conftest import RADIALS, SETTINGS
+
+
+def _dask_command(name):
+    """`dask scheduler` or the older `dask-scheduler`, beside this interpreter."""
+    bin_dir = os.path.dirname(sys.executable)
+    if os.path.exists(os.path.join(bin_dir, "dask")):
+        return [os.path.join(bin_dir, "dask"), name]
+    legacy = os.path.join(bin_dir, "dask-" + name)
+    if os.path.exists(legacy):
+        return [legacy]
+    pytest.skip("no dask scheduler command beside " + sys.executable)
+
+
+def test_scheduler_and_two_worker_processes(serial):
+    with tempfile.TemporaryDirectory() as tmp:
+        info = os.path.join(tmp, "scheduler.json")
+        quiet = dict(stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, cwd=tmp)
+        processes = [subprocess.Popen(
+            _dask_command("scheduler") + ["--host", "127.0.0.1", "--port", "0",
+                                          "--no-dashboard", "--scheduler-file", info], **quiet)]
+        try:
+            deadline = time.monotonic() + 60
+            while not os.path.exists(info):
+                assert processes[0].poll() is None, "the scheduler stopped"
+                assert time.monotonic() < deadline, "the scheduler did not start"
+                time.sleep(0.1)
+            time.sleep(0.2)  # the file is written in one go, but let it land
+            with open(info) as f:
+                address = json.load(f)["address"]
+            processes.append(subprocess.Popen(
+                _dask_command("worker") + [address, "--nworkers", "2", "--nthreads", "1",
+                                           "--host", "127.0.0.1", "--no-dashboard",
+                                           "--local-directory", tmp], **quiet))
+            from distributed import Client
+            with Client(address, timeout=60) as client:
+                client.wait_for_workers(2, timeout=60)
+                assert len(client.scheduler_info()["workers"]) == 2
+                on_workers = sweep.coverage(RADIALS, client=client, **SETTINGS)
+                # the address alone reaches the same cluster
+                by_address = sweep.coverage(RADIALS, client=address, **SETTINGS)
+            assert on_workers.identical(serial) and by_address.identical(serial)
+        finally:
+            for p in reversed(processes):
+                p.terminate()
+            for p in reversed(processes):
+                try:
+                    p.wait(timeout=30)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+                    p.wait()
