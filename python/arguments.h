@@ -26,6 +26,9 @@ class arguments {
  public:
   explicit arguments(py::args args) : args_(std::move(args)) {}
 
+  // An input error with this message (the readers shared with the MEX entries).
+  [[noreturn]] static void fail(const std::string& message) { radioprop_python::fail(message); }
+
   // First value of input k; the input must be a non-empty real array.
   double scalar(int k) const;
 
