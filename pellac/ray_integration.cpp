@@ -55,7 +55,7 @@ constexpr int MAX_ATTEMPTS = 4;
 void stages(const double* y, int m, double h, double f2, plasma_probe& medium,
             double (&k)[6][RAY_STATE_MAX]) {
   using c = fehlberg;
-  double z[RAY_STATE_MAX];
+  double z[RAY_STATE_MAX] = {};  // m of them are set before each use
   const double* k1 = k[0];
   double* k2 = k[1];
   double* k3 = k[2];
