@@ -24,14 +24,7 @@ void link_entry(host::gateway& g, int nlhs, int nrhs, const mxArray* prhs[], mxA
     const host::option_struct o(prhs[6], "opts", {"mode", "threads", "max_hops", "points", "hops",
                                                   "elevations", "tolerance"});
     pellac::mex::read_fan_options(o, options.fan);
-    if (o.has("hops")) {
-      options.hops.clear();
-      for (double n : o.vector("hops")) {
-        if (!(n >= 1.0 && n <= 10.0 && n == static_cast<double>(static_cast<int>(n))))
-          host::gateway::fail("opts.hops must hold whole numbers from 1 to 10");
-        options.hops.push_back(static_cast<int>(n));
-      }
-    }
+    if (o.has("hops")) options.hops = pellac::checked_hops<host::gateway>(o.vector("hops"), "opts.hops");
     if (o.has("elevations")) options.elevations = o.vector("elevations");
     if (o.has("tolerance")) options.tolerance = o.scalar("tolerance");
   }

@@ -1,5 +1,7 @@
 #include "arguments.h"
 
+#include "threads.h"
+
 #include <cmath>
 #include <limits>
 
@@ -145,7 +147,9 @@ std::vector<double> option_vector(const py::object& value, const std::string& na
 }
 
 unsigned thread_option(const py::object& threads) {
-  if (threads.is_none()) return 0;
+  // The environment is read here, with the GIL held: os.environ writes
+  // from other Python threads hold it too.
+  if (threads.is_none()) return radioprop::thread_count();
   const auto bad = [] {
     fail("threads must be a positive integer (at most " + std::to_string(MOST_THREADS) +
          ") or None");

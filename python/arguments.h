@@ -70,8 +70,9 @@ using real_array = py::array_t<double, py::array::f_style | py::array::forcecast
 // `not_real`.
 real_array real_input(py::handle obj, const std::string& not_real);
 
-// The thread count of a threads= keyword: None is 0 (the default count),
-// otherwise a positive integer of at most 4096.
+// The thread count of a threads= keyword: None is the default count
+// (RADIOPROP_THREADS, else every core), otherwise a positive integer of at
+// most 4096.
 unsigned thread_option(const py::object& threads);
 
 // Keyword options: a whole number within [low, high], one number, a vector.

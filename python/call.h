@@ -53,6 +53,8 @@ class python_interrupt {
   python_interrupt& operator=(const python_interrupt&) = delete;
 
   radioprop::interrupt_poll poll() { return radioprop::interrupt_poll(&ask, this); }
+  // The poll has taken a signal that is still to be raised.
+  bool pending() const { return type_ != nullptr; }
   // With the GIL held: raise what the signal handlers raised, or
   // KeyboardInterrupt when there is nothing.
   [[noreturn]] void raise();
@@ -73,11 +75,29 @@ void remember_main_thread();
 // Runs body() with the GIL held and turns the failures of a call into Python
 // exceptions: bad input ValueError with its message, out of memory
 // MemoryError, an interrupted core KeyboardInterrupt (or what the signal
-// handler raised), other failures RuntimeError.
+// handler raised), other failures RuntimeError. A signal the poll has taken
+// goes first, whatever else the call ended with: it is never lost.
 template <class Body>
 auto guarded(Body&& body, python_interrupt* interrupt = nullptr) -> decltype(body()) {
+  const auto raise_pending = [interrupt] {
+    if (interrupt != nullptr && interrupt->pending()) interrupt->raise();
+  };
   try {
-    return body();
+    try {
+      if constexpr (std::is_void_v<decltype(body())>) {
+        body();
+        raise_pending();
+      } else {
+        auto result = body();
+        raise_pending();
+        return result;
+      }
+    } catch (const py::error_already_set&) {
+      throw;
+    } catch (...) {
+      raise_pending();
+      throw;
+    }
   } catch (const input_error& e) {
     throw py::value_error(e.message);
   } catch (const radioprop::interrupted&) {

@@ -15,44 +15,26 @@
 #include "call.h"
 #include "fan.h"
 #include "link.h"
+#include "ray_inputs.h"
 #include "links.h"
 
 namespace radioprop_python {
 namespace {
 
-// A grid step (km): positive and finite.
 double step_input(const arguments& a, int k, const std::string& name) {
-  const double step = a.single(k, name);
-  if (!(std::isfinite(step) && step > 0.0)) fail(name + " must be a positive finite number of km");
-  return step;
+  return pellac::checked_step<arguments>(a.single(k, name), name);
 }
 
-// The nh x nr plasma-frequency matrix (its shape gives nh and nr), finite values.
 pellac::density_grid grid_input(const arguments& a, int k, const std::string& name, double dh,
                                 double dr) {
   arguments::matrix_values m = a.matrix(k, name);
-  constexpr std::size_t most = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
-  if (m.rows < static_cast<std::size_t>(pellac::MIN_GRID_ROWS) ||
-      m.cols < static_cast<std::size_t>(pellac::MIN_GRID_COLUMNS))
-    fail(name + " must be at least 6 x 4 (heights x ranges), not " + std::to_string(m.rows) + " x " +
-         std::to_string(m.cols));
-  if (m.rows > most || m.cols > most) fail(name + " has more than 2^31 - 1 rows or columns");
-  for (double v : m.values)
-    if (!std::isfinite(v)) fail(name + " must hold finite plasma frequencies (MHz)");
-  const pellac::grid_geometry geo{0.0, dh, dr, static_cast<std::int32_t>(m.cols),
-                                  static_cast<std::int32_t>(m.rows)};
-  return pellac::density_grid(std::move(m.values), geo);
+  return pellac::checked_grid<arguments>(std::move(m.values), m.rows, m.cols, name, dh, dr);
 }
 
 pellac::fan_options fan_options_of(const std::string& mode, const py::object& threads,
                                    const py::object& max_hops, bool points) {
   pellac::fan_options f;
-  if (mode == "precise")
-    f.mode = pellac::stepping::precise;
-  else if (mode == "prescribed")
-    f.mode = pellac::stepping::prescribed;
-  else
-    fail("mode must be 'precise' or 'prescribed', not '" + mode + "'");
+  f.mode = pellac::checked_mode<arguments>(mode, "mode");
   f.threads = thread_option(threads);
   f.max_hops = whole_option(max_hops, "max_hops", 1, pellac::MAX_HOPS);
   f.points = points;
@@ -126,14 +108,7 @@ py::object link_call(py::args args, const std::string& mode, const py::object& t
     const pellac::density_grid grid = grid_input(a, 6, "input 6 (grid)", dh, dr);
     pellac::link_options options;
     options.fan = fan_options_of(mode, threads, max_hops, points);
-    if (!hops.is_none()) {
-      options.hops.clear();
-      for (double n : option_vector(hops, "hops")) {
-        if (!(n >= 1.0 && n <= 10.0 && n == static_cast<double>(static_cast<int>(n))))
-          fail("hops must hold whole numbers from 1 to 10");
-        options.hops.push_back(static_cast<int>(n));
-      }
-    }
+    if (!hops.is_none()) options.hops = pellac::checked_hops<arguments>(option_vector(hops, "hops"), "hops");
     if (!elevations.is_none()) options.elevations = option_vector(elevations, "elevations");
     if (!tolerance.is_none()) options.tolerance = option_scalar(tolerance, "tolerance");
     options.muf = muf;

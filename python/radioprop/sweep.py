@@ -209,7 +209,9 @@ def hf_muf(paths, months, hours, ssn, hops=(1, 2, 3), *, minute=0, frequencies=N
 
     One task per path, month, hour and sunspot number: plasma along the
     path, then pellac_link at the receiver range. Returns a Dataset with
-      muf(path, month, hour, ssn, hops)  MHz, NaN where no mode exists
+      muf(path, month, hour, ssn, hops)  MHz, NaN where no mode exists; the
+                                         highest scanned frequency where it has
+                                         a mode too (read it as "at least")
       group(path, month, hour, ssn)      km, group path of the one-hop mode
                                          at the one-hop MUF (NaN without one)
     and the path's lon0, lat0, azimuth and distance as coordinates.
@@ -226,6 +228,8 @@ def hf_muf(paths, months, hours, ssn, hops=(1, 2, 3), *, minute=0, frequencies=N
         if len(p) != 4:
             raise ValueError(f"path {n} must be (lon0, lat0, azimuth, ground range), not {p}")
     months, hours, ssn = list(months), list(hours), list(ssn)
+    if any(float(h) != int(h) for h in hops):
+        raise ValueError(f"hops must be whole numbers, not {list(hops)}")
     hops = [int(h) for h in hops]
     if not (paths and months and hours and ssn and hops):
         raise ValueError("paths, months, hours, ssn and hops must not be empty")

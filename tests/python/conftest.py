@@ -53,14 +53,17 @@ def octave_values(lines, expressions):
         pytest.skip("needs the Octave build of the MEX functions")
     with tempfile.TemporaryDirectory() as tmp:
         out = os.path.join(tmp, "out.bin")
-        code = [f"addpath('{mex_dir}');"] + list(lines) + [f"fid = fopen('{out}', 'w');"]
+        # Folders reach Octave through the environment, never as code.
+        code = ["addpath(getenv('RADIOPROP_MEX_DIR'));"] + list(lines) + \
+            ["fid = fopen(getenv('RADIOPROP_OCTAVE_OUT'), 'w');"]
         for e in expressions:
             code.append(f"v = double({e}); fwrite(fid, [size(v, 1) size(v, 2)], 'double');"
                         " fwrite(fid, v, 'double');")
         code.append("fclose(fid);")
         subprocess.run([octave, "--no-gui", "--norc", "--quiet", "--no-history",
                         "--no-window-system", "--eval", "\n".join(code)],
-                       check=True, timeout=120)
+                       check=True, timeout=120,
+                       env=dict(os.environ, RADIOPROP_OCTAVE_OUT=out))
         data = np.fromfile(out, dtype=np.float64)
     values, pos = [], 0
     for _ in expressions:

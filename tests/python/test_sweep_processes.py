@@ -34,13 +34,15 @@ def test_scheduler_and_two_worker_processes(serial):
                                           "--no-dashboard", "--scheduler-file", info], **quiet)]
         try:
             deadline = time.monotonic() + 60
-            while not os.path.exists(info):
+            address = None
+            while address is None:
                 assert processes[0].poll() is None, "the scheduler stopped"
                 assert time.monotonic() < deadline, "the scheduler did not start"
-                time.sleep(0.1)
-            time.sleep(0.2)  # the file is written in one go, but let it land
-            with open(info) as f:
-                address = json.load(f)["address"]
+                try:
+                    with open(info) as f:
+                        address = json.load(f)["address"]
+                except (FileNotFoundError, json.JSONDecodeError, KeyError):
+                    time.sleep(0.1)  # not there yet, or still being written
             processes.append(subprocess.Popen(
                 _dask_command("worker") + [address, "--nworkers", "2", "--nthreads", "1",
                                            "--host", "127.0.0.1", "--no-dashboard",
