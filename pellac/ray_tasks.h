@@ -3,7 +3,9 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
+#include <thread>
 
 #include "interrupt_poll.h"
 #include "work_pool.h"
@@ -30,17 +32,17 @@ struct stop_state {
 
 // task(i, poll) for i = 0 .. n - 1. A stop request or a failing task stops
 // the other threads at their next ray or poll; a stop then throws
-// radioprop::interrupted, a failure is rethrown.
+// radioprop::interrupted, a failure is rethrown. The caller's poll is asked
+// on the calling thread only, also once its own rays are done and workers
+// are still tracing.
 template <class Task>
 void run_tasks(radioprop::work_pool& pool, std::size_t n, const radioprop::interrupt_poll& poll,
                Task&& task) {
   stop_state stop{&poll};
   std::atomic<std::size_t> next{0};
   const unsigned parts = static_cast<unsigned>(n < pool.threads() ? (n > 0 ? n : 1) : pool.threads());
-  pool.for_parts(parts, [&](unsigned part, unsigned) {
-    const radioprop::interrupt_poll mine =
-        part == 0 ? radioprop::interrupt_poll(stop_state::ask_caller, &stop)
-                  : radioprop::interrupt_poll(stop_state::ask_flag, &stop);
+  std::atomic<unsigned> workers_tracing{parts - 1};
+  const auto rays = [&](const radioprop::interrupt_poll& mine) {
     try {
       for (;;) {
         if (mine.requested()) return;
@@ -51,6 +53,20 @@ void run_tasks(radioprop::work_pool& pool, std::size_t n, const radioprop::inter
     } catch (...) {
       stop.flag.store(true, std::memory_order_relaxed);
       throw;
+    }
+  };
+  pool.for_parts(parts, [&](unsigned part, unsigned) {
+    if (part == 0) {
+      const radioprop::interrupt_poll mine(stop_state::ask_caller, &stop);
+      rays(mine);
+      while (workers_tracing.load(std::memory_order_acquire) > 0 && !mine.requested())
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    } else {
+      struct leaving {
+        std::atomic<unsigned>& count;
+        ~leaving() { count.fetch_sub(1, std::memory_order_release); }
+      } done{workers_tracing};
+      rays(radioprop::interrupt_poll(stop_state::ask_flag, &stop));
     }
   });
   if (stop.flag.load(std::memory_order_relaxed)) throw radioprop::interrupted();

@@ -15,6 +15,9 @@ function test_interrupt()
     % About 90000 rays, and a link search over 1250 frequencies.
     'pellac_fan', 'r = pellac_fan(0, 1:0.001:89, 10, 1, 10, 5 * ones(2000, 400))', ...
                   'r = pellac_fan(0, [10 20], 10, 2, 10, zeros(12, 6))'
+    % One ray climbing for minutes after the calling thread's own rays are done.
+    'pellac_fan', 'r = pellac_fan(1e5, [-90 * ones(1, 21) 90], 10, 1e15, 1e15, zeros(6, 4), struct(''threads'', 2, ''max_hops'', 1))', ...
+                  'r = pellac_fan(0, [10 20], 10, 2, 10, zeros(12, 6))'
     'pellac_link', 'm = pellac_link(0, 3000, 5:0.02:30, 1, 10, 5 * ones(2000, 400))', ...
                    'm = pellac_link(0, 50, 10, 2, 10, zeros(12, 6))'
   };
