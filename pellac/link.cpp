@@ -22,18 +22,20 @@ const char* branch_name(ray_branch branch) { return branch == ray_branch::low ? 
 
 namespace {
 
-constexpr double NOT_LANDED = std::numeric_limits<double>::quiet_NaN();
 constexpr double BEYOND = std::numeric_limits<double>::infinity();
 constexpr int REFINE_ITERATIONS = 200;
 constexpr double MUF_RESOLUTION = 0.01;  // MHz
 constexpr double MIN_TOLERANCE = 1e-6;   // km
 
 // Landing range of hop n minus D: +inf when the ray leaves by the far edge
-// first (it would land beyond D), NaN when it leaves through the top.
+// or through the top first. A ray that escapes lands nowhere, and the high
+// ray's range grows without bound as its elevation nears penetration, so
+// the escape counts as beyond D: the high ray between the last landing and
+// the first escaping elevation is bracketed too.
 double miss(const traced_ray& ray, int n, double distance) {
   if (static_cast<int>(ray.hops.size()) >= n)
     return ray.hops[static_cast<std::size_t>(n - 1)].ground_range - distance;
-  return ray.ending == ray_ending::edge ? BEYOND : NOT_LANDED;
+  return BEYOND;  // fewer than n hops: it left by the edge or the top
 }
 
 // A sign change of the miss between two scanned elevations.

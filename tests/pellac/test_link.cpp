@@ -81,11 +81,8 @@ TEST(Link, ModesAndMufOfAQuasiParabolicLayerMatchTheClosedForm) {
       for (const link_mode& m : r.modes)
         if (m.frequency == fk && m.hops == n) found.push_back(&m);
       SCOPED_TRACE(::testing::Message() << fk << " MHz, " << n << " hops");
-      // Both rays where the scan brackets them; the high ray of the lowest
-      // frequencies lies within 0.25 degree of penetration and is missed.
-      if (fk >= 13.0 || n == 2) {
-        ASSERT_EQ(found.size(), exact.size());
-      }
+      // Both rays, also a high ray within 0.25 degree of penetration.
+      ASSERT_EQ(found.size(), exact.size());
       expected += found.size();
       for (const link_mode* m : found) {
         const exact_mode* best = nullptr;
