@@ -157,7 +157,6 @@ double rkf45_precise_step(double& tau, double* y, double& step, double h_max, do
     const bool last = attempts >= PRECISE_MAX_ATTEMPTS || h <= PRECISE_MIN_STEP;
     if (err <= 1.0 || last) {
       double next = h * clamped(0.9 * std::pow(err, -0.2), 0.2, 5.0);
-      if (err == 0.0) next = h * 5.0;
       if (rejected && next > h) next = h;
       if (next < PRECISE_MIN_STEP) next = PRECISE_MIN_STEP;
       step = next;
