@@ -8,8 +8,13 @@ unsigned work_pool::default_threads() { return thread_count(); }
 
 work_pool::work_pool(unsigned threads) : failures_(std::max(threads, 1u)) {
   const unsigned n = std::max(threads, 1u);
-  workers_.reserve(n - 1);
-  for (unsigned i = 1; i < n; ++i) workers_.emplace_back([this, i] { work(i); });
+  try {
+    workers_.reserve(n - 1);
+    for (unsigned i = 1; i < n; ++i) workers_.emplace_back([this, i] { work(i); });
+  } catch (const std::exception&) {
+    // The system gives no more threads (or no room for their list): carry on
+    // with those it gave; results do not depend on the count.
+  }
 }
 
 work_pool::~work_pool() {

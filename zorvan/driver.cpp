@@ -168,6 +168,12 @@ std::vector<double> loss_grid_driver(const inputs& in, const environment& env,
   } catch (const radioprop::out_of_memory&) {
     throw;
   } catch (const std::bad_alloc&) {
+    // Once the samples are known, their profiles, spectra and weights are
+    // the large storage, about 20 complex values a sample.
+    if (marched.sample_count > 0)
+      throw radioprop::out_of_memory("out of memory: the march needs " +
+                                     radioprop::whole_number(marched.sample_count) + " samples a plane" +
+                                     radioprop::about_gigabytes(marched.sample_count * 320.0));
     throw radioprop::out_of_memory(march_text);
   }
 

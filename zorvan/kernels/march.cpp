@@ -24,6 +24,7 @@ constexpr double MAX_PLANE_LOSS = 260.0;  // dB
 constexpr double JUMP_RANGE = 9.999999747378752e-05;   // m: two points closer than this form a jump
 constexpr double JUMP_IMPEDANCE = 0.009999999776482582;
 constexpr double PLANE_MERGE = 0.009999999776482582;   // m
+constexpr std::size_t POLL_BLOCK = std::size_t{1} << 16;  // samples of two-ray work between polls
 
 // What the ground reflection weights of a step depend on. Equal bits give
 // equal weights, so over uniform ground they are computed once.
@@ -344,9 +345,13 @@ void march_field(const march_settings& s, const environment& env, march_output& 
     out.plane_ground[slot] = hg;
 
     if (i == 1) {
-      // Starting profile: direct and ground-reflected rays.
-      pool.for_parts(pool.threads(), [&](unsigned part, unsigned parts) {
-        for (std::size_t j = Nz * part / parts + 1; j <= Nz * (part + 1) / parts; ++j) {
+      // Starting profile: direct and ground-reflected rays, in blocks with a
+      // poll between them (a profile of millions of samples takes seconds).
+      for (std::size_t b = 0; b < Nz; b += POLL_BLOCK) {
+        if (b > 0) s.interrupt.check();
+        const std::size_t n = std::min(Nz - b, POLL_BLOCK);
+        pool.for_parts(pool.threads(), [&](unsigned part, unsigned parts) {
+          for (std::size_t j = b + n * part / parts + 1; j <= b + n * (part + 1) / parts; ++j) {
           const double z = (static_cast<double>(j) - 0.5) * dz;
           const two_ray_result r = two_ray_field(s.tx_height, 0.0, z, xi, s.frequency_mhz,
                                                  s.polarisation, env, two_ray_ws[part]);
@@ -357,6 +362,7 @@ void march_field(const march_settings& s, const environment& env, march_output& 
           field_out[j - 1] = f;
         }
       });
+      }
     } else {
       const double xp = out.plane_ranges[slot - 1];
       const double D = xi - xp;
@@ -422,14 +428,23 @@ void march_field(const march_settings& s, const environment& env, march_output& 
       band0 = std::min(Nz, blend_band_index(zone.limit, dz));
       band1 = std::clamp(blend_band_index(zone.ray_top + zone.blend_width, dz), band0, Nz);
     }
-    pool.for_parts(pool.threads(), [&](unsigned part, unsigned parts) {
-      for (const auto& [first, last] : {std::pair{std::size_t{0}, band0}, std::pair{band0, band1},
-                                       std::pair{band1, Nz}}) {
-        const std::size_t n = last - first;
-        blend_and_mask(field_in, field_out, i == 1, xi, zone, grid, rays, two_ray_ws[part],
-                       first + n * part / parts, first + n * (part + 1) / parts);
-      }
-    });
+    // A wide band goes in blocks with a poll between them; the cheap
+    // samples go with the first.
+    for (std::size_t b = band0;; b += POLL_BLOCK) {
+      if (b > band0) s.interrupt.check();
+      const std::size_t e = std::min(band1, b + POLL_BLOCK);
+      const bool first_block = b == band0;
+      pool.for_parts(pool.threads(), [&](unsigned part, unsigned parts) {
+        for (const auto& [first, last] : {std::pair{std::size_t{0}, first_block ? band0 : 0},
+                                         std::pair{b, e},
+                                         std::pair{first_block ? band1 : Nz, Nz}}) {
+          const std::size_t n = last - first;
+          blend_and_mask(field_in, field_out, i == 1, xi, zone, grid, rays, two_ray_ws[part],
+                         first + n * part / parts, first + n * (part + 1) / parts);
+        }
+      });
+      if (e >= band1) break;
+    }
 
     // Output heights, interpolated linearly between the two nearest samples.
     for (std::size_t q = 0; q < Nc; ++q) {
