@@ -85,8 +85,13 @@ function check_outputs(name, args, out)
       ok = isempty(out) || (isstruct(out{1}) && (numel(out) < 2 || isvector(out{2}) || isempty(out{2})));
     case 'Zorvan'
       L = out{1};
+      % NaN only over a ground of no conductivity and no permittivity.
+      v = double(args{5}(:));
+      v = v(1:5 * fix(min(numel(v), 5 * fix(args{4}(1))) / 5));
+      T = reshape(v, 5, []);
+      bare = any(T(3, :) == 0 & T(4, :) == 0);
       ok = all(size(L) == fix([args{11}(1) args{12}(1)])) && ...
-           all(isnan(L(:)) | (L(:) >= 0 & L(:) <= 246) | L(:) == 260);
+           all((bare & isnan(L(:))) | (L(:) >= 0 & L(:) <= 246) | L(:) == 260);
   end
   if ~ok
     error('%s: outputs of the wrong shape or range for:\n%s', name, describe(args));
