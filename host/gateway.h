@@ -100,19 +100,17 @@ void run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], int inputs_
     result = detail::outcome::internal_error;
     std::string(e.what()).copy(message, sizeof message - 1);
   }
+  // A termination request the poll met goes on, whatever the call ended with.
+  detail::rethrow_host_request();
   switch (result) {
     case detail::outcome::ok:
-      detail::rethrow_host_request();
       return;
     case detail::outcome::interrupted:
       detail::finish_interrupt();
       detail::raise("interrupted");
     case detail::outcome::out_of_memory:
-      detail::rethrow_host_request();
       detail::raise("out of memory: the problem needs more storage than can be allocated");
     default:
-      // A termination request the poll met goes on, whatever the call ended with.
-      detail::rethrow_host_request();
       detail::raise(message);
   }
 }

@@ -2,9 +2,7 @@
 // the stepping options.
 #pragma once
 
-#include <cmath>
 #include <cstdint>
-#include <limits>
 #include <string>
 
 #include "fan.h"
