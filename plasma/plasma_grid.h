@@ -7,6 +7,7 @@
 
 #include "column_profile.h"
 #include "interrupt_poll.h"
+#include "model_options.h"
 
 namespace plasma {
 
@@ -49,6 +50,7 @@ struct grid_request {
   int nh;     // rows, 0..2001
   double dh;  // km
   double h0;  // km, height of row 1
+  model_options options;
 };
 
 // Fills grid (nh x nr doubles, column-major, MHz). Rows beyond nh are not
