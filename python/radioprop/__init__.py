@@ -305,6 +305,16 @@ class Link(NamedTuple):
     muf: Array
 
 
+def _fan_keywords(mode: Any, **flags: Any) -> None:
+    """The keywords the extension takes as a text and as truth values:
+    otherwise a ValueError here, not the extension's signature."""
+    if not isinstance(mode, str):
+        raise ValueError(f"mode must be 'precise' or 'prescribed', not {mode!r}")
+    for name, value in flags.items():
+        if not isinstance(value, (bool, np.bool_)):
+            raise ValueError(f"{name} must be True or False, not {value!r}")
+
+
 def pellac_fan(hs: Number, elev: npt.ArrayLike, f: npt.ArrayLike, dh: Number, dr: Number,
                grid: npt.ArrayLike, *, mode: str = "precise", threads: Optional[int] = None,
                max_hops: int = 10, points: bool = True) -> list[FanRay]:
@@ -346,6 +356,7 @@ def pellac_fan(hs: Number, elev: npt.ArrayLike, f: npt.ArrayLike, dh: Number, dr
     >>> rays = radioprop.pellac_fan(0, np.arange(1, 60.5, 0.5), 10, 1, 5, g)
     >>> [r.hops[0, 0] for r in rays if len(r.hops)]   # first-hop ranges, km
     """
+    _fan_keywords(mode, points=points)
     return [FanRay(*r) for r in _radioprop.pellac_fan(
         hs, elev, f, dh, dr, grid, mode=mode, threads=threads, max_hops=max_hops,
         points=points)]
@@ -397,6 +408,7 @@ def pellac_link(hs: Number, D: Number, f: npt.ArrayLike, dh: Number, dr: Number,
     >>> modes, muf = radioprop.pellac_link(0, 1500, np.arange(2, 30, 0.1), 1, 5, g)
     >>> radioprop.plot.ionogram(modes, muf, hops=(1, 2, 3))
     """
+    _fan_keywords(mode, points=points, muf=muf)
     modes, mufs = _radioprop.pellac_link(
         hs, D, f, dh, dr, grid, mode=mode, threads=threads, max_hops=max_hops, points=points,
         hops=hops, elevations=elevations, tolerance=tolerance, muf=muf)
