@@ -82,7 +82,8 @@ def rays(grid: npt.ArrayLike, dh: float, dr: float, traced: Sequence[Any], *,
                       extent=(-dr / 2, far + dr / 2, -dh / 2, top + dh / 2))
     elevations = [getattr(r, "elevation", None) for r in traced]
     by_elevation = bool(traced) and all(e is not None for e in elevations)
-    colours = elevation_colours(elevations) if by_elevation else np.ones((len(traced), 3))
+    colours = (elevation_colours([float(e) for e in elevations if e is not None])
+               if by_elevation else np.ones((len(traced), 3)))
     for r, c in zip(traced, colours):
         label = f"{r.elevation:g} deg" if by_elevation else None
         ax.plot(r.range, r.height, "-", color=c, linewidth=1.2, label=label)

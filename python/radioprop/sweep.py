@@ -53,8 +53,9 @@ def _cores() -> int:
 
 
 @contextlib.contextmanager
-def _open_client(client: ClientLike, workers: Optional[int]) -> Iterator[Optional[Client]]:
-    """The Dask client a sweep runs on, or None for the serial loop."""
+def _open_client(client: ClientLike, workers: Optional[int]) -> Iterator[Any]:
+    """The Dask client a sweep runs on, or None for the serial loop (distributed
+    has no type information: Any)."""
     if isinstance(client, str) and client == "serial":
         yield None
         return

@@ -3,12 +3,22 @@
 import numpy as np
 import numpy.typing as npt
 
+import xarray as xr
+
 import radioprop
+from radioprop import plot, sweep
 
 
 def first_hop_ranges(grid: npt.NDArray[np.float64]) -> list[float]:
     rays = radioprop.pellac_fan(0, np.arange(5.0, 40.0, 5.0), 10, 2, 10, grid, max_hops=2)
     return [float(r.hops[0, 0]) for r in rays if len(r.hops)]
+
+
+def day_of_mufs() -> xr.Dataset:
+    """Not run by the test: only its types are checked."""
+    ds = sweep.hf_muf((0, 45, 90, 2000), months=6, hours=range(24), ssn=100, client="serial")
+    plot.muf_hours(ds.muf.sel(path=0, month=6, ssn=100))
+    return ds
 
 
 def main() -> None:
