@@ -53,6 +53,9 @@ _MANY_PLASMA = ("for several values call plasma once per value, or use "
                 "radioprop.sweep.hf_muf (paths, months, hours, sunspot numbers)")
 _MANY_PELLAC = ("for several launches use radioprop.pellac_fan (elevations and "
                 "frequencies as vectors)")
+_MANY_STARTS = "for several start heights call pellac_fan once per height"
+_MANY_LINKS = ("for several links call pellac_link once per link, or use "
+               "radioprop.sweep.hf_muf (many paths)")
 _MANY_ZORVAN = ("for several values call zorvan once per value, or use "
                 "radioprop.sweep.coverage (many radials)")
 
@@ -67,8 +70,8 @@ def _one_value(k: int, name: str, value: Any, instead: str) -> None:
     except (ValueError, TypeError):
         return  # ragged or odd: the core's reader names it
     if a.size > 1:
-        raise ValueError(f"input {k} ({name}) must be one number, not an array of shape "
-                         f"{a.shape} ({a.size} values); {instead}")
+        raise ValueError(f"input {k} ({name}) must be a single number, not an array of "
+                         f"shape {a.shape} ({a.size} values); {instead}")
 
 
 def _one_values(instead: str, values: Sequence[tuple[int, str, Any]]) -> None:
@@ -356,6 +359,7 @@ def pellac_fan(hs: Number, elev: npt.ArrayLike, f: npt.ArrayLike, dh: Number, dr
     >>> rays = radioprop.pellac_fan(0, np.arange(1, 60.5, 0.5), 10, 1, 5, g)
     >>> [r.hops[0, 0] for r in rays if len(r.hops)]   # first-hop ranges, km
     """
+    _one_value(1, "hs", hs, _MANY_STARTS)
     _fan_keywords(mode, points=points)
     return [FanRay(*r) for r in _radioprop.pellac_fan(
         hs, elev, f, dh, dr, grid, mode=mode, threads=threads, max_hops=max_hops,
@@ -408,6 +412,7 @@ def pellac_link(hs: Number, D: Number, f: npt.ArrayLike, dh: Number, dr: Number,
     >>> modes, muf = radioprop.pellac_link(0, 1500, np.arange(2, 30, 0.1), 1, 5, g)
     >>> radioprop.plot.ionogram(modes, muf, hops=(1, 2, 3))
     """
+    _one_values(_MANY_LINKS, [(1, "hs", hs), (2, "D", D)])
     _fan_keywords(mode, points=points, muf=muf)
     modes, mufs = _radioprop.pellac_link(
         hs, D, f, dh, dr, grid, mode=mode, threads=threads, max_hops=max_hops, points=points,

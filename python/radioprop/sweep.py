@@ -154,7 +154,7 @@ def _finite(values: list[float], name: str, unit: str, low: float = -math.inf,
 def _one(value: Any, name: str) -> float:
     values = _values(value, name)
     if len(values) != 1:
-        raise ValueError(f"{name} must be one number, not {len(values)} values")
+        raise ValueError(f"{name} must be a single number, not {len(values)} values")
     return values[0]
 
 

@@ -162,6 +162,10 @@ MANY_VALUES = [
      "input 2 (pol)", (2,), "radioprop.sweep.coverage"),
     ("zorvan", (20, 1, 300, 2, SEA_5KM, 2, [20, 1000], [330, 448], 5000, [50, 100], 21, 11),
      "input 10 (zmax)", (2,), "sweep.coverage"),
+    ("pellac_fan", ([0, 1], [10], 10, 2, 10, GRID), "input 1 (hs)", (2,),
+     "pellac_fan once per height"),
+    ("pellac_link", (0, [500, 1000], [10], 2, 10, GRID), "input 2 (D)", (2,),
+     "radioprop.sweep.hf_muf"),
 ]
 
 
@@ -170,7 +174,7 @@ def test_an_array_for_one_value_is_refused(name, inputs, which, shape, instead):
     with pytest.raises(ValueError) as e:
         getattr(radioprop, name)(*inputs)
     message = str(e.value)
-    assert message.startswith(f"{which} must be one number, not an array of shape {shape}")
+    assert message.startswith(f"{which} must be a single number, not an array of shape {shape}")
     assert instead in message
 
 

@@ -173,7 +173,7 @@ PATH = (0, 45, 90, 1500)
     (dict(ssn=[np.nan]), "ssn must be finite"),
     (dict(hours=[0.01]), "hours and minute must fall on whole minutes"),
     (dict(hours=[]), "hours must not be empty"),
-    (dict(nh=[300, 400]), "nh must be one number, not 2 values"),
+    (dict(nh=[300, 400]), "nh must be a single number, not 2 values"),
     # A sunspot number the model has no ionosphere for: said so, with the task.
     (dict(ssn=[-500]), "path 0, month 6, hour 12, ssn -500: the ionosphere model gives no "
                        "finite plasma frequency"),

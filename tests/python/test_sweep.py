@@ -102,7 +102,7 @@ def test_bad_radials(radials, azimuths, message):
 
 
 @pytest.mark.parametrize("change, message", [
-    (dict(f=[300, 600]), "f must be one number, not 2 values"),
+    (dict(f=[300, 600]), "f must be a single number, not 2 values"),
     (dict(xmax=0), r"xmax must be finite above 0 \(m\), not 0"),
     (dict(nr=1.5), "nr must be whole numbers from 2"),
 ])
