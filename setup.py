@@ -20,7 +20,11 @@ def project_version():
     match = re.search(r"^project\(radioprop VERSION ([0-9.]+)", text, re.MULTILINE)
     if not match:
         sys.exit("setup.py: no version in CMakeLists.txt")
-    return match.group(1)
+    version = match.group(1)
+    # The citation gives the same version (as the Octave package checks).
+    if f'version: "{version}"' not in (HERE / "CITATION.cff").read_text().splitlines():
+        sys.exit(f"setup.py: CITATION.cff does not give version {version}")
+    return version
 
 
 def build_jobs():

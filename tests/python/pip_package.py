@@ -53,7 +53,8 @@ def pip(tmp, *args, **kw):
     # Offline: nothing may come from an index.
     env = dict(os.environ, PIP_NO_INDEX="1", PIP_DISABLE_PIP_VERSION_CHECK="1",
                RADIOPROP_JOBS=os.environ.get("RADIOPROP_JOBS", "2"))
-    env.pop("PYTHONPATH", None)
+    for local in ("PYTHONPATH", "PIP_FIND_LINKS"):
+        env.pop(local, None)
     return subprocess.run([str(tmp / "venv" / "bin" / "pip"), *args], check=True, env=env,
                           capture_output=True, text=True, timeout=800, **kw)
 
