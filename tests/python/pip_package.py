@@ -99,3 +99,20 @@ def test_pip_install_wheel_and_uninstall(place):
     assert gone.returncode != 0 and "No module named 'radioprop'" in gone.stderr
     site = next((tmp / "venv" / "lib").glob("python3*/site-packages"))
     assert not list(site.glob("radioprop*"))
+
+
+def test_what_cmake_install_puts_down_is_listed_and_removed_by_pip(place):
+    tmp, _ = place
+    venv = tmp / "venv"
+    subprocess.run(["cmake", "--install", os.environ["RADIOPROP_BUILD_DIR"], "--prefix",
+                    str(venv)], check=True, capture_output=True, timeout=120)
+    (site,) = venv.glob("lib/python3*/dist-packages")
+    env = dict(os.environ, PYTHONPATH=str(site), PIP_DISABLE_PIP_VERSION_CHECK="1")
+    run = dict(env=env, capture_output=True, text=True, timeout=120, cwd=tmp)
+    listed = subprocess.run([str(venv / "bin" / "pip"), "list"], check=True, **run).stdout
+    assert re.search(rf"^radioprop +{re.escape(radioprop.__version__)}$", listed, re.MULTILINE)
+    imported = subprocess.run([str(venv / "bin" / "python"), "-c", CHECK], **run)
+    assert imported.returncode == 0 and Path(imported.stdout.split()[2]).is_relative_to(site)
+    subprocess.run([str(venv / "bin" / "pip"), "uninstall", "-y", "radioprop"], check=True,
+                   **run)
+    assert not list(site.iterdir())  # the package, its record and the byte code
