@@ -205,6 +205,14 @@ def _radial_loss(ht: float, pol: float, f: float, terrain: npt.NDArray[np.float6
                   xmax, zmax, nr, nc, threads=1)
 
 
+def _is_table(value: Any) -> bool:
+    """One 2-D table of numbers (terrains of different lengths are not one)."""
+    try:
+        return np.asarray(value, dtype=np.float64).ndim == 2
+    except (TypeError, ValueError):
+        return False
+
+
 def _radial_terrains(radials: Any, azimuths: Any
                      ) -> tuple[list[npt.NDArray[np.float64]], npt.NDArray[np.float64]]:
     if isinstance(radials, Mapping):
@@ -212,7 +220,7 @@ def _radial_terrains(radials: Any, azimuths: Any
             raise ValueError("azimuths are the keys of the radials mapping; do not give both")
         azimuths = list(radials.keys())
         radials = list(radials.values())
-    elif np.ndim(radials) == 2:
+    elif _is_table(radials):
         radials = [radials]  # one terrain is one radial
     else:
         radials = list(radials)

@@ -79,6 +79,10 @@ def test_one_terrain_and_one_azimuth_are_taken_as_they_are(serial):
     one = sweep.coverage(HILL_LAND, azimuths=120, client="serial", **SETTINGS)
     assert one.loss.shape == (1, 16, 11)
     assert one.sel(azimuth=120.0).identical(serial.sel(azimuth=120.0))
+    # A list of terrains of different lengths, as nested lists.
+    listed = sweep.coverage([t.tolist() for t in RADIALS.values()], azimuths=list(RADIALS),
+                            client="serial", **SETTINGS)
+    assert listed.identical(serial)
 
 
 def test_local_cluster_of_two_workers_equals_serial(serial, capfd):
