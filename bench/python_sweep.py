@@ -54,7 +54,9 @@ def main():
         parallel = sweep.coverage(terrains, client=client, **SETTINGS)
         t_cluster = time.perf_counter() - t0
 
-    assert np.array_equal(parallel.loss.values, np.stack(serial))
+    # The sweep leaves the ground NaN and flags it.
+    swept = np.where(parallel.ground.values == 1, sweep.GROUND_LOSS, parallel.loss.values)
+    assert np.array_equal(swept, np.stack(serial), equal_nan=True)
     # The best a schedule of these tasks on `workers` idle cores can do:
     # longest first, each to the worker that is free first.
     finish = [0.0] * workers

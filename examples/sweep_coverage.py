@@ -4,22 +4,23 @@
 Each radial is 20 km of terrain: rolling hills that grow with azimuth, and
 a sector of sea to the south-east. sweep.coverage runs Zorvan for every
 radial as one task (a LocalCluster with a worker per core, or the cluster
-given by --client) and the loss at one height is drawn over azimuth and
-range on a polar plot.
+given by --client). Left: the loss at one height above the local ground over
+azimuth and range; right: one radial over range and height, with its hills.
 
     PYTHONPATH=build/python /usr/bin/python3 examples/sweep_coverage.py coverage.png
     ... --client tcp://scheduler:8786     (the same sweep on a cluster)
-    ... --small                           (a coarse grid, seconds)
+    ... --small                           (12 radials on a coarse grid, seconds)
 """
 
 import argparse
 
 import numpy as np
 
-from radioprop import sweep
+from radioprop import plot, sweep
 
 RADIAL_KM = 20.0
 SEA_SECTOR = (100.0, 170.0)  # degrees: the path runs out over the sea
+CUT_RADIAL = 5  # the radial drawn in range and height (50 degrees of 36: high hills)
 
 
 def radials(count, length_m=RADIAL_KM * 1000.0, points=41):
@@ -50,43 +51,39 @@ SETTINGS = dict(f=3000, ht=20, pol=1, levh=[20, 1000], levm=[330, 448],
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("output", nargs="?", default="sweep_coverage.png")
-    parser.add_argument("--client", help="scheduler address, e.g. tcp://host:8786")
-    parser.add_argument("--height", type=float, default=50.0, help="height of the map, m")
+    parser.add_argument("--client", help="scheduler address, e.g. tcp://host:8786, or 'serial'")
+    parser.add_argument("--height", type=float, default=50.0,
+                        help="height of the map above the local ground, m")
     parser.add_argument("--small", action="store_true", help="a coarse grid and a short path")
     args = parser.parse_args()
 
-    settings, length = dict(SETTINGS), RADIAL_KM * 1000.0
+    settings, length, count = dict(SETTINGS), RADIAL_KM * 1000.0, 36
     if args.small:
-        length = 5000.0
-        settings.update(f=1000, xmax=length, zmax=100, nr=51, nc=41)
-        args.height = min(args.height, 100.0)
-    cov = sweep.coverage(radials(36, length), client=args.client, **settings)
-    loss = cov.loss.sel(height=args.height, method="nearest")
-    print(f"{cov.sizes['azimuth']} radials, loss at {float(loss.height):.0f} m: "
+        count = 12
+        length = 3000.0
+        settings.update(f=300, xmax=length, zmax=100, nr=16, nc=11)
+        args.height = min(args.height, 20.0)
+    terrains = radials(count, length)
+    cov = sweep.coverage(terrains, client=args.client, **settings)
+    loss = sweep.loss_above_ground(cov, args.height)
+    print(f"{cov.sizes['azimuth']} radials, loss {args.height:g} m above the ground: "
           f"{float(loss.min()):.1f} to {float(loss.max()):.1f} dB")
 
     import matplotlib
     matplotlib.use("Agg")
     import matplotlib.pyplot as plt
 
-    fig, ax = plt.subplots(figsize=(5.2, 4.4), subplot_kw={"projection": "polar"})
-    ax.set_theta_zero_location("N")
-    ax.set_theta_direction(-1)  # bearings clockwise from north
-    # The first radial again at 360 degrees closes the circle.
-    az = np.radians(np.append(cov.azimuth.values, 360.0))
-    r_km = cov.range.values / 1000.0
-    # 260 dB marks points in the ground: left grey.
-    values = np.where(loss.values >= 260.0, np.nan, loss.values)
-    ax.set_facecolor("0.75")
-    ax.grid(False)
-    mesh = ax.pcolormesh(az, r_km, np.append(values, values[:1], axis=0).T,
-                         cmap="viridis_r", vmin=90, vmax=180, shading="nearest")
-    ax.grid(True, alpha=0.3)
-    ax.set_rticks(np.linspace(0, r_km[-1], 5)[1:])
-    ax.set_rlabel_position(200)
-    ax.set_title(f"Loss at {float(loss.height):.0f} m, {settings['f'] / 1000:g} GHz,"
-                 f" antenna {settings['ht']} m (range km; grey: ground)", fontsize=9)
-    fig.colorbar(mesh, ax=ax, label="loss (dB)", shrink=0.8, pad=0.1)
+    fig = plt.figure(figsize=(10.4, 4.4), constrained_layout=True)
+    left = fig.add_subplot(1, 2, 1, projection="polar")
+    plot.coverage_map(cov, args.height, above_ground=True, ax=left,
+                      title=f"Loss {args.height:g} m above the ground, "
+                            f"{settings['f'] / 1000:g} GHz, antenna {settings['ht']} m\n"
+                            "(range km; grey: ground)")
+    # One radial over the hills, in range and height.
+    az = float(cov.azimuth[CUT_RADIAL])
+    right = fig.add_subplot(1, 2, 2)
+    plot.coverage(cov.loss.sel(azimuth=az), terrains[az], ax=right,
+                  title=f"The radial at {az:g} degrees")
     fig.savefig(args.output, dpi=80)
     print("wrote", args.output)
 

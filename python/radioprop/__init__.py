@@ -8,125 +8,249 @@ pellac_fan, pellac_link
 zorvan   -- one-way propagation loss (dB) over terrain through a refracting,
             ducting troposphere
 sweep    -- many such calls at once on a Dask cluster, as xarray Datasets
+plot     -- matplotlib pictures of grids, rays, coverage and ionograms
 
 The functions take the inputs of the Octave and MATLAB functions of the same
-names, in the same order and units, and give the same values to the bit.
-Every input is read as float64 (lists, numpy arrays and numbers alike);
-where one value is read it is the first, and arrays are read column-major
+names, in the same order and units, and give the same values to the bit;
+every input can also be given by its keyword. Every input is read as float64
+(lists, numpy arrays and numbers alike); arrays are read column-major
 (Fortran order), so a plasma grid or a 5 x M terrain table passes as it is.
-Counts are truncated toward zero. Input that cannot be used raises
-ValueError with the message of the Octave function, running out of memory
-MemoryError. The cores run with the GIL released, so Python threads can run
-calls at once; Ctrl-C stops a long call with KeyboardInterrupt.
+Where one value is read, an array of several values is a ValueError, never a
+silent first element: many launches are one pellac_fan call, many paths,
+hours or radials one sweep. Counts are truncated toward zero. Input that
+cannot be used raises ValueError with the message of the Octave function,
+running out of memory MemoryError. The cores run with the GIL released, so
+Python threads can run calls at once; Ctrl-C stops a long call with
+KeyboardInterrupt.
 """
+
+from __future__ import annotations
 
 import importlib
-from collections import namedtuple
 from dataclasses import dataclass
+from types import ModuleType
+from typing import TYPE_CHECKING, Any, NamedTuple, Optional, Sequence, Union
 
 import numpy as np
+import numpy.typing as npt
 
 from . import _radioprop
+from ._version import __version__
+
+if TYPE_CHECKING:
+    from . import plot, sweep
 
 __all__ = ["plasma", "pellac", "zorvan", "pellac_fan", "pellac_link", "Ray", "FanRay",
-           "LinkMode", "Link", "sweep"]
+           "LinkMode", "Link", "sweep", "plot", "__version__"]
+
+#: One value: a Python or numpy number (a one-element array is read too).
+Number = Union[float, int, np.number[Any], np.bool_]
+#: float64 results of the cores.
+Array = npt.NDArray[np.float64]
+
+# What to use instead of an array where one value is read.
+_MANY_PLASMA = ("for several values call plasma once per value, or use "
+                "radioprop.sweep.hf_muf (paths, months, hours, sunspot numbers)")
+_MANY_PELLAC = ("for several launches use radioprop.pellac_fan (elevations and "
+                "frequencies as vectors)")
+_MANY_STARTS = "for several start heights call pellac_fan once per height"
+_MANY_LINKS = ("for several links call pellac_link once per link, or use "
+               "radioprop.sweep.hf_muf (many paths)")
+_MANY_ZORVAN = ("for several values call zorvan once per value, or use "
+                "radioprop.sweep.coverage (many radials)")
 
 
-def plasma(lon0, lat0, az, R, month, hour, minute, dh, dr, nr, nh):
+def _one_value(k: int, name: str, value: Any, instead: str) -> None:
+    """An input read as one value must hold at most one: otherwise ValueError
+    naming input k, what it holds and what to use instead."""
+    if type(value) is float or type(value) is int:
+        return
+    try:
+        a = np.asarray(value)
+    except (ValueError, TypeError):
+        return  # ragged or odd: the core's reader names it
+    if a.size > 1:
+        raise ValueError(f"input {k} ({name}) must be a single number, not an array of "
+                         f"shape {a.shape} ({a.size} values); {instead}")
+
+
+def _one_values(instead: str, values: Sequence[tuple[int, str, Any]]) -> None:
+    for k, name, value in values:
+        _one_value(k, name, value, instead)
+
+
+def plasma(lon0: Number, lat0: Number, azimuth: Number, ssn: Number, month: Number,
+           hour: Number, minute: Number, dh: Number, dr: Number, nr: Number,
+           nh: Number) -> Array:
     """Plasma frequency (MHz) along one great-circle path.
 
-    Inputs (first value of each):
-      lon0, lat0  degrees  east longitude and latitude of the path origin
-      az          degrees  bearing of the path, clockwise from north
-      R           -        sunspot number
-      month       -        1 to 12
-      hour, minute h, min  universal time
-      dh          km       height step between rows
-      dr          km       ground-range step between columns
-      nr          -        number of columns (ground ranges)
-      nh          -        number of rows (heights), at most 2001
+    Each input is one number; the Octave name is in brackets where it differs.
 
-    Returns an (nh, nr) float64 array: g[i, j] is the plasma frequency at
-    height i*dh km and ground range j*dr km from the origin.
+    Parameters
+    ----------
+    lon0, lat0 : degrees
+        East longitude and latitude of the path origin.
+    azimuth : degrees
+        Bearing of the path, clockwise from north [az].
+    ssn : float
+        Sunspot number [R].
+    month : int
+        1 to 12.
+    hour, minute : h, min
+        Universal time.
+    dh : km
+        Height step between rows.
+    dr : km
+        Ground-range step between columns.
+    nr : int
+        Number of columns (ground ranges).
+    nh : int
+        Number of rows (heights), at most 2001.
 
-    Example:
-      >>> g = radioprop.plasma(0, 45, 90, 100, 6, 12, 0, 2, 10, 200, 300)
-      >>> g.shape
-      (300, 200)
+    Returns
+    -------
+    (nh, nr) float64 array: g[i, j] is the plasma frequency at height i*dh km
+    and ground range j*dr km from the origin.
+
+    Raises
+    ------
+    ValueError
+        For an input that cannot be used, and for an array of several values
+        (for many hours or months use radioprop.sweep.hf_muf).
+
+    Examples
+    --------
+    >>> g = radioprop.plasma(0, 45, 90, 100, 6, 12, 0, 2, 10, 200, 300)
+    >>> g.shape
+    (300, 200)
+    >>> g = radioprop.plasma(lon0=0, lat0=45, azimuth=90, ssn=100, month=6, hour=12,
+    ...                      minute=0, dh=2, dr=10, nr=200, nh=300)
     """
-    return _radioprop.plasma(lon0, lat0, az, R, month, hour, minute, dh, dr, nr, nh)
+    _one_values(_MANY_PLASMA, [(1, "lon0", lon0), (2, "lat0", lat0), (3, "azimuth", azimuth),
+                               (4, "ssn", ssn), (5, "month", month), (6, "hour", hour),
+                               (7, "minute", minute), (8, "dh", dh), (9, "dr", dr),
+                               (10, "nr", nr), (11, "nh", nh)])
+    result: Array = _radioprop.plasma(lon0, lat0, azimuth, ssn, month, hour, minute, dh, dr,
+                                      nr, nh)
+    return result
 
 
-Ray = namedtuple("Ray", ["k", "group", "phase", "loss", "range", "height"])
-Ray.__doc__ = """One traced ray: k points (int) and five arrays of k values each.
+class Ray(NamedTuple):
+    """One traced ray: k points and five arrays of k values each.
 
-group   km  group path of each point
-phase   km  phase path (0 when f < 0)
-loss    dB  spreading loss (0 when f < 0)
-range   km  ground range
-height  km  height; exactly 0 at each ground contact
-"""
+    k       -   number of recorded points
+    group   km  group path of each point
+    phase   km  phase path (0 when f < 0)
+    loss    dB  spreading loss (0 when f < 0)
+    range   km  ground range
+    height  km  height; exactly 0 at each ground contact
+    """
+    k: int
+    group: Array
+    phase: Array
+    loss: Array
+    range: Array
+    height: Array
 
 
-def pellac(hs, elev, f, dh, dr, nr, nh, grid):
+def pellac(hs: Number, elev: Number, f: Number, dh: Number, dr: Number, nr: Number,
+           nh: Number, grid: npt.ArrayLike) -> Ray:
     """One HF ray traced hop by hop through a plasma-frequency grid.
 
-    Inputs:
-      hs     km       start height of the ray above the ground
-      elev   degrees  launch elevation above the horizontal
-      f      MHz      wave frequency; negative: no phase path and loss
-      dh, dr km       height and range steps of the grid
-      nr     -        number of grid columns, at least 4
-      nh     -        number of grid rows, at least 6
-      grid   MHz      nh x nr plasma frequency, as plasma() returns it
-                      (read column-major)
+    Each input but the grid is one number.
 
-    Returns Ray(k, group, phase, loss, range, height). The ray starts at
-    ground range 0 and ends at the top of the grid, at its far edge or at
-    the 10th ground contact.
+    Parameters
+    ----------
+    hs : km
+        Start height of the ray above the ground.
+    elev : degrees
+        Launch elevation above the horizontal (several: radioprop.pellac_fan).
+    f : MHz
+        Wave frequency; negative: no phase path and loss.
+    dh, dr : km
+        Height and range steps of the grid.
+    nr : int
+        Number of grid columns, at least 4.
+    nh : int
+        Number of grid rows, at least 6.
+    grid : array, MHz
+        nh x nr plasma frequency, as plasma() returns it (read column-major).
 
-    Example:
-      >>> g = radioprop.plasma(0, 45, 90, 100, 6, 12, 0, 2, 10, 200, 300)
-      >>> r = radioprop.pellac(0, 20, 10, 2, 10, 200, 300, g)
-      >>> k, group, phase, loss, rng, height = r
-      >>> r.range[-1]        # km
+    Returns
+    -------
+    Ray(k, group, phase, loss, range, height). The ray starts at ground range
+    0 and ends at the top of the grid, at its far edge or at the 10th ground
+    contact.
+
+    Examples
+    --------
+    >>> g = radioprop.plasma(0, 45, 90, 100, 6, 12, 0, 2, 10, 200, 300)
+    >>> r = radioprop.pellac(0, 20, 10, 2, 10, 200, 300, g)
+    >>> k, group, phase, loss, rng, height = r
+    >>> r.range[-1]        # km
     """
+    _one_values(_MANY_PELLAC, [(1, "hs", hs), (2, "elev", elev), (3, "f", f), (4, "dh", dh),
+                               (5, "dr", dr), (6, "nr", nr), (7, "nh", nh)])
     return Ray(*_radioprop.pellac(hs, elev, f, dh, dr, nr, nh, grid))
 
 
-def zorvan(ht, pol, f, M, terrain, K, levh, levm, xmax, zmax, Nr, Nc, *, threads=None):
+def zorvan(ht: Number, pol: Number, f: Number, m: Number, terrain: npt.ArrayLike, k: Number,
+           levh: npt.ArrayLike, levm: npt.ArrayLike, xmax: Number, zmax: Number, nr: Number,
+           nc: Number, *, threads: Optional[int] = None) -> Array:
     """One-way propagation loss (dB) over terrain on a range-height grid.
 
-    Inputs:
-      ht       m        transmitting antenna height on the terrain datum
-      pol      -        1 horizontal, 2 vertical
-      f        MHz      carrier frequency (wavelength 300/f m)
-      M        -        number of terrain points, at least 2
-      terrain  -        5 x M, one column per point in increasing range:
-                        range (m), height (m), conductivity (S/m),
-                        relative permittivity, rms roughness (m)
-      K        -        number of refractivity levels, at least 2
-      levh     m        evaporation-duct height (0: none), then the heights
-                        of levels 2 to K
-      levm     M-units  modified refractivity at each level
-      xmax     m        range of the last row
-      zmax     m        height of the last column
-      Nr, Nc   -        rows (ranges) and columns (heights), at least 2
-      threads  -        threads of the march; None: RADIOPROP_THREADS when
-                        set, else every core. The result does not depend on it.
+    The Octave name is in brackets where it differs.
 
-    Returns an (Nr, Nc) float64 array: L[j, i] at range j*xmax/(Nr-1) and
-    height i*zmax/(Nc-1); 260 on and below the ground.
+    Parameters
+    ----------
+    ht : m
+        Transmitting antenna height on the terrain datum.
+    pol : int
+        1 horizontal, 2 vertical.
+    f : MHz
+        Carrier frequency (wavelength 300/f m).
+    m : int
+        Number of terrain points, at least 2 [M].
+    terrain : array
+        5 x m, one column per point in increasing range: range (m), height
+        (m), conductivity (S/m), relative permittivity, rms roughness (m).
+    k : int
+        Number of refractivity levels, at least 2 [K].
+    levh : array, m
+        Evaporation-duct height (0: none), then the heights of levels 2 to k.
+    levm : array, M-units
+        Modified refractivity at each level.
+    xmax : m
+        Range of the last row.
+    zmax : m
+        Height of the last column.
+    nr, nc : int
+        Rows (ranges) and columns (heights), at least 2 [Nr, Nc].
+    threads : int or None
+        Threads of the march; None: RADIOPROP_THREADS when set, else every
+        core. The result does not depend on it.
 
-    Example (60 km of sea, standard atmosphere):
-      >>> terrain = [[0, 60000], [0, 0], [4, 4], [70, 70], [0, 0]]
-      >>> L = radioprop.zorvan(10, 1, 10000, 2, terrain, 2, [20, 1000],
-      ...                      [330, 448], 60000, 50, 121, 51)
-      >>> L.shape
-      (121, 51)
+    Returns
+    -------
+    (nr, nc) float64 array: L[j, i] at range j*xmax/(nr-1) and height
+    i*zmax/(nc-1); 260 on and below the ground.
+
+    Examples
+    --------
+    60 km of sea, standard atmosphere:
+
+    >>> terrain = [[0, 60000], [0, 0], [4, 4], [70, 70], [0, 0]]
+    >>> L = radioprop.zorvan(10, 1, 10000, 2, terrain, 2, [20, 1000],
+    ...                      [330, 448], 60000, 50, 121, 51)
+    >>> L.shape
+    (121, 51)
     """
-    return _radioprop.zorvan(ht, pol, f, M, terrain, K, levh, levm, xmax, zmax, Nr, Nc,
-                             threads=threads)
+    _one_values(_MANY_ZORVAN, [(1, "ht", ht), (2, "pol", pol), (3, "f", f), (4, "m", m),
+                               (6, "k", k), (9, "xmax", xmax), (10, "zmax", zmax),
+                               (11, "nr", nr), (12, "nc", nc)])
+    result: Array = _radioprop.zorvan(ht, pol, f, m, terrain, k, levh, levm, xmax, zmax, nr,
+                                      nc, threads=threads)
+    return result
 
 
 @dataclass
@@ -143,12 +267,12 @@ class FanRay:
     """
     elevation: float
     frequency: float
-    group: np.ndarray
-    phase: np.ndarray
-    loss: np.ndarray
-    range: np.ndarray
-    height: np.ndarray
-    hops: np.ndarray
+    group: Array
+    phase: Array
+    loss: Array
+    range: Array
+    height: Array
+    hops: Array
     ending: str
 
 
@@ -172,51 +296,81 @@ class LinkMode:
     loss: float
     apex: float
     ray: str
-    range: np.ndarray
-    height: np.ndarray
+    range: Array
+    height: Array
 
 
-Link = namedtuple("Link", ["modes", "muf"])
-Link.__doc__ = """The modes of a link (a list of LinkMode, by frequency, hop count and
-elevation) and, per hop count asked for, its MUF in MHz (an array; NaN where
-no listed frequency has a mode)."""
+class Link(NamedTuple):
+    """The modes of a link (a list of LinkMode, by frequency, hop count and
+    elevation) and, per hop count asked for, its MUF in MHz (an array; NaN
+    where no listed frequency has a mode)."""
+    modes: list[LinkMode]
+    muf: Array
 
 
-def pellac_fan(hs, elev, f, dh, dr, grid, *, mode="precise", threads=None, max_hops=10,
-               points=True):
+def _fan_keywords(mode: Any, **flags: Any) -> None:
+    """The keywords the extension takes as a text and as truth values:
+    otherwise a ValueError here, not the extension's signature."""
+    if not isinstance(mode, str):
+        raise ValueError(f"mode must be 'precise' or 'prescribed', not {mode!r}")
+    for name, value in flags.items():
+        if not isinstance(value, (bool, np.bool_)):
+            raise ValueError(f"{name} must be True or False, not {value!r}")
+
+
+def pellac_fan(hs: Number, elev: npt.ArrayLike, f: npt.ArrayLike, dh: Number, dr: Number,
+               grid: npt.ArrayLike, *, mode: str = "precise", threads: Optional[int] = None,
+               max_hops: int = 10, points: bool = True) -> list[FanRay]:
     """A fan of HF rays through a plasma-frequency grid, on several threads.
 
-    Inputs:
-      hs       km       start height, from 0 up to the grid top
-      elev     degrees  launch elevations, -90 to 90 (a vector)
-      f        MHz      frequencies above 0 (a vector); elev and f have the
-                        same length, or one of them a single value
-      dh, dr   km       height and range steps of the grid
-      grid     MHz      (nh, nr) plasma frequency as plasma() returns it,
-                        at least 6 x 4; its shape gives nh and nr
-    Keywords:
-      mode      'precise' (error control on every state value, exact ground
-                contacts) or 'prescribed' (pellac's stepping: the points equal
-                pellac's to the bit)
-      threads   None: RADIOPROP_THREADS when set, else every core; the
-                result does not depend on it
-      max_hops  ground contacts traced at most, 1 to 10
-      points    False: only the hop records, for speed
+    Parameters
+    ----------
+    hs : km
+        Start height, from 0 up to the grid top.
+    elev : degrees
+        Launch elevations, -90 to 90 (a vector).
+    f : MHz
+        Frequencies above 0 (a vector); elev and f have the same length, or
+        one of them a single value.
+    dh, dr : km
+        Height and range steps of the grid.
+    grid : array, MHz
+        (nh, nr) plasma frequency as plasma() returns it, at least 6 x 4;
+        its shape gives nh and nr.
+    mode : str
+        'precise' (error control on every state value, exact ground
+        contacts) or 'prescribed' (pellac's stepping: the points equal
+        pellac's to the bit).
+    threads : int or None
+        None: RADIOPROP_THREADS when set, else every core; the result does
+        not depend on it.
+    max_hops : int
+        Ground contacts traced at most, 1 to 10.
+    points : bool
+        False: only the hop records, for speed.
 
-    Returns a list of FanRay, one per launch.
+    Returns
+    -------
+    A list of FanRay, one per launch.
 
-    Example:
-      >>> g = radioprop.plasma(0, 45, 90, 100, 6, 12, 0, 1, 5, 400, 600)
-      >>> rays = radioprop.pellac_fan(0, np.arange(1, 60.5, 0.5), 10, 1, 5, g)
-      >>> [r.hops[0, 0] for r in rays if len(r.hops)]   # first-hop ranges, km
+    Examples
+    --------
+    >>> g = radioprop.plasma(0, 45, 90, 100, 6, 12, 0, 1, 5, 400, 600)
+    >>> rays = radioprop.pellac_fan(0, np.arange(1, 60.5, 0.5), 10, 1, 5, g)
+    >>> [r.hops[0, 0] for r in rays if len(r.hops)]   # first-hop ranges, km
     """
+    _one_value(1, "hs", hs, _MANY_STARTS)
+    _fan_keywords(mode, points=points)
     return [FanRay(*r) for r in _radioprop.pellac_fan(
         hs, elev, f, dh, dr, grid, mode=mode, threads=threads, max_hops=max_hops,
         points=points)]
 
 
-def pellac_link(hs, D, f, dh, dr, grid, *, mode="precise", threads=None, max_hops=10,
-                points=True, hops=(1, 2, 3), elevations=None, tolerance=None, muf=True):
+def pellac_link(hs: Number, D: Number, f: npt.ArrayLike, dh: Number, dr: Number,
+                grid: npt.ArrayLike, *, mode: str = "precise", threads: Optional[int] = None,
+                max_hops: int = 10, points: bool = True, hops: npt.ArrayLike = (1, 2, 3),
+                elevations: Optional[npt.ArrayLike] = None, tolerance: Optional[float] = None,
+                muf: bool = True) -> Link:
     """The HF propagation modes from the start point to ground range D.
 
     For each frequency and each hop count, every ray that lands at D after
@@ -224,34 +378,50 @@ def pellac_link(hs, D, f, dh, dr, grid, *, mode="precise", threads=None, max_hop
     (landing range - D) refined on elevation to the tolerance, the ray
     traced once more with its points.
 
-    Inputs:
-      hs, dh, dr, grid   as in pellac_fan
-      D       km    ground range of the receiver, above 0, at most (nr - 1) dr
-      f       MHz   frequencies above 0 (a vector)
-    Keywords: mode, threads, max_hops, points as in pellac_fan, and
-      hops        hop counts sought, whole numbers 1 to max_hops
-      elevations  launch elevations scanned, increasing, degrees
-                  (None: 0.5 to 89.5 in steps of 0.25)
-      tolerance   km, landing within this of D (None: 1e-3)
-      muf         False skips the search for the MUF (Link.muf is empty)
+    Parameters
+    ----------
+    hs, dh, dr, grid
+        As in pellac_fan.
+    D : km
+        Ground range of the receiver, above 0, at most (nr - 1) dr.
+    f : MHz
+        Frequencies above 0 (a vector).
+    mode, threads, max_hops, points
+        As in pellac_fan.
+    hops : sequence of int
+        Hop counts sought, whole numbers 1 to max_hops.
+    elevations : array or None
+        Launch elevations scanned, increasing, degrees (None: 0.5 to 89.5 in
+        steps of 0.25).
+    tolerance : km or None
+        Landing within this of D (None: 1e-3).
+    muf : bool
+        False skips the search for the MUF (Link.muf is empty).
 
-    Returns Link(modes, muf): a list of LinkMode and the MUF of each hop
-    count in MHz, refined to 0.01 MHz above the highest listed frequency
-    that has a mode.
+    Returns
+    -------
+    Link(modes, muf): a list of LinkMode and the MUF of each hop count in
+    MHz, refined to 0.01 MHz above the highest listed frequency that has a
+    mode.
 
-    Example (an oblique ionogram of a 1500 km path):
-      >>> g = radioprop.plasma(0, 45, 90, 100, 6, 12, 0, 1, 5, 400, 600)
-      >>> modes, muf = radioprop.pellac_link(0, 1500, np.arange(2, 30, 0.1), 1, 5, g)
-      >>> plt.plot([m.frequency for m in modes], [m.group for m in modes], ".")
+    Examples
+    --------
+    An oblique ionogram of a 1500 km path:
+
+    >>> g = radioprop.plasma(0, 45, 90, 100, 6, 12, 0, 1, 5, 400, 600)
+    >>> modes, muf = radioprop.pellac_link(0, 1500, np.arange(2, 30, 0.1), 1, 5, g)
+    >>> radioprop.plot.ionogram(modes, muf, hops=(1, 2, 3))
     """
+    _one_values(_MANY_LINKS, [(1, "hs", hs), (2, "D", D)])
+    _fan_keywords(mode, points=points, muf=muf)
     modes, mufs = _radioprop.pellac_link(
         hs, D, f, dh, dr, grid, mode=mode, threads=threads, max_hops=max_hops, points=points,
         hops=hops, elevations=elevations, tolerance=tolerance, muf=muf)
     return Link([LinkMode(*m) for m in modes], mufs)
 
 
-def __getattr__(name):
-    # The sweeps import Dask and xarray: only when asked for.
-    if name == "sweep":
-        return importlib.import_module(".sweep", __name__)
+def __getattr__(name: str) -> ModuleType:
+    # The sweeps import Dask and xarray, the pictures matplotlib: only when asked for.
+    if name in ("sweep", "plot"):
+        return importlib.import_module("." + name, __name__)
     raise AttributeError(f"module 'radioprop' has no attribute {name!r}")

@@ -2,8 +2,10 @@
 
 Each independent unit of work (one microwave radial, one HF
 path-month-hour-sunspot combination) is one Dask task whose core runs on one
-thread; the results are gathered into labelled xarray Datasets. Where and in
-what order the tasks run does not change the result.
+thread; the results are gathered into labelled xarray Datasets with CF-style
+attributes and a record of every input (the Dataset's attributes), ready for
+Dataset.to_netcdf. Where and in what order the tasks run does not change the
+result. Where a list is taken a single value is taken too.
 
 client=None (the default) starts a LocalCluster of single-threaded worker
 processes, one per core (or `workers`), and closes it afterwards.
@@ -12,22 +14,38 @@ client= also takes a distributed.Client or a scheduler address such as
 "serial" to run the tasks one after another in this process.
 """
 
+from __future__ import annotations
+
 import contextlib
 import math
 import os
 import sys
+from collections.abc import Iterator, Mapping, Sequence
+from typing import TYPE_CHECKING, Any, Callable, Optional, TypeVar, Union
 
 import numpy as np
+import numpy.typing as npt
 
-from . import plasma, zorvan
+from . import __version__, pellac_link, plasma, zorvan
 
-__all__ = ["coverage", "hf_muf"]
+if TYPE_CHECKING:
+    import xarray as xr
+    from distributed import Client
+
+__all__ = ["coverage", "loss_above_ground", "hf_muf"]
 
 # Sweeps with more tasks than this show a progress bar on a terminal.
 PROGRESS_TASKS = 50
+# Zorvan's value for grid points on and below the ground.
+GROUND_LOSS = 260.0
+CONVENTIONS = "CF-1.8"
+
+T = TypeVar("T")
+ClientLike = Union[None, str, "Client"]
+Values = Union[float, int, Sequence[float], npt.NDArray[Any]]
 
 
-def _cores():
+def _cores() -> int:
     try:
         return len(os.sched_getaffinity(0))
     except AttributeError:
@@ -35,8 +53,9 @@ def _cores():
 
 
 @contextlib.contextmanager
-def _open_client(client, workers):
-    """The Dask client a sweep runs on, or None for the serial loop."""
+def _open_client(client: ClientLike, workers: Optional[int]) -> Iterator[Any]:
+    """The Dask client a sweep runs on, or None for the serial loop (distributed
+    has no type information: Any)."""
     if isinstance(client, str) and client == "serial":
         yield None
         return
@@ -46,11 +65,12 @@ def _open_client(client, workers):
         n = _cores() if workers is None else int(workers)
         if n < 1:
             raise ValueError("workers must be at least 1")
-        with LocalCluster(n_workers=n, threads_per_worker=1, processes=True,
-                          dashboard_address=None) as cluster, Client(cluster) as c:
+        with LocalCluster(n_workers=n, threads_per_worker=1, processes=True,  # type: ignore[no-untyped-call]
+                          dashboard_address=None) as cluster, \
+                Client(cluster) as c:  # type: ignore[no-untyped-call]
             yield c
     elif isinstance(client, str):
-        with Client(client) as c:
+        with Client(client) as c:  # type: ignore[no-untyped-call]
             yield c
     elif isinstance(client, Client):
         yield client
@@ -59,35 +79,149 @@ def _open_client(client, workers):
                         "distributed.Client")
 
 
-def _run(task, arguments, client, workers, progress):
+def _show_progress(progress: Optional[bool], tasks: int) -> bool:
+    """A progress bar is drawn with carriage returns: on a terminal only,
+    never into a log or a pipe."""
+    if not sys.stdout.isatty():
+        return False
+    return progress if progress is not None else tasks > PROGRESS_TASKS
+
+
+def _labelled(label: str, task: Callable[..., T], *arguments: Any) -> T:
+    """task(*arguments), its input errors prefixed with the task they come from."""
+    try:
+        return task(*arguments)
+    except (ValueError, MemoryError, RuntimeError) as e:
+        try:
+            named = type(e)(f"{label}: {e}")
+        except Exception:  # an exception class that takes other arguments
+            raise e from None
+        raise named from e
+
+
+def _run(task: Callable[..., T], labels: Sequence[str], arguments: Sequence[tuple[Any, ...]],
+         client: ClientLike, workers: Optional[int], progress: Optional[bool]) -> list[T]:
     """task(*a) for every a in arguments, in order: on the cluster or serially."""
     with _open_client(client, workers) as c:
         if c is None:
-            return [task(*a) for a in arguments]
-        futures = [c.submit(task, *a, pure=False) for a in arguments]
+            return [_labelled(n, task, *a) for n, a in zip(labels, arguments)]
+        futures = [c.submit(_labelled, n, task, *a, pure=False)
+                   for n, a in zip(labels, arguments)]
         try:
-            show = progress if progress is not None else (
-                len(futures) > PROGRESS_TASKS and sys.stdout.isatty())
-            if show:
+            if _show_progress(progress, len(futures)):
                 from distributed import progress as progress_bar
-                progress_bar(futures)
-            return c.gather(futures)
+                progress_bar(futures)  # type: ignore[no-untyped-call]
+            gathered: list[T] = c.gather(futures)
+            return gathered
         finally:
             c.cancel(futures)
 
 
-def _radial_loss(ht, pol, f, terrain, levh, levm, xmax, zmax, nr, nc):
+# ---- checks shared by the sweeps ----------------------------------------
+
+def _values(values: Any, name: str) -> list[float]:
+    """A number or a sequence of numbers as a list; a name in every error."""
+    a = np.asarray(values, dtype=object)
+    if a.ndim > 1:
+        raise ValueError(f"{name} must be a number or a sequence of numbers, not an array "
+                         f"of shape {a.shape}")
+    out = []
+    for v in a.reshape(-1):
+        try:
+            out.append(float(v))
+        except (TypeError, ValueError):
+            raise ValueError(f"{name} must hold numbers, not {v!r}") from None
+    if not out:
+        raise ValueError(f"{name} must not be empty")
+    return out
+
+
+def _finite(values: list[float], name: str, unit: str, low: float = -math.inf,
+            high: float = math.inf, above: Optional[float] = None) -> None:
+    for v in values:
+        if not math.isfinite(v) or v < low or v > high or (above is not None and v <= above):
+            limits = []
+            if above is not None:
+                limits.append(f"above {above:g}")
+            if low > -math.inf:
+                limits.append(f"at least {low:g}")
+            if high < math.inf:
+                limits.append(f"at most {high:g}")
+            where = " " + " and ".join(limits) if limits else ""
+            raise ValueError(f"{name} must be finite{where} ({unit}), not {v:g}")
+
+
+def _one(value: Any, name: str) -> float:
+    values = _values(value, name)
+    if len(values) != 1:
+        raise ValueError(f"{name} must be a single number, not {len(values)} values")
+    return values[0]
+
+
+def _whole(values: list[float], name: str, low: int, high: int) -> list[int]:
+    for v in values:
+        if not (v == math.floor(v) and low <= v <= high):
+            raise ValueError(f"{name} must be whole numbers from {low} to {high}, not {v:g}")
+    return [int(v) for v in values]
+
+
+def _record(value: Any) -> Any:
+    """An input as a netCDF attribute: a number, a string or a 1-D array."""
+    if isinstance(value, (bool, np.bool_)):
+        return int(value)
+    if isinstance(value, (int, np.integer)):
+        return int(value)
+    if isinstance(value, (float, np.floating)):
+        return float(value)
+    if isinstance(value, str):
+        return value
+    try:
+        a = np.asarray(value, dtype=np.float64)
+    except (TypeError, ValueError):
+        return str(value)
+    return a.reshape(-1) if a.ndim else float(a)
+
+
+def _attributes(function: str, inputs: Mapping[str, Any]) -> dict[str, Any]:
+    attrs: dict[str, Any] = {
+        "Conventions": CONVENTIONS,
+        "source": f"radioprop {__version__}",
+        "radioprop_version": __version__,
+        # No time stamp: the same inputs give identical Datasets.
+        "history": f"radioprop.sweep.{function} (radioprop {__version__})",
+    }
+    for name, value in inputs.items():
+        attrs[name] = _record(value)
+    return attrs
+
+
+# ---- coverage ------------------------------------------------------------
+
+def _radial_loss(ht: float, pol: float, f: float, terrain: npt.NDArray[np.float64],
+                 levh: npt.NDArray[np.float64], levm: npt.NDArray[np.float64], xmax: float,
+                 zmax: float, nr: int, nc: int) -> npt.NDArray[np.float64]:
     """One radial: the Zorvan loss grid on one thread."""
     return zorvan(ht, pol, f, terrain.shape[1], terrain, len(levh), levh, levm,
                   xmax, zmax, nr, nc, threads=1)
 
 
-def _radial_terrains(radials, azimuths):
-    if isinstance(radials, dict):
+def _is_table(value: Any) -> bool:
+    """One 2-D table of numbers (terrains of different lengths are not one)."""
+    try:
+        return np.asarray(value, dtype=np.float64).ndim == 2
+    except (TypeError, ValueError):
+        return False
+
+
+def _radial_terrains(radials: Any, azimuths: Any
+                     ) -> tuple[list[npt.NDArray[np.float64]], npt.NDArray[np.float64]]:
+    if isinstance(radials, Mapping):
         if azimuths is not None:
             raise ValueError("azimuths are the keys of the radials mapping; do not give both")
         azimuths = list(radials.keys())
         radials = list(radials.values())
+    elif _is_table(radials):
+        radials = [radials]  # one terrain is one radial
     else:
         radials = list(radials)
     terrains = []
@@ -101,79 +235,177 @@ def _radial_terrains(radials, azimuths):
         raise ValueError("radials must hold at least one terrain")
     if azimuths is None:
         azimuths = 360.0 * np.arange(len(terrains)) / len(terrains)
-    azimuths = np.asarray(azimuths, dtype=np.float64)
+    azimuths = np.asarray(_values(azimuths, "azimuths"), dtype=np.float64)
     if azimuths.shape != (len(terrains),):
         raise ValueError(f"{len(terrains)} radials need {len(terrains)} azimuths, "
                          f"not {azimuths.size}")
+    _finite(list(azimuths), "azimuths", "degrees")
     return terrains, azimuths
 
 
-def coverage(radials, *, f, ht, pol, levh, levm, xmax, zmax, nr, nc, azimuths=None,
-             client=None, workers=None, progress=None):
+def coverage(radials: Any, *, f: float, ht: float, pol: int, levh: Values, levm: Values,
+             xmax: float, zmax: float, nr: int, nc: int, azimuths: Optional[Values] = None,
+             client: ClientLike = None, workers: Optional[int] = None,
+             progress: Optional[bool] = None) -> xr.Dataset:
     """Zorvan's loss for every radial of a site: Dataset loss(azimuth, range, height).
 
-    radials   terrains, each 5 x M as zorvan takes it (range m, height m,
-              conductivity S/m, relative permittivity, roughness m), as a
-              sequence or as a mapping {azimuth in degrees: terrain}
-    azimuths  degrees of each radial of a sequence; default evenly spaced
-              from 0 over 360
+    Parameters
+    ----------
+    radials
+        Terrains, each 5 x M as zorvan takes it (range m, height m,
+        conductivity S/m, relative permittivity, roughness m), as a sequence,
+        as a mapping {azimuth in degrees: terrain}, or one terrain.
+    azimuths
+        Degrees of each radial of a sequence; default evenly spaced from 0
+        over 360.
     f, ht, pol, levh, levm, xmax, zmax, nr, nc
-              zorvan's frequency (MHz), antenna height (m), polarisation,
-              refractivity level heights (m) and values (M-units), range
-              and height of the last row and column (m), rows and columns
+        Zorvan's frequency (MHz), antenna height (m), polarisation,
+        refractivity level heights (m) and values (M-units), range and
+        height of the last row and column (m), rows and columns.
     client, workers, progress
-              where the tasks run (see the module help); progress: True or
-              False to show a progress bar or not; None shows one on a
-              terminal for more than 50 radials
+        Where the tasks run (see the module help); progress: True or False
+        to show a progress bar or not, None to show one for more than 50
+        radials; only ever on a terminal.
 
-    One task per radial. Returns an xarray Dataset with loss (dB) over
-    azimuth (degrees), range (m) and height (m).
+    Returns
+    -------
+    xarray.Dataset, one task per radial, with
+      loss(azimuth, range, height)     dB; NaN on and below the ground (and
+                                       where the model gives no number)
+      ground(azimuth, range, height)   1 on and below the ground, else 0
+      terrain_height(azimuth, range)   m, the terrain under each range
+      height_above_ground(azimuth, range, height)
+                                       m, coordinate (see loss_above_ground)
+      terrain(azimuth, point, field)   the terrains given (NaN past a
+                                       radial's last point)
+    and every input among the attributes.
 
-    Example:
-      >>> sea = [[0, 20000], [0, 0], [4, 4], [70, 70], [0, 0]]
-      >>> cov = sweep.coverage([sea] * 36, f=3000, ht=20, pol=1,
-      ...                      levh=[20, 1000], levm=[330, 448], xmax=20e3,
-      ...                      zmax=300, nr=101, nc=61)
-      >>> cov.loss.sel(azimuth=90).plot()
+    Examples
+    --------
+    >>> sea = [[0, 20000], [0, 0], [4, 4], [70, 70], [0, 0]]
+    >>> cov = sweep.coverage([sea] * 36, f=3000, ht=20, pol=1,
+    ...                      levh=[20, 1000], levm=[330, 448], xmax=20e3,
+    ...                      zmax=300, nr=101, nc=61)
+    >>> cov.loss.sel(azimuth=90).plot()
     """
     import xarray as xr
 
     terrains, azimuths = _radial_terrains(radials, azimuths)
-    levh = np.asarray(levh, dtype=np.float64).ravel()
-    levm = np.asarray(levm, dtype=np.float64).ravel()
-    arguments = [(ht, pol, f, t, levh, levm, xmax, zmax, nr, nc) for t in terrains]
-    grids = _run(_radial_loss, arguments, client, workers, progress)
-    loss = np.stack(grids)
-    nr, nc = loss.shape[1], loss.shape[2]
+    levh_a = np.asarray(_values(levh, "levh"), dtype=np.float64)
+    levm_a = np.asarray(_values(levm, "levm"), dtype=np.float64)
+    f_, ht_, pol_ = _one(f, "f"), _one(ht, "ht"), _one(pol, "pol")
+    xmax_, zmax_ = _one(xmax, "xmax"), _one(zmax, "zmax")
+    for value, name in ((xmax_, "xmax"), (zmax_, "zmax")):
+        _finite([value], name, "m", above=0.0)
+    nr_ = _whole([_one(nr, "nr")], "nr", 2, 2**31 - 1)[0]
+    nc_ = _whole([_one(nc, "nc")], "nc", 2, 2**31 - 1)[0]
+    arguments = [(ht_, pol_, f_, t, levh_a, levm_a, xmax_, zmax_, nr_, nc_) for t in terrains]
+    labels = [f"radial {n} (azimuth {a:g} degrees)" for n, a in enumerate(azimuths)]
+    loss = np.stack(_run(_radial_loss, labels, arguments, client, workers, progress))
+
+    ranges = np.arange(nr_) * (xmax_ / (nr_ - 1))
+    heights = np.arange(nc_) * (zmax_ / (nc_ - 1))
+    ground = loss == GROUND_LOSS
+    loss = np.where(ground, np.nan, loss)
+    terrain_height = np.stack([np.interp(ranges, t[0], t[1]) for t in terrains])
+    points = max(t.shape[1] for t in terrains)
+    table = np.full((len(terrains), points, 5), np.nan)
+    for n, t in enumerate(terrains):
+        table[n, :t.shape[1]] = t.T
+    cube = ("azimuth", "range", "height")
     return xr.Dataset(
-        {"loss": (("azimuth", "range", "height"), loss,
-                  {"units": "dB", "long_name": "one-way propagation loss"})},
+        {"loss": (cube, loss, {"units": "dB", "long_name": "one-way propagation loss",
+                               "comment": "NaN on and below the ground (see ground) and where "
+                                          "the model gives no number"}),
+         "ground": (cube, ground.astype(np.int8),
+                    {"long_name": "grid point on or below the ground", "flag_values":
+                     np.array([0, 1], dtype=np.int8), "flag_meanings": "air ground"}),
+         "terrain_height": (("azimuth", "range"), terrain_height,
+                            {"units": "m", "standard_name": "surface_altitude",
+                             "long_name": "terrain height under each range (linear between "
+                                          "the terrain points)"}),
+         "terrain": (("azimuth", "point", "field"), table,
+                     {"long_name": "terrain table of each radial, as given to zorvan "
+                                   "(NaN past its last point)",
+                      "units_of_fields": "m m S/m 1 m"})},
         coords={
-            "azimuth": ("azimuth", azimuths, {"units": "degrees"}),
-            "range": ("range", np.arange(nr) * (float(xmax) / (nr - 1)), {"units": "m"}),
-            "height": ("height", np.arange(nc) * (float(zmax) / (nc - 1)), {"units": "m"}),
+            "azimuth": ("azimuth", azimuths,
+                        {"units": "degree", "long_name": "bearing of the radial, clockwise "
+                                                         "from north"}),
+            "range": ("range", ranges, {"units": "m", "long_name": "ground range"}),
+            "height": ("height", heights,
+                       {"units": "m", "standard_name": "altitude", "positive": "up",
+                        "long_name": "height above the datum of the terrain heights"}),
+            "height_above_ground": (cube, heights[None, None, :] - terrain_height[:, :, None],
+                                    {"units": "m", "standard_name": "height",
+                                     "positive": "up",
+                                     "long_name": "height above the local ground"}),
+            "field": ("field", ["range", "height", "conductivity", "permittivity",
+                                "roughness"]),
         },
-        attrs={"frequency_mhz": float(f), "antenna_height_m": float(ht),
-               "polarisation": int(pol)},
+        attrs=_attributes("coverage", {
+            "frequency_mhz": f_, "antenna_height_m": ht_, "polarisation": int(pol_),
+            "refractivity_level_heights_m": levh_a, "refractivity_levels_m_units": levm_a,
+            "xmax_m": xmax_, "zmax_m": zmax_, "range_rows": nr_, "height_columns": nc_,
+            "range_step_m": xmax_ / (nr_ - 1), "height_step_m": zmax_ / (nc_ - 1)}),
     )
 
+
+def loss_above_ground(cov: xr.Dataset, heights: Values) -> xr.DataArray:
+    """The loss of a coverage Dataset at heights above the local ground.
+
+    heights  m above the terrain under each range (one or several)
+
+    Returns loss(azimuth, range, height_above_ground) in dB, linear in
+    height between the grid columns; NaN below the ground and above the
+    grid.
+
+    Example: the loss 10 m above the ground around the site:
+      >>> sweep.loss_above_ground(cov, 10).sel(height_above_ground=10)
+    """
+    import xarray as xr
+
+    wanted = np.asarray(_values(heights, "heights"), dtype=np.float64)
+    grid = cov.height.values
+    loss = cov.loss.values
+    out = np.full(loss.shape[:2] + (wanted.size,), np.nan)
+    for a in range(loss.shape[0]):
+        for r in range(loss.shape[1]):
+            z = cov.terrain_height.values[a, r] + wanted
+            out[a, r] = np.interp(z, grid, loss[a, r], left=np.nan, right=np.nan)
+    return xr.DataArray(
+        out, dims=("azimuth", "range", "height_above_ground"),
+        coords={"azimuth": cov.azimuth, "range": cov.range,
+                "height_above_ground": ("height_above_ground", wanted,
+                                        {"units": "m", "standard_name": "height",
+                                         "positive": "up"})},
+        name="loss", attrs=dict(cov.loss.attrs))
+
+
+# ---- hf_muf --------------------------------------------------------------
 
 # hf_muf's default scan: the MUF is refined between listed frequencies, so a
 # coarse list finds it as well as a fine one.
 HF_FREQUENCIES = np.arange(2.0, 41.0, 2.0)   # MHz
 HF_ELEVATIONS = np.arange(1.0, 61.0, 1.0)    # degrees
+# The plasma model's keywords hf_muf passes on when they are given.
+PLASMA_KEYWORDS = ("foF2_maps", "field", "year", "profile")
 
 
-def _hf_point(lon0, lat0, az, distance, month, hour, minute, ssn, hops, frequencies,
-              elevations, hs, dh, dr, nh):
+def _hf_point(lon0: float, lat0: float, az: float, distance: float, month: int, hour: int,
+              minute: int, ssn: float, hops: list[int], frequencies: npt.NDArray[np.float64],
+              elevations: npt.NDArray[np.float64], hs: float, dh: float, dr: float, nh: int,
+              model: dict[str, Any]) -> tuple[npt.NDArray[np.float64], float]:
     """One path, month, hour and sunspot number: the MUF of each hop count and
     the group path (km) of the one-hop mode at the one-hop MUF."""
-    from . import pellac_link
-
     # Columns a little past the receiver, so that rays landing there are traced.
     nr = max(4, int(math.ceil(distance / dr)) + 3)
-    grid = plasma(lon0, lat0, az, ssn, month, hour, minute, dh, dr, nr, nh)
-    options = dict(threads=1, points=False, max_hops=max(hops), elevations=elevations)
+    grid = plasma(lon0, lat0, az, ssn, month, hour, minute, dh, dr, nr, nh, **model)
+    if not np.all(np.isfinite(grid)):
+        raise ValueError("the ionosphere model gives no finite plasma frequency along the "
+                         "path at this sunspot number")
+    options: dict[str, Any] = dict(threads=1, points=False, max_hops=max(hops),
+                                   elevations=elevations)
     muf = pellac_link(hs, distance, frequencies, dh, dr, grid, hops=hops, **options).muf
     group = math.nan
     if 1 in hops and math.isfinite(muf[hops.index(1)]):
@@ -186,76 +418,174 @@ def _hf_point(lon0, lat0, az, distance, month, hour, minute, ssn, hops, frequenc
     return np.asarray(muf, dtype=np.float64), group
 
 
-def hf_muf(paths, months, hours, ssn, hops=(1, 2, 3), *, minute=0, frequencies=None,
-           elevations=None, hs=0.0, dh=2.0, dr=10.0, nh=300, client=None, workers=None,
-           progress=None):
+def _paths(paths: Any) -> list[tuple[float, float, float, float]]:
+    a = np.asarray(paths, dtype=object)
+    if a.ndim == 1 and a.size and not isinstance(a[0], (Sequence, np.ndarray)):
+        paths = [paths]  # one path
+    out = []
+    for n, p in enumerate(paths):
+        values = _values(p, f"path {n}")
+        if len(values) != 4:
+            raise ValueError(f"path {n} must be (lon0, lat0, azimuth, ground range), "
+                             f"not {tuple(p)}")
+        lon0, lat0, az, distance = values
+        _finite([lon0], f"path {n}: lon0", "degrees")
+        _finite([lat0], f"path {n}: lat0", "degrees", -90.0, 90.0)
+        _finite([az], f"path {n}: azimuth", "degrees")
+        _finite([distance], f"path {n}: the ground range", "km", above=0.0)
+        out.append((lon0, lat0, az, distance))
+    if not out:
+        raise ValueError("paths must not be empty")
+    return out
+
+
+def _time_of_day(hours: list[float], minute: float) -> list[tuple[int, int]]:
+    """Each hour (fractional hours too) at `minute` past it, as the whole hour
+    and minute plasma takes."""
+    out = []
+    for h in hours:
+        minutes = h * 60.0 + minute
+        whole = round(minutes)
+        if abs(minutes - whole) > 1e-6:
+            raise ValueError(f"hours and minute must fall on whole minutes: hour {h:g} at "
+                             f"minute {minute:g} is {minutes:g} minutes")
+        out.append((int(whole // 60), int(whole % 60)))
+    return out
+
+
+def hf_muf(paths: Any, months: Values, hours: Values, ssn: Values,
+           hops: Values = (1, 2, 3), *, minute: float = 0, frequencies: Optional[Values] = None,
+           elevations: Optional[Values] = None, hs: float = 0.0, dh: float = 2.0,
+           dr: float = 10.0, nh: int = 300, foF2_maps: Any = None, field: Any = None,
+           year: Any = None, profile: Any = None, client: ClientLike = None,
+           workers: Optional[int] = None, progress: Optional[bool] = None) -> xr.Dataset:
     """MUFs of HF paths over months, hours and sunspot numbers: an xarray Dataset.
 
-    paths        (lon0, lat0, azimuth, ground range) of each path: origin in
-                 degrees east and north, bearing in degrees clockwise from
-                 north, receiver range in km
-    months       months 1 to 12
-    hours        hours of universal time (at `minute` past the hour)
-    ssn          sunspot numbers
-    hops         hop counts whose MUF is sought
-    frequencies  MHz scanned by pellac_link (default 2 to 40 in 2 MHz); the
-                 MUF is refined to 0.01 MHz between them
-    elevations   launch elevations scanned, degrees (default 1 to 60 in 1)
-    hs           start height of the rays, km
-    dh, dr, nh   the plasma grid along each path: height and range steps
-                 (km) and number of heights; the ranges reach past the receiver
+    Parameters
+    ----------
+    paths
+        (lon0, lat0, azimuth, ground range) of each path, or of one path:
+        origin in degrees east and north, bearing in degrees clockwise from
+        north, receiver range in km.
+    months
+        Months 1 to 12.
+    hours
+        Hours of universal time, fractional hours too (0.5 is 00:30), at
+        `minute` past the hour.
+    ssn
+        Sunspot numbers.
+    hops
+        Hop counts whose MUF is sought, 1 to 10, each once.
+    frequencies
+        MHz scanned by pellac_link (default 2 to 40 in 2 MHz); the MUF is
+        refined to 0.01 MHz between them.
+    elevations
+        Launch elevations scanned, degrees (default 1 to 60 in 1).
+    hs
+        Start height of the rays, km.
+    dh, dr, nh
+        The plasma grid along each path: height and range steps (km) and
+        number of heights; the ranges reach past the receiver.
+    foF2_maps, field, year, profile
+        The ionosphere model's options, passed to radioprop.plasma as given
+        (None: not passed, the model's default).
     client, workers, progress
-                 where the tasks run, as for coverage
+        Where the tasks run, as for coverage.
 
-    One task per path, month, hour and sunspot number: plasma along the
-    path, then pellac_link at the receiver range. Returns a Dataset with
+    Each of months, hours, ssn and hops may be one value or a sequence.
+
+    Returns
+    -------
+    xarray.Dataset, one task per path, month, hour and sunspot number
+    (plasma along the path, then pellac_link at the receiver range), with
       muf(path, month, hour, ssn, hops)  MHz, NaN where no mode exists; the
                                          highest scanned frequency where it has
                                          a mode too (read it as "at least")
       group(path, month, hour, ssn)      km, group path of the one-hop mode
                                          at the one-hop MUF (NaN without one)
-    and the path's lon0, lat0, azimuth and distance as coordinates.
+    the path's lon0, lat0, azimuth, distance and grid columns as coordinates,
+    the minute past each hour as a coordinate of hour, and every input among
+    the attributes.
 
-    Example:
-      >>> ds = sweep.hf_muf(paths=[(0, 45, 90, 1500)], months=range(1, 13),
-      ...                   hours=range(24), ssn=[10, 100])
-      >>> ds.muf.sel(path=0, ssn=100, hops=1).plot()
+    Examples
+    --------
+    >>> ds = sweep.hf_muf(paths=[(0, 45, 90, 1500)], months=range(1, 13),
+    ...                   hours=range(24), ssn=[10, 100])
+    >>> ds.muf.sel(path=0, ssn=100, hops=1).plot()
     """
     import xarray as xr
 
-    paths = [tuple(float(v) for v in p) for p in paths]
-    for n, p in enumerate(paths):
-        if len(p) != 4:
-            raise ValueError(f"path {n} must be (lon0, lat0, azimuth, ground range), not {p}")
-    months, hours, ssn = list(months), list(hours), list(ssn)
-    if any(float(h) != int(h) for h in hops):
-        raise ValueError(f"hops must be whole numbers, not {list(hops)}")
-    hops = [int(h) for h in hops]
-    if not (paths and months and hours and ssn and hops):
-        raise ValueError("paths, months, hours, ssn and hops must not be empty")
-    frequencies = HF_FREQUENCIES if frequencies is None else np.asarray(frequencies, float)
-    elevations = HF_ELEVATIONS if elevations is None else np.asarray(elevations, float)
+    path_list = _paths(paths)
+    month_list = _whole(_values(months, "months"), "months", 1, 12)
+    hour_list = _values(hours, "hours")
+    _finite(hour_list, "hours", "h")
+    ssn_list = _values(ssn, "ssn")
+    _finite(ssn_list, "ssn", "sunspot number")
+    hop_list = _whole(_values(hops, "hops"), "hops", 1, 10)
+    if len(set(hop_list)) != len(hop_list):
+        raise ValueError(f"hops must name each hop count once, not {hop_list}")
+    minute_ = _one(minute, "minute")
+    _finite([minute_], "minute", "min")
+    times = _time_of_day(hour_list, minute_)
+    hs_, dh_, dr_ = _one(hs, "hs"), _one(dh, "dh"), _one(dr, "dr")
+    _finite([hs_], "hs", "km", low=0.0)
+    _finite([dh_], "dh", "km", above=0.0)
+    _finite([dr_], "dr", "km", above=0.0)
+    nh_ = _whole([_one(nh, "nh")], "nh", 6, 2001)[0]
+    scan_f = HF_FREQUENCIES if frequencies is None else np.asarray(
+        _values(frequencies, "frequencies"), dtype=np.float64)
+    scan_e = HF_ELEVATIONS if elevations is None else np.asarray(
+        _values(elevations, "elevations"), dtype=np.float64)
+    given = dict(foF2_maps=foF2_maps, field=field, year=year, profile=profile)
+    model = {k: v for k, v in given.items() if v is not None}
 
-    arguments = [(*p, m, h, minute, r, hops, frequencies, elevations, hs, dh, dr, nh)
-                 for p in paths for m in months for h in hours for r in ssn]
-    results = _run(_hf_point, arguments, client, workers, progress)
-    shape = (len(paths), len(months), len(hours), len(ssn))
-    muf = np.stack([r[0] for r in results]).reshape(shape + (len(hops),))
+    arguments, labels = [], []
+    for n, p in enumerate(path_list):
+        for m in month_list:
+            for h, (hour, minute_past) in zip(hour_list, times):
+                for r in ssn_list:
+                    arguments.append((*p, m, hour, minute_past, r, hop_list, scan_f, scan_e,
+                                      hs_, dh_, dr_, nh_, model))
+                    labels.append(f"path {n}, month {m}, hour {h:g}, ssn {r:g}")
+    results = _run(_hf_point, labels, arguments, client, workers, progress)
+    shape = (len(path_list), len(month_list), len(hour_list), len(ssn_list))
+    muf = np.stack([r[0] for r in results]).reshape(shape + (len(hop_list),))
     group = np.array([r[1] for r in results], dtype=np.float64).reshape(shape)
-    columns = np.array(paths).reshape(len(paths), 4)
+    columns = np.array(path_list).reshape(len(path_list), 4)
+    grid_columns = [max(4, int(math.ceil(p[3] / dr_)) + 3) for p in path_list]
+    inputs: dict[str, Any] = {
+        "minute": minute_, "start_height_km": hs_, "height_step_km": dh_,
+        "range_step_km": dr_, "grid_heights": nh_, "frequencies_mhz": scan_f,
+        "elevations_degrees": scan_e, "max_hops": max(hop_list),
+        "plasma_options": ", ".join(f"{k}={v!r}" for k, v in model.items()) or "defaults"}
+    inputs.update({f"plasma_{k}": v for k, v in model.items()})
     return xr.Dataset(
         {"muf": (("path", "month", "hour", "ssn", "hops"), muf,
                  {"units": "MHz", "long_name": "maximum usable frequency"}),
          "group": (("path", "month", "hour", "ssn"), group,
                    {"units": "km", "long_name": "group path of the one-hop mode at its MUF"})},
         coords={
-            "path": np.arange(len(paths)),
-            "lon0": ("path", columns[:, 0], {"units": "degrees east"}),
-            "lat0": ("path", columns[:, 1], {"units": "degrees north"}),
-            "azimuth": ("path", columns[:, 2], {"units": "degrees"}),
-            "distance": ("path", columns[:, 3], {"units": "km"}),
-            "month": months, "hour": ("hour", hours, {"units": "h UT"}), "ssn": ssn,
-            "hops": hops,
+            "path": np.arange(len(path_list)),
+            "lon0": ("path", columns[:, 0], {"units": "degrees_east",
+                                             "standard_name": "longitude",
+                                             "long_name": "longitude of the path origin"}),
+            "lat0": ("path", columns[:, 1], {"units": "degrees_north",
+                                             "standard_name": "latitude",
+                                             "long_name": "latitude of the path origin"}),
+            "azimuth": ("path", columns[:, 2], {"units": "degree",
+                                                "long_name": "bearing of the path, clockwise "
+                                                             "from north"}),
+            "distance": ("path", columns[:, 3], {"units": "km",
+                                                 "long_name": "ground range of the receiver"}),
+            "grid_columns": ("path", np.array(grid_columns),
+                             {"long_name": "ground ranges of the plasma grid"}),
+            "month": ("month", month_list, {"long_name": "month of the year"}),
+            "hour": ("hour", hour_list, {"units": "hour", "long_name": "universal time"}),
+            "minute_of_hour": ("hour", [m for _, m in times],
+                               {"units": "minute",
+                                "long_name": "minute past the whole hour given to plasma"}),
+            "ssn": ("ssn", ssn_list, {"long_name": "sunspot number"}),
+            "hops": ("hops", hop_list, {"long_name": "number of hops"}),
         },
-        attrs={"minute": minute, "start_height_km": float(hs)},
+        attrs=_attributes("hf_muf", inputs),
     )

@@ -11,8 +11,8 @@ PLASMA_CALLS = [
     (0, 45, 90, 100, 6, 12, 0, 2, 10, 20, 300),
     # westward path, time past midnight (hour 25, minute 90), counts truncated
     (-75.5, -30, 200, 10, 1.9, 25.7, 90.2, 5, 50, 7.9, 40.9),
-    # vectors give their first element; no column
-    ([140, 1], [35, 2], 0, 150, 12, 3, 30, 10, 100, 0, 20),
+    # one-element arrays are their value; no column
+    ([140], np.array([[35.0]]), 0, 150, 12, 3, 30, 10, 100, 0, 20),
 ]
 # Each ray through the grid of the plasma call before it.
 PELLAC_CALLS = [
@@ -142,6 +142,54 @@ def test_bad_input_raises_the_mex_message(name, inputs, error, message):
     with pytest.raises(error) as e:
         getattr(radioprop, name)(*inputs)
     assert str(e.value) == message
+
+
+# An array where one value is read: no silent first element.
+MANY = np.arange(24)
+MANY_VALUES = [
+    # (function, inputs, input, shape, what to use instead)
+    ("plasma", (0, 45, 90, 100, 6, MANY, 0, 2, 10, 5, 5), "input 6 (hour)", (24,),
+     "radioprop.sweep.hf_muf"),
+    ("plasma", ([0, 1], 45, 90, 100, 6, 12, 0, 2, 10, 5, 5), "input 1 (lon0)", (2,), "sweep"),
+    ("plasma", (0, 45, 90, 100, 6, 12, 0, 2, 10, 5, [[5, 6]]), "input 11 (nh)", (1, 2),
+     "sweep"),
+    ("pellac", (0, [10, 20, 30], 10, 2, 10, 4, 6, GRID), "input 2 (elev)", (3,),
+     "radioprop.pellac_fan"),
+    ("pellac", (0, 20, np.array([5.0, 10.0]), 2, 10, 4, 6, GRID), "input 3 (f)", (2,),
+     "pellac_fan"),
+    ("pellac", (0, 20, 10, 2, 10, 4, (6, 7), GRID), "input 7 (nh)", (2,), "pellac_fan"),
+    ("zorvan", (20, [1, 2], 300, 2, SEA_5KM, 2, [20, 1000], [330, 448], 5000, 100, 21, 11),
+     "input 2 (pol)", (2,), "radioprop.sweep.coverage"),
+    ("zorvan", (20, 1, 300, 2, SEA_5KM, 2, [20, 1000], [330, 448], 5000, [50, 100], 21, 11),
+     "input 10 (zmax)", (2,), "sweep.coverage"),
+    ("pellac_fan", ([0, 1], [10], 10, 2, 10, GRID), "input 1 (hs)", (2,),
+     "pellac_fan once per height"),
+    ("pellac_link", (0, [500, 1000], [10], 2, 10, GRID), "input 2 (D)", (2,),
+     "radioprop.sweep.hf_muf"),
+]
+
+
+@pytest.mark.parametrize("name, inputs, which, shape, instead", MANY_VALUES)
+def test_an_array_for_one_value_is_refused(name, inputs, which, shape, instead):
+    with pytest.raises(ValueError) as e:
+        getattr(radioprop, name)(*inputs)
+    message = str(e.value)
+    assert message.startswith(f"{which} must be a single number, not an array of shape {shape}")
+    assert instead in message
+
+
+def test_keywords_in_any_order_equal_the_positional_call():
+    g = radioprop.plasma(*PLASMA_CALLS[0])
+    by_name = radioprop.plasma(nh=300, nr=20, dr=10, dh=2, minute=0, hour=12, month=6, ssn=100,
+                               azimuth=90, lat0=45, lon0=0)
+    assert same_bits(by_name, g)
+    r = radioprop.pellac(0, 20, 10, 2, 10, 20, 300, g)
+    assert same_bits(radioprop.pellac(grid=g, nh=300, nr=20, dr=10, dh=2, f=10, elev=20,
+                                      hs=0).height, r.height)
+    z = ZORVAN_CALLS[0]
+    assert same_bits(radioprop.zorvan(*z[:4], terrain=z[4], k=z[5], levh=z[6], levm=z[7],
+                                      xmax=z[8], zmax=z[9], nr=z[10], nc=z[11]),
+                     radioprop.zorvan(*z))
 
 
 @pytest.mark.parametrize("threads", [0, -1, 4097, 2.5, True, "4"])

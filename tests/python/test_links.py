@@ -114,3 +114,83 @@ def test_hf_muf_is_the_link_muf_per_task(grid):
     assert float(ds.group.sel(path=0, month=6, hour=12, ssn=100)) == low[0]
     # Night: a lower MUF than noon.
     assert np.all(ds.muf.sel(hour=0).values < ds.muf.sel(hour=12).values)
+
+
+HF_SMALL = dict(frequencies=[4, 10, 16, 22, 28], elevations=LINK_ELEVATIONS, client="serial")
+
+
+def test_hf_muf_takes_single_values_and_gives_fractional_hours_their_minutes():
+    lists = sweep.hf_muf([(0, 45, 90, 1500)], months=[6], hours=[12], ssn=[100], hops=[1],
+                         minute=30, **HF_SMALL)
+    one = sweep.hf_muf((0, 45, 90, 1500), months=6, hours=12.5, ssn=100, hops=1, **HF_SMALL)
+    assert one.muf.shape == (1, 1, 1, 1, 1)
+    # 12.5 h is 12:30, labelled 12.5
+    assert float(one.hour[0]) == 12.5 and int(one.minute_of_hour[0]) == 30
+    assert same_bits(one.muf.values, lists.muf.values)
+    assert same_bits(one.group.values, lists.group.values)
+
+
+def test_hf_muf_records_its_inputs_and_passes_the_model_keywords(monkeypatch):
+    seen = []
+
+    def plasma(*args, **keywords):
+        seen.append(keywords)
+        return radioprop.plasma(*args)
+
+    ds = sweep.hf_muf((0, 45, 90, 1500), 6, 12, 100, hops=(1, 2), **HF_SMALL)
+    assert seen == [] and ds.attrs["plasma_options"] == "defaults"
+    a = ds.attrs
+    assert a["Conventions"].startswith("CF-") and a["radioprop_version"] == radioprop.__version__
+    assert list(a["frequencies_mhz"]) == HF_SMALL["frequencies"]
+    assert same_bits(a["elevations_degrees"], LINK_ELEVATIONS)
+    assert (a["height_step_km"], a["range_step_km"], a["grid_heights"], a["max_hops"]) == \
+        (2, 10, 300, 2)
+    assert ds.lon0.attrs["units"] == "degrees_east" and ds.lat0.attrs["units"] == "degrees_north"
+    assert ds.lat0.attrs["standard_name"] == "latitude" and int(ds.grid_columns[0]) == 153
+
+    monkeypatch.setattr(sweep, "plasma", plasma)
+    given = sweep.hf_muf((0, 45, 90, 1500), 6, 12, 100, hops=(1, 2), year=2020,
+                         profile="chapman", **HF_SMALL)
+    assert seen[0] == {"year": 2020, "profile": "chapman"}
+    assert given.attrs["plasma_year"] == 2020 and given.attrs["plasma_profile"] == "chapman"
+    assert given.attrs["plasma_options"] == "year=2020, profile='chapman'"
+    assert given.muf.equals(ds.muf)
+
+
+PATH = (0, 45, 90, 1500)
+
+
+@pytest.mark.parametrize("change, message", [
+    (dict(dr=0), r"dr must be finite above 0 \(km\), not 0"),
+    (dict(dh=np.inf), r"dh must be finite above 0 \(km\), not inf"),
+    (dict(paths=(0, 45, 90, np.nan)), r"path 0: the ground range must be finite above 0 \(km\), not nan"),
+    (dict(paths=[PATH, (0, 45, np.nan, 1500)]), "path 1: azimuth must be finite"),
+    (dict(paths=[(0, 95, 90, 1500)]), r"path 0: lat0 must be finite at least -90 and at most 90"),
+    (dict(paths=[(0, 45, 90)]), r"path 0 must be \(lon0, lat0, azimuth, ground range\)"),
+    (dict(hops=[1, 1]), r"hops must name each hop count once, not \[1, 1\]"),
+    (dict(hops=[0.5]), "hops must be whole numbers from 1 to 10, not 0.5"),
+    (dict(months=[13]), "months must be whole numbers from 1 to 12, not 13"),
+    (dict(ssn=[np.nan]), "ssn must be finite"),
+    (dict(hours=[0.01]), "hours and minute must fall on whole minutes"),
+    (dict(hours=[]), "hours must not be empty"),
+    (dict(nh=[300, 400]), "nh must be a single number, not 2 values"),
+    # A sunspot number the model has no ionosphere for: said so, with the task.
+    (dict(ssn=[-500]), "path 0, month 6, hour 12, ssn -500: the ionosphere model gives no "
+                       "finite plasma frequency"),
+])
+def test_hf_muf_bad_input(change, message):
+    settings = dict(paths=[PATH], months=[6], hours=[12], ssn=[100], **HF_SMALL)
+    with pytest.raises(ValueError, match=message):
+        sweep.hf_muf(**dict(settings, **change))
+
+
+@pytest.mark.parametrize("keywords, message", [
+    (dict(mode=-1), "mode must be 'precise' or 'prescribed', not -1"),
+    (dict(points=1), "points must be True or False, not 1"),
+])
+def test_fan_keywords_of_the_wrong_kind(grid, keywords, message):
+    for call in (lambda: radioprop.pellac_fan(0, [10], 10, 2, 10, grid, **keywords),
+                 lambda: radioprop.pellac_link(0, 1500, [10], 2, 10, grid, **keywords)):
+        with pytest.raises(ValueError) as e:
+            call()
+        assert str(e.value) == message

@@ -1,0 +1,251 @@
+"""Pictures with matplotlib, as the Octave examples draw them.
+
+rays          rays over the plasma-frequency grid they were traced through
+coverage      the loss of one radial over range and height, with its terrain
+coverage_map  the loss of a coverage sweep at one height, over azimuth and range
+ionogram      an oblique ionogram: group path of every mode against frequency
+muf_hours     the MUF of each hop count against the hour of the day
+
+Each draws into the axes given (ax=) or into new ones, and returns the axes
+(and the colour bar where there is one). Heights and ranges are drawn flat:
+ground range along the Earth's surface, height above it.
+"""
+
+from __future__ import annotations
+
+from collections.abc import Sequence
+from typing import TYPE_CHECKING, Any, Optional
+
+import numpy as np
+import numpy.typing as npt
+
+if TYPE_CHECKING:
+    import xarray as xr
+
+__all__ = ["rays", "coverage", "coverage_map", "ionogram", "muf_hours"]
+
+GROUND_LOSS = 260.0  # zorvan's value on and below the ground
+LAND = (0.55, 0.4, 0.25)
+SEA = (0.15, 0.35, 0.75)
+# Heights below this (m) at both ends of a segment are sea, as for zorvan.
+SEA_LEVEL_M = 1e-4
+
+
+def _axes(ax: Any) -> Any:
+    if ax is not None:
+        return ax
+    import matplotlib.pyplot as plt  # type: ignore[import]
+
+    return plt.gca()
+
+
+def _frame(ax: Any, image: Any, x: tuple[float, float], y: tuple[float, float], xlabel: str,
+           ylabel: str, title: Optional[str], values: str) -> Any:
+    """Limits, labels, title and the colour bar of a range-height picture."""
+    ax.set_xlim(*x)
+    ax.set_ylim(*y)
+    ax.set_xlabel(xlabel)
+    ax.set_ylabel(ylabel)
+    if title:
+        ax.set_title(title)
+    bar = ax.figure.colorbar(image, ax=ax)
+    bar.set_label(values)
+    return bar
+
+
+def elevation_colours(elevations: npt.ArrayLike) -> npt.NDArray[np.float64]:
+    """RGB of each launch elevation: red at the lowest, orange in the
+    middle, white at the highest."""
+    e = np.asarray(elevations, dtype=np.float64).reshape(-1)
+    stops = np.array([[0.80, 0.00, 0.05], [1.00, 0.55, 0.00], [1.00, 1.00, 1.00]])
+    span = e.max() - e.min() if e.size else 0.0
+    t = (e - e.min()) / span if span > 0 else np.zeros(e.size)
+    return np.stack([np.interp(t, [0.0, 0.5, 1.0], stops[:, c]) for c in range(3)], axis=1)
+
+
+def rays(grid: npt.ArrayLike, dh: float, dr: float, traced: Sequence[Any], *,
+         ax: Any = None, title: Optional[str] = None, legend: bool = True) -> tuple[Any, Any]:
+    """Rays drawn over a plasma-frequency grid.
+
+    grid    (nh, nr) MHz, as radioprop.plasma returns it; row i at height
+            i*dh km, column j at ground range j*dr km
+    traced  rays with .range and .height (km): Ray, FanRay or LinkMode;
+            with an .elevation each is coloured by its launch elevation and
+            the legend names them
+
+    Returns (axes, colour bar).
+    """
+    g = np.asarray(grid, dtype=np.float64)
+    ax = _axes(ax)
+    top, far = (g.shape[0] - 1) * dh, (g.shape[1] - 1) * dr
+    image = ax.imshow(g, origin="lower", aspect="auto", cmap="viridis",
+                      extent=(-dr / 2, far + dr / 2, -dh / 2, top + dh / 2))
+    elevations = [getattr(r, "elevation", None) for r in traced]
+    by_elevation = bool(traced) and all(e is not None for e in elevations)
+    colours = (elevation_colours([float(e) for e in elevations if e is not None])
+               if by_elevation else np.ones((len(traced), 3)))
+    for r, c in zip(traced, colours):
+        label = f"{r.elevation:g} deg" if by_elevation else None
+        ax.plot(r.range, r.height, "-", color=c, linewidth=1.2, label=label)
+    bar = _frame(ax, image, (0, far), (0, top), "ground range (km)", "height (km)", title,
+                 "plasma frequency (MHz)")
+    if by_elevation and legend:
+        shown = ax.legend(loc="upper right", fontsize=7, facecolor=(0.15, 0.15, 0.15),
+                          labelcolor="white")
+        shown.get_frame().set_edgecolor("none")
+    return ax, bar
+
+
+def _ground_colour(heights: npt.NDArray[np.float64]) -> tuple[float, float, float]:
+    return SEA if bool(np.all(np.abs(heights) < SEA_LEVEL_M)) else LAND
+
+
+def coverage(loss: Any, terrain: npt.ArrayLike, *, xmax: Optional[float] = None,
+             zmax: Optional[float] = None, limits: tuple[float, float] = (90.0, 180.0),
+             ax: Any = None, title: Optional[str] = None) -> tuple[Any, Any]:
+    """The loss of one radial over range and height, with its terrain.
+
+    loss     (nr, nc) dB as radioprop.zorvan returns it (then give xmax and
+             zmax, m), or one radial of a coverage sweep
+             (cov.loss.sel(azimuth=...), whose coordinates are used);
+             260 dB and NaN, the ground, are left blank
+    terrain  5 x M terrain table (row 0 range m, row 1 height m), drawn as
+             ground, as sea where it is flat at 0
+    limits   dB of the colour scale
+
+    Returns (axes, colour bar).
+    """
+    values = np.asarray(loss, dtype=np.float64)
+    if hasattr(loss, "coords") and "range" in loss.coords:
+        ranges, heights = loss["range"].values, loss["height"].values
+    else:
+        if xmax is None or zmax is None:
+            raise ValueError("give xmax and zmax (m) with a loss array without coordinates")
+        ranges = np.linspace(0.0, xmax, values.shape[0])
+        heights = np.linspace(0.0, zmax, values.shape[1])
+    shown = np.where(values >= GROUND_LOSS, np.nan, values).T
+    t = np.asarray(terrain, dtype=np.float64)
+    ax = _axes(ax)
+    r_km = ranges / 1000.0
+    dr = r_km[1] - r_km[0]
+    dz = heights[1] - heights[0]
+    image = ax.imshow(shown, origin="lower", aspect="auto", cmap="viridis_r",
+                      vmin=limits[0], vmax=limits[1],
+                      extent=(r_km[0] - dr / 2, r_km[-1] + dr / 2,
+                              heights[0] - dz / 2, heights[-1] + dz / 2))
+    bottom = heights[0] - 0.04 * (heights[-1] - heights[0])
+    tx, tz = t[0] / 1000.0, t[1]
+    inside = tx <= r_km[-1]
+    gx = np.append(tx[inside], r_km[-1])
+    gz = np.append(tz[inside], np.interp(r_km[-1], tx, tz))
+    ax.fill(np.concatenate([gx, [gx[-1], gx[0]]]), np.concatenate([gz, [bottom, bottom]]),
+            color=_ground_colour(tz), edgecolor="k", linewidth=0.8)
+    bar = _frame(ax, image, (r_km[0], r_km[-1]), (bottom, heights[-1]), "range (km)",
+                 "height (m)", title, "loss (dB)")
+    return ax, bar
+
+
+def coverage_map(cov: xr.Dataset, height: float, *, above_ground: bool = False,
+                 limits: tuple[float, float] = (90.0, 180.0), ax: Any = None,
+                 title: Optional[str] = None) -> tuple[Any, Any]:
+    """The loss of a coverage sweep at one height over azimuth and range, on
+    polar axes (north up, bearings clockwise; range in km). Grey: ground.
+
+    height        m above the datum (the grid column nearest to it), or above
+                  the local ground with above_ground=True
+    ax            polar axes (default: new ones in the current figure)
+
+    Returns (axes, colour bar).
+    """
+    if above_ground:
+        from .sweep import loss_above_ground
+
+        loss = loss_above_ground(cov, height).isel(height_above_ground=0)
+    else:
+        loss = cov.loss.sel(height=height, method="nearest")
+    if ax is None:
+        import matplotlib.pyplot as plt
+
+        ax = plt.gcf().add_subplot(projection="polar")
+    ax.set_theta_zero_location("N")
+    ax.set_theta_direction(-1)
+    # The first radial again at 360 degrees closes the circle.
+    az = np.radians(np.append(cov.azimuth.values, cov.azimuth.values[0] + 360.0))
+    r_km = cov.range.values / 1000.0
+    values = loss.values
+    ax.set_facecolor("0.75")
+    ax.grid(False)
+    mesh = ax.pcolormesh(az, r_km, np.append(values, values[:1], axis=0).T, cmap="viridis_r",
+                         vmin=limits[0], vmax=limits[1], shading="nearest")
+    ax.grid(True, alpha=0.3)
+    ax.set_rticks(np.linspace(0, r_km[-1], 5)[1:])
+    ax.set_rlabel_position(200)
+    if title:
+        ax.set_title(title, fontsize=9)
+    bar = ax.figure.colorbar(mesh, ax=ax, shrink=0.8, pad=0.1)
+    bar.set_label("loss (dB)")
+    return ax, bar
+
+
+def ionogram(modes: Sequence[Any], muf: npt.ArrayLike, hops: Sequence[int] = (1, 2, 3), *,
+             distance: Optional[float] = None, ax: Any = None,
+             title: Optional[str] = None) -> Any:
+    """An oblique ionogram: the group path of every mode against frequency,
+    one colour per hop count, each MUF dashed.
+
+    modes     LinkMode list of radioprop.pellac_link
+    muf       its MUF of each hop count (MHz), in the order of hops
+    distance  ground range of the link (km), for the title
+
+    Returns the axes.
+    """
+    import matplotlib.pyplot as plt
+
+    ax = _axes(ax)
+    mufs = np.asarray(muf, dtype=np.float64).reshape(-1)
+    colours = plt.get_cmap("tab10").colors
+    groups = [m.group for m in modes]
+    span = (min(groups, default=0.0), max(groups, default=1.0))
+    for k, n in enumerate(hops):
+        mine = [m for m in modes if m.hops == n]
+        colour = colours[k % len(colours)]
+        label = f"{n} hop{'s' if n != 1 else ''}"
+        if k < mufs.size and np.isfinite(mufs[k]):
+            label += f", MUF {mufs[k]:.2f} MHz"
+            ax.plot([mufs[k], mufs[k]], span, "--", color=colour, linewidth=1)
+        if mine:
+            ax.plot([m.frequency for m in mine], [m.group for m in mine], ".", color=colour,
+                    markersize=5, label=label)
+    ax.grid(True, alpha=0.3)
+    ax.set_xlabel("frequency (MHz)")
+    ax.set_ylabel("group path (km)")
+    if title is None and distance is not None:
+        title = f"Oblique ionogram over {distance:g} km (dashed: MUF of each hop count)"
+    if title:
+        ax.set_title(title)
+    if modes:
+        ax.legend(loc="upper left", fontsize=8)
+    return ax
+
+
+def muf_hours(muf: xr.DataArray, *, ax: Any = None, title: Optional[str] = None) -> Any:
+    """The MUF of each hop count against the hour of universal time.
+
+    muf  a hf_muf Dataset's muf with only the dimensions hour and hops
+         left, e.g. ds.muf.sel(path=0, month=6, ssn=100)
+
+    Returns the axes.
+    """
+    ax = _axes(ax)
+    for n in muf.hops.values:
+        ax.plot(muf.hour.values, muf.sel(hops=n).values, ".-",
+                label=f"{n} hop{'s' if n != 1 else ''}")
+    ax.grid(True, alpha=0.3)
+    ax.set_xlabel("hour (UT)")
+    ax.set_ylabel("MUF (MHz)")
+    ax.set_xlim(float(muf.hour.min()), float(muf.hour.max()))
+    ax.set_xticks(range(0, 25, 3))
+    if title:
+        ax.set_title(title)
+    ax.legend(fontsize=8)
+    return ax

@@ -1,0 +1,63 @@
+"""Type information: mypy (Debian's) checks a typed script against the
+package's annotations and stubs, and finds the errors of a wrong one."""
+
+import inspect
+import os
+import shutil
+import subprocess
+import sys
+from pathlib import Path
+
+import pytest
+
+import radioprop
+
+HERE = Path(__file__).resolve().parent
+PACKAGE_DIR = str(Path(radioprop.__file__).resolve().parents[1])
+WRONG = """\
+import numpy as np
+import radioprop
+g = radioprop.plasma(0, 45, 90, 100, 6, np.arange(24), 0, 2, 10, 60, 300)
+r = radioprop.pellac(0, 20, 10, 2, 10, 60, 300, g)
+s: str = r.k
+rays = radioprop.pellac_fan(0, [10], 10, 2, 10, g, threads="4")
+radioprop.zorvan(20, 1, 300, 2, [], 2, [], [], 5000, 100, 21, 11, thread=1)
+radioprop.plasma(0, 45, 90, 100, 6, 12, 0, 2, 10, 60)
+"""
+# (line, error code) mypy must report in WRONG
+EXPECTED = [(3, "arg-type"), (5, "assignment"), (6, "arg-type"), (7, "call-arg"),
+            (8, "call-arg")]
+
+
+@pytest.fixture(scope="module")
+def mypy(tmp_path_factory):
+    if shutil.which("mypy") is None:
+        pytest.skip("needs mypy (Debian: mypy)")
+    cache = tmp_path_factory.mktemp("mypy-cache")
+
+    def run(script):
+        return subprocess.run(["mypy", "--strict", "--no-error-summary", "--cache-dir",
+                               str(cache), str(script)],
+                              capture_output=True, text=True, timeout=240,
+                              env=dict(os.environ, MYPYPATH=PACKAGE_DIR))
+    return run
+
+
+def test_a_typed_script_passes_mypy_strict_and_runs(mypy):
+    checked = mypy(HERE / "typed_use.py")
+    assert checked.returncode == 0, checked.stdout + checked.stderr
+    ran = subprocess.run([sys.executable, str(HERE / "typed_use.py")], capture_output=True,
+                         text=True, timeout=120, env=dict(os.environ, RADIOPROP_THREADS="2"))
+    assert ran.returncode == 0, ran.stderr
+
+
+def test_mypy_finds_the_wrong_calls(mypy, tmp_path):
+    script = tmp_path / "wrong.py"
+    script.write_text(WRONG)
+    out = mypy(script).stdout
+    found = sorted({(int(line.split(":")[1]), line.rsplit("[", 1)[1].rstrip("]"))
+                    for line in out.splitlines() if ": error: " in line})
+    assert found == EXPECTED, out
+    # help() and IDEs see the same parameters.
+    assert list(inspect.signature(radioprop.plasma).parameters) == [
+        "lon0", "lat0", "azimuth", "ssn", "month", "hour", "minute", "dh", "dr", "nr", "nh"]

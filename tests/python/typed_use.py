@@ -1,0 +1,40 @@
+"""A typed script using the package, checked by mypy --strict."""
+
+import numpy as np
+import numpy.typing as npt
+
+import xarray as xr
+
+import radioprop
+from radioprop import plot, sweep
+
+
+def first_hop_ranges(grid: npt.NDArray[np.float64]) -> list[float]:
+    rays = radioprop.pellac_fan(0, np.arange(5.0, 40.0, 5.0), 10, 2, 10, grid, max_hops=2)
+    return [float(r.hops[0, 0]) for r in rays if len(r.hops)]
+
+
+def day_of_mufs() -> xr.Dataset:
+    """Not run by the test: only its types are checked."""
+    ds = sweep.hf_muf((0, 45, 90, 2000), months=6, hours=range(24), ssn=100, client="serial")
+    plot.muf_hours(ds.muf.sel(path=0, month=6, ssn=100))
+    return ds
+
+
+def main() -> None:
+    g = radioprop.plasma(lon0=0, lat0=45, azimuth=90, ssn=100, month=6, hour=12, minute=0,
+                         dh=2, dr=10, nr=60, nh=300)
+    ray: radioprop.Ray = radioprop.pellac(0, 20, 10, 2, 10, 60, 300, g)
+    k: int = ray.k
+    top: float = float(ray.height.max())
+    link = radioprop.pellac_link(0, 500, [4.0, 8.0], 2, 10, g, hops=[1])
+    mode: radioprop.LinkMode
+    for mode in link.modes:
+        print(mode.frequency, mode.ray)
+    loss = radioprop.zorvan(20, 1, 300, 2, [[0, 5000], [0, 0], [4, 4], [70, 70], [0, 0]], 2,
+                            [20, 1000], [330, 448], 5000, 100, 21, 11, threads=1)
+    print(k, top, loss.shape, first_hop_ranges(g), radioprop.__version__)
+
+
+if __name__ == "__main__":
+    main()
