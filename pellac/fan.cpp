@@ -19,6 +19,8 @@ const char* ending_name(ray_ending ending) {
       return "edge";
     case ray_ending::hops:
       return "hops";
+    case ray_ending::steps:
+      return "steps";
   }
   return "hops";
 }
@@ -89,6 +91,7 @@ trace_settings base_settings(double hs, const density_grid& grid, const fan_opti
   s.max_hops = options.max_hops;
   s.mode = options.mode;
   s.record_points = options.points;
+  s.max_steps = MAX_RAY_STEPS;
   if (options.mode == stepping::precise) s.band = find_ionosphere_band(grid);
   return s;
 }

@@ -40,7 +40,8 @@
 %     hops    H x 6, one row per ground contact in order: ground range,
 %             group path, phase path, loss, and the height and ground range
 %             of the highest point of that hop
-%     ending  'top', 'edge' or 'hops'
+%     ending  'top', 'edge', 'hops' or 'steps' (the ray's work bound of
+%             1,000,000 integration steps, about a second, was reached)
 %
 %   Ctrl-C stops a long call.
 %

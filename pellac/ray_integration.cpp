@@ -96,6 +96,11 @@ constexpr double PRECISE_ATOL[RAY_STATE_MAX] = {1e-5, 1e-8, 1e-5 / 6378.135, 1e-
 constexpr double PRECISE_RTOL = 1e-8;
 constexpr int PRECISE_MAX_ATTEMPTS = 100;
 
+// r, p and theta all finite.
+inline bool finite_ray(const double* y) {
+  return std::isfinite(y[0]) && std::isfinite(y[1]) && std::isfinite(y[2]);
+}
+
 // factor clamped into [low, high]; NaN gives low.
 inline double clamped(double factor, double low, double high) {
   if (!(factor >= low)) return low;
@@ -146,8 +151,15 @@ double rkf45_precise_step(double& tau, double* y, double& step, double h_max, do
   for (int attempts = 1;; ++attempts) {
     stages(y, m, h, f2, medium, k);
     double err = 0.0;
-    for (int i = 0; i < m; ++i) {
-      y_new[i] = advanced(y, h, k, i);
+    for (int i = 0; i < m; ++i) y_new[i] = advanced(y, h, k, i);
+    // The variations and the phase path never feed back into the ray: once
+    // they have overflowed (the tube of a trapped ray widens exponentially),
+    // they leave the error control, which would otherwise shrink every step
+    // to the minimum for a value that is lost anyway. A ray that is not a
+    // number has no error to control at all.
+    const int controlled = finite_ray(y) && finite_ray(y_new) ? m : 0;
+    for (int i = 0; i < controlled; ++i) {
+      if (i >= RAY_STATE_RAY && !(std::isfinite(y[i]) && std::isfinite(y_new[i]))) continue;
       const double e = h * error_rate(k, i);
       const double big = std::fabs(y[i]) > std::fabs(y_new[i]) ? std::fabs(y[i]) : std::fabs(y_new[i]);
       const double ratio = std::fabs(e) / (PRECISE_ATOL[i] + PRECISE_RTOL * big);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <utility>
 
 #include "constants.h"
 #include "ray_integration.h"
@@ -121,6 +122,12 @@ traced_ray trace_hops(const trace_settings& s, const density_grid& grid,
   // Largest step of the precise mode at height h.
   const double band_step = 4.0 * geo.dh < MAX_STEP ? 4.0 * geo.dh : MAX_STEP;
   auto largest_step = [&](double h) { return s.band.contains(h) ? band_step : MAX_STEP; };
+  auto finish = [&](ray_ending ending) -> traced_ray {
+    result.ending = ending;
+    points.interpolation_requests = medium.requests();
+    points.interpolations = medium.evaluations();
+    return std::move(result);
+  };
 
   double y[RAY_STATE_MAX] = {};
   y[0] = EARTH_RADIUS_KM + h_s;
@@ -154,6 +161,7 @@ traced_ray trace_hops(const trace_settings& s, const density_grid& grid,
       else
         rkf45_step(tau, y, m, step, s.tolerance, MIN_STEP, MAX_STEP, f2, medium);
       if (++points.steps % POLL_STEPS == 0) poll.check();
+      if (points.steps == s.max_steps) return finish(ray_ending::steps);
       const double h_before = h;
       h = y[0] - EARTH_RADIUS_KM;
       const double g = EARTH_RADIUS_KM * y[2];
@@ -180,12 +188,8 @@ traced_ray trace_hops(const trace_settings& s, const density_grid& grid,
           alpha_last = alpha;
         }
       }
-      if (h >= top_height || g >= s.range_limit) {
-        result.ending = h >= top_height ? ray_ending::top : ray_ending::edge;
-        points.interpolation_requests = medium.requests();
-        points.interpolations = medium.evaluations();
-        return result;
-      }
+      if (h >= top_height || g >= s.range_limit)
+        return finish(h >= top_height ? ray_ending::top : ray_ending::edge);
       if (!(h > 0.0)) {
         if (precise) {
           // Redo the last step to the length that lands on the ground.
@@ -223,10 +227,7 @@ traced_ray trace_hops(const trace_settings& s, const density_grid& grid,
     h = 0.0;
     if (!precise) h = y[0] - EARTH_RADIUS_KM;
   }
-  result.ending = ray_ending::hops;
-  points.interpolation_requests = medium.requests();
-  points.interpolations = medium.evaluations();
-  return result;
+  return finish(ray_ending::hops);
 }
 
 ray_points trace_ray(double h_s, double e0, double f, double tolerance, double range_limit,
