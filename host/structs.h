@@ -19,6 +19,9 @@ struct real_matrix {
 };
 real_matrix matrix_input(const mxArray* a, const std::string& name);
 
+// Shapes are rows x columns; an array of more dimensions reads as rows x
+// (the product of the others).
+
 // Exactly one real value.
 double scalar_input(const mxArray* a, const std::string& name);
 
