@@ -31,6 +31,12 @@
 %     range   ground range from the transmitter, km
 %     height  height above the ground, km (exactly 0 at ground contacts)
 %
+%   A launch into the ground (hs = 0, elev < 0) is traced as given: its
+%   second point is a ground point at the start (ground range and group path
+%   about 0, a loss of about -400 dB, the free-space loss over a distance of
+%   nearly 0, which means nothing), from which the ray goes on as the ray
+%   launched at -elev. pellac_fan and pellac_link refuse such a launch.
+%
 %   NaN values: f = 0, and a start inside overdense plasma (grid frequency at
 %   the start above |f|), give points of NaN. Near the ground the grid is
 %   extrapolated from rows 2 to 5 (its cubic stencil), so a sharp value in

@@ -35,7 +35,7 @@ std::string number(double v) {
 
 void check_launches(double hs, const std::vector<double>& elevations,
                     const std::vector<double>& frequencies, const density_grid& grid,
-                    const char* elevation_name) {
+                    const char* elevation_name, bool upward_only) {
   const grid_geometry& geo = grid.geometry();
   if (!(std::isfinite(geo.dh) && geo.dh > 0.0)) throw std::invalid_argument("dh must be a positive finite number of km");
   if (!(std::isfinite(geo.dr) && geo.dr > 0.0)) throw std::invalid_argument("dr must be a positive finite number of km");
@@ -46,10 +46,20 @@ void check_launches(double hs, const std::vector<double>& elevations,
   if (!(std::isfinite(hs) && hs >= 0.0 && hs < top))
     throw std::invalid_argument("hs must be a finite start height from 0 up to below the grid top (nh - 2) * dh - 10 = " +
                                 number(top) + " km");
-  for (double e : elevations)
+  for (double e : elevations) {
     if (!(e >= -90.0 && e <= 90.0))
       throw std::invalid_argument(std::string(elevation_name) +
                                   " must hold finite elevations from -90 to 90 degrees");
+    // A ray launched downward from the ground lands where it starts, at a
+    // distance of 0 (a loss of about -400 dB), and then goes on as the ray
+    // launched at -e.
+    if (e < 0.0 && (upward_only || hs == 0.0))
+      throw std::invalid_argument(
+          std::string(elevation_name) + " holds " + number(e) + " degrees, a launch " +
+          (hs == 0.0 ? "into" : "toward") + " the ground from hs = " + number(hs) + " km: " +
+          (upward_only ? "the scan takes elevations from 0 to 90 degrees"
+                       : "from the ground, elevations must be at least 0 degrees"));
+  }
   for (double f : frequencies)
     if (!(std::isfinite(f) && f > 0.0))
       throw std::invalid_argument("f must hold finite frequencies above 0 MHz");
@@ -102,7 +112,7 @@ std::vector<fan_ray> trace_fan(double hs, const std::vector<double>& elevations,
                                const std::vector<double>& frequencies, const density_grid& grid,
                                const fan_options& options, const radioprop::interrupt_poll& poll) {
   detail::check_fan_lengths(elevations, frequencies);
-  detail::check_launches(hs, elevations, frequencies, grid, "elev");
+  detail::check_launches(hs, elevations, frequencies, grid, "elev", false);
   detail::check_options(options);
 
   const std::size_t n = elevations.size() > frequencies.size() ? elevations.size() : frequencies.size();

@@ -37,7 +37,8 @@ const char* ending_name(ray_ending ending);
 // The grid's far edge, (nr - 1) dr, ends a ray, and so do MAX_RAY_STEPS
 // accepted steps (ending 'steps', with the points recorded so far). Bad values throw
 // std::invalid_argument naming the input and its limit: hs outside
-// [0, grid top), elevations outside [-90, 90], frequencies not above 0,
+// [0, grid top), elevations outside [-90, 90] or below 0 from hs = 0 (into
+// the ground), frequencies not above 0,
 // lengths that differ, max_hops outside 1..10, grid steps not above 0, a
 // non-finite value (also in the grid). `poll` is
 // asked on the calling thread between rays and every few hundred steps; a

@@ -8,10 +8,12 @@
 
 namespace pellac::detail {
 
-// elevation_name: how the elevations are called in errors.
+// elevation_name: how the elevations are called in errors. Elevations below
+// 0 are refused from hs = 0 (into the ground), and at any height when
+// upward_only.
 void check_launches(double hs, const std::vector<double>& elevations,
                     const std::vector<double>& frequencies, const density_grid& grid,
-                    const char* elevation_name);
+                    const char* elevation_name, bool upward_only);
 void check_fan_lengths(const std::vector<double>& elevations, const std::vector<double>& frequencies);
 void check_options(const fan_options& options);
 

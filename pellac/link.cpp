@@ -221,7 +221,7 @@ link_result find_link_modes(double hs, double distance, const std::vector<double
                             const density_grid& grid, const link_options& options,
                             const radioprop::interrupt_poll& poll) {
   if (frequencies.empty()) throw std::invalid_argument("f must not be empty");
-  detail::check_launches(hs, options.elevations, frequencies, grid, "opts.elevations");
+  detail::check_launches(hs, options.elevations, frequencies, grid, "opts.elevations", true);
   detail::check_options(options.fan);
   const double limit = detail::range_limit(grid);
   if (!(std::isfinite(distance) && distance > 0.0 && distance <= limit))

@@ -12,7 +12,9 @@
 %
 %   Inputs (real double):
 %     hs      start height above the ground, km, from 0 up to the grid top
-%     elev    launch elevations, degrees, -90 to 90 (a vector)
+%     elev    launch elevations, degrees, -90 to 90 (a vector); from hs = 0
+%             at least 0, since a ray launched downward there starts in the
+%             ground
 %     f       wave frequencies, MHz, above 0 (a vector); elev and f have the
 %             same length, or one of them is a scalar used for every ray
 %     dh      height step between grid rows, km (positive)

@@ -5,9 +5,9 @@ function test_pellac_fan()
   g = daytime_grid(dh, nr, nh);
 
   % Prescribed rays equal Pellac's outputs 2 to 6 bit for bit.
-  elev = [1 5 15 30 45 60 -10 89 12.5];
   f = [10 4 10 12 9 6 10 3 25];
   for hs = [0 3]
+    elev = [1 5 15 30 45 60 -10 * (hs > 0) 89 12.5];  % downward only from aloft
     rays = pellac_fan(hs, elev, f, dh, dr, g, struct('mode', 'prescribed', 'threads', 3));
     assert(isequal(size(rays), [1 numel(elev)]));
     for i = 1:numel(elev)
@@ -43,6 +43,11 @@ function test_pellac_fan()
   expect_error(@() pellac_fan(NaN, 10, 10, dh, dr, g), '~hs must be a finite start height');
   expect_error(@() pellac_fan(-1, 10, 10, dh, dr, g), '~hs must be');
   expect_error(@() pellac_fan(0, 91, 10, dh, dr, g), '~elev must hold finite elevations from -90 to 90');
+  expect_error(@() pellac_fan(0, [-20 20], 10, dh, dr, g), ...
+               'pellac_fan: elev holds -20 degrees, a launch into the ground from hs = 0 km: from the ground, elevations must be at least 0 degrees');
+  % From aloft a downward ray reflects at the ground first.
+  r = pellac_fan(3, -20, 10, dh, dr, g, struct('max_hops', 1));
+  assert(r.hops(1, 1) > 0 && r.hops(1, 4) > 0 && isfinite(r.hops(1, 4)));
   expect_error(@() pellac_fan(0, 10, 0, dh, dr, g), '~f must hold finite frequencies above 0');
   expect_error(@() pellac_fan(0, 10, [5 NaN], dh, dr, g), '~f must hold');
   expect_error(@() pellac_fan(0, [1 2 3], [5 6], dh, dr, g), '~elev and f must have equal lengths');
