@@ -37,6 +37,16 @@
 %   nearly 0, which means nothing), from which the ray goes on as the ray
 %   launched at -elev. pellac_fan and pellac_link refuse such a launch.
 %
+%   Near vertical incidence the loss is lost: it comes from the width of the
+%   ray tube cut at a fixed ground range, which a near-vertical ray meets at
+%   a grazing angle, so the width grows as 1/cos(elevation) and its
+%   equations divide by the horizontal part of the refractive index. Rays
+%   within a few degrees of vertical near their penetration frequency (e.g.
+%   88 degrees at 5 MHz by day) then give losses of hundreds of dB, later
+%   Inf and NaN; the ray itself (group path, range, height) is sound. The
+%   precise mode of pellac_fan and pellac_link cuts the tube at a fixed
+%   group path instead and gives a finite loss there.
+%
 %   NaN values: f = 0, and a start inside overdense plasma (grid frequency at
 %   the start above |f|), give points of NaN. Near the ground the grid is
 %   extrapolated from rows 2 to 5 (its cubic stencil), so a sharp value in

@@ -24,9 +24,14 @@
 %             (j - 1) * dr km, as returned by plasma
 %     opts    struct of options (an unknown field is an error):
 %       mode      'precise' (default): error control on every state value,
-%                 steps of at most 4 dh in the ionosphere and each ground
-%                 contact found exactly; 'prescribed': Pellac's stepping, the
-%                 points then equal Pellac's outputs 2 to 6 bit for bit
+%                 steps of at most 4 dh in the ionosphere, each ground
+%                 contact found exactly, and the spreading loss from the ray
+%                 tube at fixed group path, finite also near vertical
+%                 incidence (Inf where the tube of a ray trapped in rough
+%                 plasma has spread beyond any measure); 'prescribed':
+%                 Pellac's stepping, the points then equal Pellac's outputs 2
+%                 to 6 bit for bit, with Pellac's losses (see its help for
+%                 rays near vertical)
 %       threads   number of threads (default: the environment variable
 %                 RADIOPROP_THREADS if set, else every core); the results do
 %                 not depend on it
