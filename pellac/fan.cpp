@@ -6,6 +6,7 @@
 #include <string>
 
 #include "fan_checks.h"
+#include "input_limits.h"
 #include "ray_tasks.h"
 #include "work_pool.h"
 
@@ -37,15 +38,16 @@ void check_launches(double hs, const std::vector<double>& elevations,
                     const std::vector<double>& frequencies, const density_grid& grid,
                     const char* elevation_name, bool upward_only) {
   const grid_geometry& geo = grid.geometry();
-  if (!(std::isfinite(geo.dh) && geo.dh > 0.0)) throw std::invalid_argument("dh must be a positive finite number of km");
-  if (!(std::isfinite(geo.dr) && geo.dr > 0.0)) throw std::invalid_argument("dr must be a positive finite number of km");
+  for (const std::string& problem :
+       {step_problem(geo.dh, "dh"), step_problem(geo.dr, "dr"),
+        grid_extent_problem(geo, "dh and the grid's rows (nh = " + std::to_string(geo.nh) + ")",
+                            "dr and the grid's columns (nr = " + std::to_string(geo.nr) + ")")})
+    if (!problem.empty()) throw std::invalid_argument(problem);
   const std::size_t count = static_cast<std::size_t>(geo.nh) * static_cast<std::size_t>(geo.nr);
   for (std::size_t k = 0; k < count; ++k)
     if (!std::isfinite(grid.data()[k])) throw std::invalid_argument("grid must hold finite plasma frequencies (MHz)");
-  const double top = top_height(grid);
-  if (!(std::isfinite(hs) && hs >= 0.0 && hs < top))
-    throw std::invalid_argument("hs must be a finite start height from 0 up to below the grid top (nh - 2) * dh - 10 = " +
-                                number(top) + " km");
+  const std::string start = start_problem(hs, geo, "hs");
+  if (!start.empty()) throw std::invalid_argument(start);
   for (double e : elevations) {
     if (!(e >= -90.0 && e <= 90.0))
       throw std::invalid_argument(std::string(elevation_name) +
@@ -61,8 +63,8 @@ void check_launches(double hs, const std::vector<double>& elevations,
                        : "from the ground, elevations must be at least 0 degrees"));
   }
   for (double f : frequencies)
-    if (!(std::isfinite(f) && f > 0.0))
-      throw std::invalid_argument("f must hold finite frequencies above 0 MHz");
+    if (!(f > 0.0 && frequency_in_range(f)))
+      throw std::invalid_argument("f must hold finite frequencies " + frequency_range_text());
 }
 
 void check_fan_lengths(const std::vector<double>& elevations, const std::vector<double>& frequencies) {
@@ -80,15 +82,7 @@ void check_options(const fan_options& options) {
     throw std::invalid_argument("opts.threads must be a whole number from 1 to 4096");
 }
 
-double top_height(const density_grid& grid) {
-  const grid_geometry& geo = grid.geometry();
-  return (geo.h0 - 10.0) + static_cast<double>(geo.nh - 2) * geo.dh;
-}
-
-double range_limit(const density_grid& grid) {
-  const grid_geometry& geo = grid.geometry();
-  return static_cast<double>(geo.nr - 1) * geo.dr;
-}
+double range_limit(const density_grid& grid) { return grid_far_edge(grid.geometry()); }
 
 unsigned pool_threads(const fan_options& options) {
   return options.threads > 0 ? options.threads : radioprop::work_pool::default_threads();

@@ -19,7 +19,6 @@ void check_options(const fan_options& options);
 
 std::string number(double v);  // for messages: %g
 
-double top_height(const density_grid& grid);   // a ray ends there, km
 double range_limit(const density_grid& grid);  // (nr - 1) dr, km
 unsigned pool_threads(const fan_options& options);
 // Settings of every ray of a call but its elevation and frequency.

@@ -15,13 +15,17 @@
 %     elev    launch elevations, degrees, -90 to 90 (a vector); from hs = 0
 %             at least 0, since a ray launched downward there starts in the
 %             ground
-%     f       wave frequencies, MHz, above 0 (a vector); elev and f have the
-%             same length, or one of them is a scalar used for every ray
-%     dh      height step between grid rows, km (positive)
-%     dr      ground-range step between grid columns, km (positive)
+%     f       wave frequencies, MHz, 0.01 to 1e6 (a vector); elev and f have
+%             the same length, or one of them is a scalar used for every ray
+%     dh      height step between grid rows, km, at least 0.001
+%     dr      ground-range step between grid columns, km, at least 0.001
 %     grid    plasma frequency, MHz, nh x nr with nh >= 6 and nr >= 4:
 %             grid(i, j) is at height (i - 1) * dh and ground range
-%             (j - 1) * dr km, as returned by plasma
+%             (j - 1) * dr km, as returned by plasma (rows are heights: a
+%             transposed grid is a different grid); its top, (nh - 2) * dh
+%             - 10 km, above the ground and at most 63781.35 km (ten Earth
+%             radii), its far edge at most 40075.00412 km (the Earth's
+%             circumference)
 %     opts    struct of options (an unknown field is an error):
 %       mode      'precise' (default): error control on every state value,
 %                 steps of at most 4 dh in the ionosphere, each ground
