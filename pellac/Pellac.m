@@ -14,7 +14,7 @@
 %     hs      start height of the ray (transmitter) above the ground, km,
 %             from 0 up to below the grid top
 %     elev    launch elevation above the local horizontal, degrees (finite)
-%     f       wave frequency, MHz, of magnitude 0.01 to 1e6; f < 0 traces
+%     f       wave frequency, MHz, of magnitude 1 to 1e6; f < 0 traces
 %             |f| without phase path and loss (outputs 3 and 4 are then zero)
 %     dh      height step between grid rows, km, at least 0.001
 %     dr      ground-range step between grid columns, km, at least 0.001

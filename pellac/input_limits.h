@@ -19,10 +19,13 @@ inline constexpr double MIN_GRID_STEP_KM = 1e-3;
 inline constexpr double MAX_GRID_TOP_KM = 10.0 * EARTH_RADIUS_KM;
 // The grid's far edge: a great-circle path repeats after one circumference.
 inline constexpr double MAX_GRID_RANGE_KM = 2.0 * 3.141592653589793 * EARTH_RADIUS_KM;
-// Frequencies: below 10 kHz the wavelength (30 km) is no longer small against
-// the ionosphere's heights, and |f| below 1e-154 squares to 0; above 1 THz
-// the plasma has no effect on a ray.
-inline constexpr double MIN_FREQUENCY_MHZ = 0.01;
+// Frequencies: below 1 MHz a ray meets plasma of X = (fp / f)^2 in the
+// hundreds (fp up to about 15 MHz), where the integration of the ray
+// equations of a collisionless plasma breaks down mid-trace (seen at 0.3
+// MHz and below: the position turns to NaN); the wavelength (300 m and
+// more) is then no longer small against the lower ionosphere's gradients
+// either. Above 1 THz the plasma has no effect on a ray.
+inline constexpr double MIN_FREQUENCY_MHZ = 1.0;
 inline constexpr double MAX_FREQUENCY_MHZ = 1e6;
 
 inline std::string limit_text(double v) {

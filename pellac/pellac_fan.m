@@ -15,7 +15,7 @@
 %     elev    launch elevations, degrees, -90 to 90 (a vector); from hs = 0
 %             at least 0, since a ray launched downward there starts in the
 %             ground
-%     f       wave frequencies, MHz, 0.01 to 1e6 (a vector); elev and f have
+%     f       wave frequencies, MHz, 1 to 1e6 (a vector); elev and f have
 %             the same length, or one of them is a scalar used for every ray
 %     dh      height step between grid rows, km, at least 0.001
 %     dr      ground-range step between grid columns, km, at least 0.001
@@ -54,7 +54,9 @@
 %     ending  'top', 'edge', 'hops' or 'steps' (the ray's work bound of
 %             1,000,000 integration steps, about a second, was reached)
 %
-%   Ctrl-C stops a long call.
+%   A start inside overdense plasma (grid frequency at the start above f)
+%   gives a ray of NaN values after its start point, as in Pellac. Ctrl-C
+%   stops a long call.
 %
 %   Example (119 rays at 10 MHz through a June noon ionosphere):
 %     g = plasma(0, 45, 90, 100, 6, 12, 0, 1, 5, 400, 600);

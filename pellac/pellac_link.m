@@ -14,7 +14,7 @@
 %     hs, dh, dr, grid   as in pellac_fan
 %     D       ground range of the receiver, km, above 0 and at most the
 %             far edge of the grid ((nr - 1) * dr)
-%     f       wave frequencies, MHz, 0.01 to 1e6 (a vector)
+%     f       wave frequencies, MHz, 1 to 1e6 (a vector)
 %     opts    struct of options: mode, threads, max_hops and points as in
 %             pellac_fan, and
 %       hops        hop counts sought, whole numbers 1 to max_hops (default 1:3)

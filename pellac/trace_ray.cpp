@@ -34,7 +34,10 @@ double spreading_loss(double r, double theta, double u, double tau, double a, do
 // rough plasma spreads exponentially) has an unbounded loss.
 double tube_loss(const double* y, double n2, double tau, double cos_e0, double f) {
   const double r = y[0], p = y[1];
-  if (!(std::isfinite(y[3]) && std::isfinite(y[6]))) return std::numeric_limits<double>::infinity();
+  if (!(std::isfinite(y[3]) && std::isfinite(y[6]))) {
+    const bool ray = std::isfinite(r) && std::isfinite(p) && std::isfinite(y[2]);
+    return ray ? std::numeric_limits<double>::infinity() : std::numeric_limits<double>::quiet_NaN();
+  }
   const double d = n2 - p * p;
   const double q = std::sqrt(d * d + 1e-10);
   const double sq = std::sqrt(q);

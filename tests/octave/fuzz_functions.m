@@ -24,7 +24,7 @@ function fns = fuzz_functions()
     '^input 6 \(nr\) must be at least 4$'
     '^input 7 \(nh\) must be at least 6$'
     '^input 1 \(hs\) must be a finite start height from 0 up to below the grid top \(nh - 2\) \* dh - 10 = \S+ km$'
-    '^input 3 \(f\) must have a magnitude from 0\.01 to 1000000 MHz \(a negative f traces the ray without phase path and loss\)$'
+    '^input 3 \(f\) must have a magnitude from 1 to 1000000 MHz \(a negative f traces the ray without phase path and loss\)$'
     '^input 8 \(grid\) is a \d+ x \d+ matrix, not nh x nr = \d+ x \d+ \(heights x ranges\); a vector of at least nh\*nr values is read column-major$'
   }]});
   fns(end + 1) = struct('name', 'plasma', 'outputs', 1, 'draw', @draw_plasma, 'messages', {[common; {
@@ -59,7 +59,7 @@ function fns = fuzz_functions()
     '^hs must be a finite start height from 0 up to below the grid top \(nh - 2\) \* dh - 10 = \S+ km$'
     '^(elev|opts\.elevations) must hold finite elevations from -90 to 90 degrees$'
     '^(elev|opts\.elevations) holds \S+ degrees, a launch (into|toward) the ground from hs = \S+ km: (from the ground, elevations must be at least 0 degrees|the scan takes elevations from 0 to 90 degrees)$'
-    '^f must (hold finite frequencies from 0\.01 to 1000000 MHz|not be empty)$'
+    '^f must (hold finite frequencies from 1 to 1000000 MHz|not be empty)$'
     '^elev and f must (not be empty|have equal lengths or one of them length 1 \(they have \d+ and \d+\))$'
     '^D must be a finite ground range above 0 and at most the grid''s \(nr - 1\) \* dr = \S+ km$'
     '^opts\.hops must (not be empty|hold whole numbers from 1 to (10|opts\.max_hops \(\d+\)))$'
@@ -76,8 +76,9 @@ end
 % (a Pellac range step of 1e300 km lets a ray trapped in a layer run on).
 
 function args = draw_pellac()
-  nr = ri(2, 12);  nh = ri(4, 30);
+  nr = ri(3, 12);  nh = ri(5, 30);
   dh = pick([0.5 2 10 50]);  dr = pick([5 20 100]);
+  if (nh - 2) * dh <= 10 && rand() < 0.8, dh = 50; end  % mostly a grid top above the ground
   g = max(0, 12 * rand(nh, nr) .* (rand(nh, nr) < 0.8));
   % Mostly a start below the grid top, at times a vector grid.
   top = (nh - 2) * dh - 10;
@@ -87,7 +88,7 @@ function args = draw_pellac()
   args = spoil(args, {
     1, [-1e300 1e300 -100 0 1e5 top]
     2, [0 90 -90 89.9999 180 1e300]
-    3, [0 -0 1e-300 0.01 -0.01 1e6 1e300 -1e300 Inf NaN]
+    3, [0 -0 1e-300 0.3 1 -1 1e6 1e300 -1e300 Inf NaN]
     4, [0 -1 1e-300 1e-3 1e300 Inf NaN]
     5, [0 -1 1e-300 1e-3 1e9 1e300 Inf NaN]
     6, [3 4 -1 0 2^31 -2^31 2^31 - 1 1e10 4.9]

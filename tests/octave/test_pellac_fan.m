@@ -48,7 +48,7 @@ function test_pellac_fan()
   % From aloft a downward ray reflects at the ground first.
   r = pellac_fan(3, -20, 10, dh, dr, g, struct('max_hops', 1));
   assert(r.hops(1, 1) > 0 && r.hops(1, 4) > 0 && isfinite(r.hops(1, 4)));
-  expect_error(@() pellac_fan(0, 10, 0, dh, dr, g), '~f must hold finite frequencies from 0.01 to 1000000 MHz');
+  expect_error(@() pellac_fan(0, 10, 0, dh, dr, g), '~f must hold finite frequencies from 1 to 1000000 MHz');
   expect_error(@() pellac_fan(0, 10, [5 NaN], dh, dr, g), '~f must hold');
   expect_error(@() pellac_fan(0, [1 2 3], [5 6], dh, dr, g), '~elev and f must have equal lengths');
   expect_error(@() pellac_fan(0, 10, 10, 0, dr, g), '~input 4 (dh) must be a positive');
@@ -59,7 +59,7 @@ function test_pellac_fan()
   expect_error(@() pellac_fan(0, 10, 10, dh, 1e9, g), ...
                'pellac_fan: dr and the grid''s columns (nr = 200): the grid''s far edge (nr - 1) * dr = 1.99e+11 km must be at most the Earth''s circumference, 40075.00412 km');
   expect_error(@() pellac_fan(0, 10, 10, 1e-300, dr, g), 'pellac_fan: input 4 (dh) must be at least 0.001 km');
-  expect_error(@() pellac_fan(0, 10, 1e-300, dh, dr, g), 'pellac_fan: f must hold finite frequencies from 0.01 to 1000000 MHz');
+  expect_error(@() pellac_fan(0, 10, 1e-300, dh, dr, g), 'pellac_fan: f must hold finite frequencies from 1 to 1000000 MHz');
   expect_error(@() pellac_fan(0, 10, 10, dh, -1, g), '~input 5 (dr) must be a positive');
   expect_error(@() pellac_fan(0, 10, 10, dh, dr, g(1:5, :)), '~input 6 (grid) must be at least 6 x 4');
   expect_error(@() pellac_fan(0, 10, 10, dh, dr, g(:, 1:3)), '~at least 6 x 4');

@@ -40,7 +40,7 @@ function test_pellac_link()
                'pellac_link: opts.elevations holds -30 degrees, a launch toward the ground from hs = 2 km: the scan takes elevations from 0 to 90 degrees');
   expect_error(@() pellac_link(0, D, 10, dh, dr, g, struct('tolerance', -1)), '~opts.tolerance');
   expect_error(@() pellac_link(0, D, 10, dh, dr, g, struct('elevation', 1)), "~unknown field 'elevation'");
-  expect_error(@() pellac_link(0, D, -3, dh, dr, g), '~f must hold finite frequencies from 0.01 to 1000000 MHz');
+  expect_error(@() pellac_link(0, D, -3, dh, dr, g), '~f must hold finite frequencies from 1 to 1000000 MHz');
   expect_error(@() pellac_link(0, D, 10, dh, 1e9, g), '~the grid''s far edge (nr - 1) * dr = 1.99e+11 km must be at most');
   expect_error(@() pellac_link(0, [1 2], 10, dh, dr, g), '~input 2 (D) must be a single number');
 end
