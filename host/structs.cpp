@@ -25,6 +25,10 @@ bool is_vector(const mxArray* a) { return mxGetM(a) <= 1 || mxGetN(a) <= 1; }
 
 real_matrix matrix_input(const mxArray* a, const std::string& name) {
   require_real(a, name);
+  // A function's own input is a plain array whose dimensions cost nothing to
+  // ask (only struct fields allocate them); an N-D array read as a matrix
+  // would give a silently different grid.
+  if (mxGetNumberOfDimensions(a) != 2) gateway::fail(name + " must be a matrix");
   real_matrix m;
   m.rows = mxGetM(a);
   m.cols = mxGetN(a);

@@ -19,6 +19,7 @@ function calls = leak_calls()
     'pellac_fan',  1, {0, [5 20 40], 10, 2, 10, g}
     'pellac_fan',  1, {0, [5 20 40], [8 10 12], 2, 10, g, fan_opts}
     'pellac_fan',  1, {0, [5 20], 10, 2, 10, g, struct('colour', 1)}  % unknown option
+    'pellac_fan',  1, {0, [5 20], 10, 2, 10, cat(3, g, g)}             % not a matrix
     'pellac_link', 1, {0, 400, [6 9], 2, 10, g}
     'pellac_link', 2, {0, 400, [6 9], 2, 10, g, link_opts}
     'pellac_link', 2, {0, 400, 9, 2, 10, g, struct('elevations', [5 3])}  % an input error

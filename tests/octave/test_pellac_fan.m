@@ -63,6 +63,7 @@ function test_pellac_fan()
   expect_error(@() pellac_fan(0, 10, 10, dh, -1, g), '~input 5 (dr) must be a positive');
   expect_error(@() pellac_fan(0, 10, 10, dh, dr, g(1:5, :)), '~input 6 (grid) must be at least 6 x 4');
   expect_error(@() pellac_fan(0, 10, 10, dh, dr, g(:, 1:3)), '~at least 6 x 4');
+  expect_error(@() pellac_fan(0, 10, 10, dh, dr, cat(3, g, g)), 'pellac_fan: input 6 (grid) must be a matrix');
   bad = g; bad(7, 7) = Inf;
   expect_error(@() pellac_fan(0, 10, 10, dh, dr, bad), '~grid) must hold finite');
   expect_error(@() pellac_fan(0, 10, 10, dh, dr, g, struct('colour', 1)), "~unknown field 'colour'");
