@@ -56,6 +56,11 @@ std::int32_t gateway::integer(int k) const {
   return static_cast<std::int32_t>(v);
 }
 
+std::pair<std::size_t, std::size_t> gateway::shape(int k) const {
+  const mxArray* a = input(k);
+  return {mxGetM(a), mxGetN(a)};
+}
+
 std::vector<double> gateway::values(int k, std::size_t n, const char* what) const {
   const mxArray* a = input(k);
   if (mxGetNumberOfElements(a) < n)

@@ -7,6 +7,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "interrupt.h"
@@ -39,6 +40,10 @@ class gateway {
   // First value of input k truncated toward zero to a 32-bit integer. NaN,
   // infinities and values outside the 32-bit range are an input error.
   std::int32_t integer(int k) const;
+
+  // Rows and columns of input k (a real double array); more dimensions count
+  // as columns.
+  std::pair<std::size_t, std::size_t> shape(int k) const;
 
   // The first n values of input k, column-major. Fewer than n values is an
   // input error naming `what`, e.g. "input 8 must hold at least nh*nr values";

@@ -15,14 +15,19 @@ void require_real(const mxArray* a, const std::string& name) {
     gateway::fail(name + " must be a real double array");
 }
 
-bool is_vector(const mxArray* a) {
-  return mxGetNumberOfDimensions(a) == 2 && (mxGetM(a) <= 1 || mxGetN(a) <= 1);
-}
+// Shapes are read by rows and columns only: Octave allocates the dimension
+// array of a struct field on each mxGetNumberOfDimensions and never frees it.
+// mxGetN counts the trailing dimensions together, so rows * columns is every
+// value of the array, whatever its number of dimensions.
+bool is_vector(const mxArray* a) { return mxGetM(a) <= 1 || mxGetN(a) <= 1; }
 
 }  // namespace
 
 real_matrix matrix_input(const mxArray* a, const std::string& name) {
   require_real(a, name);
+  // A function's own input is a plain array whose dimensions cost nothing to
+  // ask (only struct fields allocate them); an N-D array read as a matrix
+  // would give a silently different grid.
   if (mxGetNumberOfDimensions(a) != 2) gateway::fail(name + " must be a matrix");
   real_matrix m;
   m.rows = mxGetM(a);

@@ -12,12 +12,16 @@
 namespace host {
 
 // A real double matrix of the caller, copied. `name` is how errors call it,
-// e.g. "input 6 (grid)".
+// e.g. "input 6 (grid)". A function's own inputs only (not struct fields):
+// an array of more than two dimensions is an error.
 struct real_matrix {
   std::size_t rows = 0, cols = 0;
   std::vector<double> values;  // column-major
 };
 real_matrix matrix_input(const mxArray* a, const std::string& name);
+
+// Vectors: shapes are rows x columns; an array of more dimensions reads as
+// rows x (the product of the others).
 
 // Exactly one real value.
 double scalar_input(const mxArray* a, const std::string& name);

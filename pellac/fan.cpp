@@ -6,6 +6,7 @@
 #include <string>
 
 #include "fan_checks.h"
+#include "input_limits.h"
 #include "ray_tasks.h"
 #include "work_pool.h"
 
@@ -19,6 +20,8 @@ const char* ending_name(ray_ending ending) {
       return "edge";
     case ray_ending::hops:
       return "hops";
+    case ray_ending::steps:
+      return "steps";
   }
   return "hops";
 }
@@ -33,24 +36,35 @@ std::string number(double v) {
 
 void check_launches(double hs, const std::vector<double>& elevations,
                     const std::vector<double>& frequencies, const density_grid& grid,
-                    const char* elevation_name) {
+                    const char* elevation_name, bool upward_only) {
   const grid_geometry& geo = grid.geometry();
-  if (!(std::isfinite(geo.dh) && geo.dh > 0.0)) throw std::invalid_argument("dh must be a positive finite number of km");
-  if (!(std::isfinite(geo.dr) && geo.dr > 0.0)) throw std::invalid_argument("dr must be a positive finite number of km");
+  for (const std::string& problem :
+       {step_problem(geo.dh, "dh"), step_problem(geo.dr, "dr"),
+        grid_extent_problem(geo, "dh and the grid's rows (nh = " + std::to_string(geo.nh) + ")",
+                            "dr and the grid's columns (nr = " + std::to_string(geo.nr) + ")")})
+    if (!problem.empty()) throw std::invalid_argument(problem);
   const std::size_t count = static_cast<std::size_t>(geo.nh) * static_cast<std::size_t>(geo.nr);
   for (std::size_t k = 0; k < count; ++k)
     if (!std::isfinite(grid.data()[k])) throw std::invalid_argument("grid must hold finite plasma frequencies (MHz)");
-  const double top = top_height(grid);
-  if (!(std::isfinite(hs) && hs >= 0.0 && hs < top))
-    throw std::invalid_argument("hs must be a finite start height from 0 up to below the grid top (nh - 2) * dh - 10 = " +
-                                number(top) + " km");
-  for (double e : elevations)
+  const std::string start = start_problem(hs, geo, "hs");
+  if (!start.empty()) throw std::invalid_argument(start);
+  for (double e : elevations) {
     if (!(e >= -90.0 && e <= 90.0))
       throw std::invalid_argument(std::string(elevation_name) +
                                   " must hold finite elevations from -90 to 90 degrees");
+    // A ray launched downward from the ground lands where it starts, at a
+    // distance of 0 (a loss of about -400 dB), and then goes on as the ray
+    // launched at -e.
+    if (e < 0.0 && (upward_only || hs == 0.0))
+      throw std::invalid_argument(
+          std::string(elevation_name) + " holds " + number(e) + " degrees, a launch " +
+          (hs == 0.0 ? "into" : "toward") + " the ground from hs = " + number(hs) + " km: " +
+          (upward_only ? "the scan takes elevations from 0 to 90 degrees"
+                       : "from the ground, elevations must be at least 0 degrees"));
+  }
   for (double f : frequencies)
-    if (!(std::isfinite(f) && f > 0.0))
-      throw std::invalid_argument("f must hold finite frequencies above 0 MHz");
+    if (!(f > 0.0 && frequency_in_range(f)))
+      throw std::invalid_argument("f must hold finite frequencies " + frequency_range_text());
 }
 
 void check_fan_lengths(const std::vector<double>& elevations, const std::vector<double>& frequencies) {
@@ -68,15 +82,7 @@ void check_options(const fan_options& options) {
     throw std::invalid_argument("opts.threads must be a whole number from 1 to 4096");
 }
 
-double top_height(const density_grid& grid) {
-  const grid_geometry& geo = grid.geometry();
-  return (geo.h0 - 10.0) + static_cast<double>(geo.nh - 2) * geo.dh;
-}
-
-double range_limit(const density_grid& grid) {
-  const grid_geometry& geo = grid.geometry();
-  return static_cast<double>(geo.nr - 1) * geo.dr;
-}
+double range_limit(const density_grid& grid) { return grid_far_edge(grid.geometry()); }
 
 unsigned pool_threads(const fan_options& options) {
   return options.threads > 0 ? options.threads : radioprop::work_pool::default_threads();
@@ -89,6 +95,7 @@ trace_settings base_settings(double hs, const density_grid& grid, const fan_opti
   s.max_hops = options.max_hops;
   s.mode = options.mode;
   s.record_points = options.points;
+  s.max_steps = MAX_RAY_STEPS;
   if (options.mode == stepping::precise) s.band = find_ionosphere_band(grid);
   return s;
 }
@@ -99,7 +106,7 @@ std::vector<fan_ray> trace_fan(double hs, const std::vector<double>& elevations,
                                const std::vector<double>& frequencies, const density_grid& grid,
                                const fan_options& options, const radioprop::interrupt_poll& poll) {
   detail::check_fan_lengths(elevations, frequencies);
-  detail::check_launches(hs, elevations, frequencies, grid, "elev");
+  detail::check_launches(hs, elevations, frequencies, grid, "elev", false);
   detail::check_options(options);
 
   const std::size_t n = elevations.size() > frequencies.size() ? elevations.size() : frequencies.size();

@@ -29,14 +29,16 @@ struct fan_ray {
   ray_ending ending = ray_ending::hops;
 };
 
-// 'top', 'edge' or 'hops'.
+// 'top', 'edge', 'hops' or 'steps'.
 const char* ending_name(ray_ending ending);
 
 // Rays from start height hs (km) at elevations (degrees) and frequencies
 // (MHz): equal lengths, or one of them of length 1 and used for every ray.
-// The grid's far edge, (nr - 1) dr, ends a ray. Bad values throw
+// The grid's far edge, (nr - 1) dr, ends a ray, and so do MAX_RAY_STEPS
+// accepted steps (ending 'steps', with the points recorded so far). Bad values throw
 // std::invalid_argument naming the input and its limit: hs outside
-// [0, grid top), elevations outside [-90, 90], frequencies not above 0,
+// [0, grid top), elevations outside [-90, 90] or below 0 from hs = 0 (into
+// the ground), frequencies not above 0,
 // lengths that differ, max_hops outside 1..10, grid steps not above 0, a
 // non-finite value (also in the grid). `poll` is
 // asked on the calling thread between rays and every few hundred steps; a

@@ -8,16 +8,17 @@
 
 namespace pellac::detail {
 
-// elevation_name: how the elevations are called in errors.
+// elevation_name: how the elevations are called in errors. Elevations below
+// 0 are refused from hs = 0 (into the ground), and at any height when
+// upward_only.
 void check_launches(double hs, const std::vector<double>& elevations,
                     const std::vector<double>& frequencies, const density_grid& grid,
-                    const char* elevation_name);
+                    const char* elevation_name, bool upward_only);
 void check_fan_lengths(const std::vector<double>& elevations, const std::vector<double>& frequencies);
 void check_options(const fan_options& options);
 
 std::string number(double v);  // for messages: %g
 
-double top_height(const density_grid& grid);   // a ray ends there, km
 double range_limit(const density_grid& grid);  // (nr - 1) dr, km
 unsigned pool_threads(const fan_options& options);
 // Settings of every ray of a call but its elevation and frequency.

@@ -31,10 +31,12 @@ constexpr double MIN_TOLERANCE = 1e-6;   // km
 // or through the top first. A ray that escapes lands nowhere, and the high
 // ray's range grows without bound as its elevation nears penetration, so
 // the escape counts as beyond D: the high ray between the last landing and
-// the first escaping elevation is bracketed too.
+// the first escaping elevation is bracketed too. A ray cut by its work bound
+// before hop n lands nowhere known: NaN, which brackets nothing.
 double miss(const traced_ray& ray, int n, double distance) {
   if (static_cast<int>(ray.hops.size()) >= n)
     return ray.hops[static_cast<std::size_t>(n - 1)].ground_range - distance;
+  if (ray.ending == ray_ending::steps) return std::numeric_limits<double>::quiet_NaN();
   return BEYOND;  // fewer than n hops: it left by the edge or the top
 }
 
@@ -219,7 +221,7 @@ link_result find_link_modes(double hs, double distance, const std::vector<double
                             const density_grid& grid, const link_options& options,
                             const radioprop::interrupt_poll& poll) {
   if (frequencies.empty()) throw std::invalid_argument("f must not be empty");
-  detail::check_launches(hs, options.elevations, frequencies, grid, "opts.elevations");
+  detail::check_launches(hs, options.elevations, frequencies, grid, "opts.elevations", true);
   detail::check_options(options.fan);
   const double limit = detail::range_limit(grid);
   if (!(std::isfinite(distance) && distance > 0.0 && distance <= limit))

@@ -51,7 +51,7 @@ struct link_result {
 // of (landing range of hop n) - D refined on elevation by a safeguarded
 // secant search to the tolerance, the found elevation traced once more with
 // points. Bad values throw std::invalid_argument naming the input and its
-// limit (as trace_fan, and D outside (0, (nr - 1) dr], empty hops or hops
+// limit (as trace_fan, elevations below 0 at any hs, and D outside (0, (nr - 1) dr], empty hops or hops
 // outside 1..max_hops, fewer than 2 or unordered elevations, tolerance below
 // 1e-6 km). `poll` as in trace_fan.
 link_result find_link_modes(double hs, double distance, const std::vector<double>& frequencies,

@@ -14,11 +14,11 @@
 %     hs, dh, dr, grid   as in pellac_fan
 %     D       ground range of the receiver, km, above 0 and at most the
 %             far edge of the grid ((nr - 1) * dr)
-%     f       wave frequencies, MHz, above 0 (a vector)
+%     f       wave frequencies, MHz, 1 to 1e6 (a vector)
 %     opts    struct of options: mode, threads, max_hops and points as in
 %             pellac_fan, and
 %       hops        hop counts sought, whole numbers 1 to max_hops (default 1:3)
-%       elevations  scanned launch elevations, increasing, degrees
+%       elevations  scanned launch elevations, increasing, degrees, 0 to 90
 %                   (default 0.5:0.25:89.5)
 %       tolerance   landing range within this of D, km (default 1e-3,
 %                   at least 1e-6)

@@ -14,13 +14,15 @@
 #include <vector>
 
 #include "fan.h"
+#include "input_limits.h"
 
 namespace pellac {
 
-// A grid step (km): positive and finite.
+// A grid step (km): finite, at least MIN_GRID_STEP_KM.
 template <class Reader>
 double checked_step(double step, const std::string& name) {
-  if (!(std::isfinite(step) && step > 0.0)) Reader::fail(name + " must be a positive finite number of km");
+  const std::string problem = step_problem(step, name);
+  if (!problem.empty()) Reader::fail(problem);
   return step;
 }
 

@@ -19,6 +19,25 @@ void ray_derivatives(const double* y, int m, double f2, plasma_probe& medium, do
   dydtau[1] = q / r + g1 / 2.0;
   dydtau[2] = std::sqrt(q) / r;
   if (m == RAY_STATE_RAY) return;
+  if (m == RAY_STATE_TUBE) {
+    // Derivatives of the three ray rates with respect to r and p; Q depends
+    // on both through n^2 - p^2 (d(n^2)/dr = G), smoothed as Q itself is.
+    const double g2 = -PLASMA_CONSTANT * s.d2n / f2;
+    const double sq = std::sqrt(q);
+    const double dq_dr = d / q * g1;
+    const double dq_dp = -2.0 * p * (d / q);
+    const double dpdot_dr = dq_dr / r - q / (r * r) + g2 / 2.0;
+    const double dpdot_dp = dq_dp / r;
+    const double dthdot_dr = dq_dr / (2.0 * sq * r) - sq / (r * r);
+    const double dthdot_dp = dq_dp / (2.0 * sq * r);
+    const double dr_de = y[3];
+    const double dp_de = y[4];
+    dydtau[3] = dp_de;
+    dydtau[4] = dpdot_dr * dr_de + dpdot_dp * dp_de;
+    dydtau[5] = n2;
+    dydtau[6] = dthdot_dr * dr_de + dthdot_dp * dp_de;
+    return;
+  }
 
   const double u = y[3];
   const double v = y[4];
@@ -92,9 +111,15 @@ inline double error_rate(const double (&k)[6][RAY_STATE_MAX], int i) {
 }
 
 // Absolute error floors of r, p, theta, u, v, P and the relative bound.
-constexpr double PRECISE_ATOL[RAY_STATE_MAX] = {1e-5, 1e-8, 1e-5 / 6378.135, 1e-5, 1e-8, 1e-5};
+constexpr double PRECISE_ATOL[RAY_STATE_TUBE] = {1e-5, 1e-8, 1e-5 / 6378.135, 1e-5, 1e-8, 1e-5,
+                                                  1e-5 / 6378.135};
 constexpr double PRECISE_RTOL = 1e-8;
 constexpr int PRECISE_MAX_ATTEMPTS = 100;
+
+// r, p and theta all finite.
+inline bool finite_ray(const double* y) {
+  return std::isfinite(y[0]) && std::isfinite(y[1]) && std::isfinite(y[2]);
+}
 
 // factor clamped into [low, high]; NaN gives low.
 inline double clamped(double factor, double low, double high) {
@@ -135,7 +160,7 @@ void rkf45_step(double& tau, double* y, int m, double& step, double tolerance, d
 
 double rkf45_precise_step(double& tau, double* y, double& step, double h_max, double f2,
                           plasma_probe& medium) {
-  constexpr int m = RAY_STATE_MAX;
+  constexpr int m = RAY_STATE_TUBE;
   double k[6][RAY_STATE_MAX];
   double y_new[RAY_STATE_MAX];
   ray_derivatives(y, m, f2, medium, k[0]);
@@ -146,8 +171,15 @@ double rkf45_precise_step(double& tau, double* y, double& step, double h_max, do
   for (int attempts = 1;; ++attempts) {
     stages(y, m, h, f2, medium, k);
     double err = 0.0;
-    for (int i = 0; i < m; ++i) {
-      y_new[i] = advanced(y, h, k, i);
+    for (int i = 0; i < m; ++i) y_new[i] = advanced(y, h, k, i);
+    // The variations and the phase path never feed back into the ray: once
+    // they have overflowed (the tube of a trapped ray widens exponentially),
+    // they leave the error control, which would otherwise shrink every step
+    // to the minimum for a value that is lost anyway. A ray that is not a
+    // number has no error to control at all.
+    const int controlled = finite_ray(y) && finite_ray(y_new) ? m : 0;
+    for (int i = 0; i < controlled; ++i) {
+      if (i >= RAY_STATE_RAY && !(std::isfinite(y[i]) && std::isfinite(y_new[i]))) continue;
       const double e = h * error_rate(k, i);
       const double big = std::fabs(y[i]) > std::fabs(y_new[i]) ? std::fabs(y[i]) : std::fabs(y_new[i]);
       const double ratio = std::fabs(e) / (PRECISE_ATOL[i] + PRECISE_RTOL * big);
@@ -172,7 +204,7 @@ double rkf45_precise_step(double& tau, double* y, double& step, double h_max, do
 }
 
 void rkf45_advance(const double* y, double h, double f2, plasma_probe& medium, double* y_new) {
-  constexpr int m = RAY_STATE_MAX;
+  constexpr int m = RAY_STATE_TUBE;
   double k[6][RAY_STATE_MAX];
   ray_derivatives(y, m, f2, medium, k[0]);
   stages(y, m, h, f2, medium, k);

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstddef>
+#include <limits>
+#include <utility>
 
 #include "constants.h"
 #include "ray_integration.h"
@@ -13,12 +15,34 @@ namespace {
 // Spreading loss (dB) at a point of radius r, angular range theta, variation
 // u and group path tau, with ray elevation a (rad): free-space loss over the
 // ray-tube distance, or over a tenth of the group path where that is longer.
-double spreading_loss(double r, double theta, double u, double tau, double a, double cos_e0,
-                      double f) {
-  const double tube = std::sqrt(std::fabs(r * std::sin(theta) * std::sin(a) * (u / std::tan(a)) / cos_e0));
+double free_space_loss(double tube, double tau, double f) {
   const double d = 0.1 * tau > tube ? 0.1 * tau : tube;
   const double ratio = WAVELENGTH_FACTOR_KM_MHZ / (f * FOUR_PI * d);
   return -10.0 * std::log10(ratio * ratio);
+}
+
+double spreading_loss(double r, double theta, double u, double tau, double a, double cos_e0,
+                      double f) {
+  const double tube = std::sqrt(std::fabs(r * std::sin(theta) * std::sin(a) * (u / std::tan(a)) / cos_e0));
+  return free_space_loss(tube, tau, f);
+}
+
+// The same loss from the tube state y (variations at fixed group path) where
+// n^2 = n2: the tube's width across the ray is the displacement
+// (r dtheta/de0, dr/de0) projected on the normal of the ray direction
+// (sqrt(Q), p). A tube whose variations have overflowed (a ray trapped in
+// rough plasma spreads exponentially) has an unbounded loss.
+double tube_loss(const double* y, double n2, double tau, double cos_e0, double f) {
+  const double r = y[0], p = y[1];
+  if (!(std::isfinite(y[3]) && std::isfinite(y[6]))) {
+    const bool ray = std::isfinite(r) && std::isfinite(p) && std::isfinite(y[2]);
+    return ray ? std::numeric_limits<double>::infinity() : std::numeric_limits<double>::quiet_NaN();
+  }
+  const double d = n2 - p * p;
+  const double q = std::sqrt(d * d + 1e-10);
+  const double sq = std::sqrt(q);
+  const double width = (y[3] * sq - r * y[6] * p) / std::sqrt(q + p * p);
+  return free_space_loss(std::sqrt(std::fabs(r * std::sin(y[2]) * width / cos_e0)), tau, f);
 }
 
 class recorder {
@@ -116,11 +140,17 @@ traced_ray trace_hops(const trace_settings& s, const density_grid& grid,
   const double n_start = medium(0.0, h_s).n;
   const double n0 = std::sqrt(1.0 - PLASMA_CONSTANT * n_start / f2);
   const bool with_losses = precise || f >= 0.0;
-  const int m = with_losses ? RAY_STATE_MAX : RAY_STATE_RAY;
+  const int m = precise ? RAY_STATE_TUBE : with_losses ? RAY_STATE_LOSSES : RAY_STATE_RAY;
   const double cos_e0 = std::cos(e0 / DEG_PER_RAD);
   // Largest step of the precise mode at height h.
   const double band_step = 4.0 * geo.dh < MAX_STEP ? 4.0 * geo.dh : MAX_STEP;
   auto largest_step = [&](double h) { return s.band.contains(h) ? band_step : MAX_STEP; };
+  auto finish = [&](ray_ending ending) -> traced_ray {
+    result.ending = ending;
+    points.interpolation_requests = medium.requests();
+    points.interpolations = medium.evaluations();
+    return std::move(result);
+  };
 
   double y[RAY_STATE_MAX] = {};
   y[0] = EARTH_RADIUS_KM + h_s;
@@ -154,6 +184,7 @@ traced_ray trace_hops(const trace_settings& s, const density_grid& grid,
       else
         rkf45_step(tau, y, m, step, s.tolerance, MIN_STEP, MAX_STEP, f2, medium);
       if (++points.steps % POLL_STEPS == 0) poll.check();
+      if (points.steps == s.max_steps) return finish(ray_ending::steps);
       const double h_before = h;
       h = y[0] - EARTH_RADIUS_KM;
       const double g = EARTH_RADIUS_KM * y[2];
@@ -170,7 +201,9 @@ traced_ray trace_hops(const trace_settings& s, const density_grid& grid,
         const double alpha = DEG_PER_RAD * (theta_h - y[2] + beta);
         if ((tau - tau_last > PATH_STEP || std::fabs(alpha - alpha_last) > s.angle_step) &&
             h > MIN_RECORD_HEIGHT) {
-          if (with_losses)
+          if (precise)
+            rec.add(tau, y[5], tube_loss(y, 1.0 - PLASMA_CONSTANT * n / f2, tau, cos_e0, f), g, h);
+          else if (with_losses)
             rec.add(tau, y[5],
                     spreading_loss(y[0], y[2], y[3], tau, std::fabs(alpha) / DEG_PER_RAD, cos_e0, f),
                     g, h);
@@ -180,12 +213,8 @@ traced_ray trace_hops(const trace_settings& s, const density_grid& grid,
           alpha_last = alpha;
         }
       }
-      if (h >= top_height || g >= s.range_limit) {
-        result.ending = h >= top_height ? ray_ending::top : ray_ending::edge;
-        points.interpolation_requests = medium.requests();
-        points.interpolations = medium.evaluations();
-        return result;
-      }
+      if (h >= top_height || g >= s.range_limit)
+        return finish(h >= top_height ? ray_ending::top : ray_ending::edge);
       if (!(h > 0.0)) {
         if (precise) {
           // Redo the last step to the length that lands on the ground.
@@ -207,7 +236,10 @@ traced_ray trace_hops(const trace_settings& s, const density_grid& grid,
     theta_h = y[2];
     const double g_h = EARTH_RADIUS_KM * theta_h;
     hop_record contact{g_h, tau, 0.0, 0.0, apex_height, apex_range};
-    if (with_losses) {
+    if (precise) {
+      contact.phase_path = y[5];
+      contact.loss = tube_loss(y, 1.0 - PLASMA_CONSTANT * medium(g_h, 0.0).n / f2, tau, cos_e0, f);
+    } else if (with_losses) {
       const double a = std::fabs(std::atan(y[1] / std::sqrt(std::fabs(1.0 - y[1] * y[1]))));
       contact.phase_path = y[5];
       contact.loss = spreading_loss(y[0], y[2], y[3], tau, a, cos_e0, f);
@@ -215,7 +247,14 @@ traced_ray trace_hops(const trace_settings& s, const density_grid& grid,
     result.hops.push_back(contact);
     if (rec.has_room()) rec.add(tau, contact.phase_path, contact.loss, g_h, 0.0);
     // The variations reflect with the ray, whether or not the point was kept.
-    if (with_losses) {
+    if (precise) {
+      // At fixed group path the neighbouring ray lands dtau = -(dr/de0)/p
+      // later: r mirrors, and p takes the change of its rate over dtau.
+      double rates[RAY_STATE_MAX];
+      ray_derivatives(y, RAY_STATE_RAY, f2, medium, rates);
+      y[4] = -y[4] + 2.0 * rates[1] * y[3] / y[1];
+      y[3] = -y[3];
+    } else if (with_losses) {
       y[4] = 2.0 * (1.0 - y[1] * y[1]) * y[3] / (y[0] * y[1]) - y[4];
       y[3] = -y[3];
     }
@@ -223,10 +262,7 @@ traced_ray trace_hops(const trace_settings& s, const density_grid& grid,
     h = 0.0;
     if (!precise) h = y[0] - EARTH_RADIUS_KM;
   }
-  result.ending = ray_ending::hops;
-  points.interpolation_requests = medium.requests();
-  points.interpolations = medium.evaluations();
-  return result;
+  return finish(ray_ending::hops);
 }
 
 ray_points trace_ray(double h_s, double e0, double f, double tolerance, double range_limit,

@@ -50,9 +50,15 @@ ray_points trace_ray(double h_s, double e0, double f, double tolerance, double r
 // an overshoot is clamped to 0; losses are always carried.
 enum class stepping { precise, prescribed };
 
-// Why a trace ended: the top of the grid, its far edge (range_limit) or the
-// last ground contact allowed.
-enum class ray_ending { top, edge, hops };
+// Why a trace ended: the top of the grid, its far edge (range_limit), the
+// last ground contact allowed, or its work bound (trace_settings::max_steps).
+enum class ray_ending { top, edge, hops, steps };
+
+// Work bound of a fan or link ray, in accepted integration steps: about a
+// second of tracing. The most an honest ray was seen to need is 41,205
+// (precise, 89 degrees at 6 MHz, June-noon grid of 2 x 10 km) and 232,121
+// (precise, a ray trapped in a random 0-14 MHz grid of 0.5 km rows).
+inline constexpr std::int64_t MAX_RAY_STEPS = 1000000;
 
 // One ground contact and the hop that ends there.
 struct hop_record {
@@ -84,6 +90,9 @@ struct trace_settings {
   int max_hops = MAX_HOPS;
   stepping mode = stepping::prescribed;
   bool record_points = true;  // false: no point columns, hop records only
+  // Accepted steps after which the trace ends (ray_ending::steps) with what
+  // it has recorded; 0: no bound beyond the ends above (Pellac's trace).
+  std::int64_t max_steps = 0;
   ionosphere_band band;       // precise mode only; find_ionosphere_band(grid)
 };
 

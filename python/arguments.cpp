@@ -88,6 +88,14 @@ std::int32_t arguments::integer(int k) const {
   return static_cast<std::int32_t>(v);
 }
 
+std::pair<std::size_t, std::size_t> arguments::shape(int k) const {
+  const auto a = real_input(at(k), input_name(k) + " must be a real double matrix");
+  if (a.ndim() == 0) return {1, 1};
+  const std::size_t rows = a.ndim() == 1 ? 1 : static_cast<std::size_t>(a.shape(0));
+  const std::size_t all = static_cast<std::size_t>(a.size());
+  return {rows, rows == 0 ? 0 : all / rows};
+}
+
 std::vector<double> arguments::values(int k, std::size_t n, const char* what) const {
   const auto a = real_input(at(k), input_name(k) + " must be a real double matrix");
   if (static_cast<std::size_t>(a.size()) < n)

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace radioprop_python {
@@ -41,6 +42,10 @@ class arguments {
   // First value of input k truncated toward zero to a 32-bit integer. NaN,
   // infinities and values outside the 32-bit range are an input error.
   std::int32_t integer(int k) const;
+
+  // Rows and columns of input k as the MEX functions see them: a 1-D array
+  // is one row, more than two dimensions count as columns.
+  std::pair<std::size_t, std::size_t> shape(int k) const;
 
   // The first n values of input k, column-major; fewer is an input error
   // naming `what`, e.g. "input 8 must hold at least nh*nr values"; a copy

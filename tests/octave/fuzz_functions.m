@@ -14,9 +14,18 @@ function fns = fuzz_functions()
     '^out of memory: the problem needs more storage than can be allocated$'
   };
   fns = struct('name', {}, 'outputs', {}, 'draw', {}, 'messages', {});
-  fns(end + 1) = struct('name', 'Pellac', 'outputs', 6, 'draw', @draw_pellac, 'messages', {[common; {
+  % Ranges shared by Pellac, the fans and the links.
+  limits = {
+    '^(inputs 4 \(dh\) and 7 \(nh\)|dh and the grid''s rows \(nh = \d+\)): the grid top \(nh - 2\) \* dh - 10 = \S+ km must lie above the ground and at most 63781\.35 km \(ten Earth radii\)$'
+    '^(inputs 5 \(dr\) and 6 \(nr\)|dr and the grid''s columns \(nr = \d+\)): the grid''s far edge \(nr - 1\) \* dr = \S+ km must be at most the Earth''s circumference, 40075\.00412 km$'
+    '^input [45] \((dh|dr)\) must be at least 0\.001 km$'
+  };
+  fns(end + 1) = struct('name', 'Pellac', 'outputs', 6, 'draw', @draw_pellac, 'messages', {[common; limits; {
     '^input 6 \(nr\) must be at least 4$'
     '^input 7 \(nh\) must be at least 6$'
+    '^input 1 \(hs\) must be a finite start height from 0 up to below the grid top \(nh - 2\) \* dh - 10 = \S+ km$'
+    '^input 3 \(f\) must have a magnitude from 1 to 1000000 MHz \(a negative f traces the ray without phase path and loss\)$'
+    '^input 8 \(grid\) is a \d+ x \d+ matrix, not nh x nr = \d+ x \d+ \(heights x ranges\); a vector of at least nh\*nr values is read column-major$'
   }]});
   fns(end + 1) = struct('name', 'plasma', 'outputs', 1, 'draw', @draw_plasma, 'messages', {[common; {
     '^input 2 \(lat0\) must lie between -90 and 90 degrees$'
@@ -37,7 +46,7 @@ function fns = fuzz_functions()
     '^input 1 \(ht\): the antenna at \S+ m stands too close to the ground: its reference point \S+ m away at the same height is hidden by the ground$'
   }]});
   % Fans and links share their input reading and their checks.
-  rays = [common; {
+  rays = [common; limits; {
     '^6 or 7 inputs required\.$'
     '^at most [12] outputs? allowed\.$'
     '^(input \d \(\w+\)|opts\.\w+) must be a (real double array|single number|vector|matrix|character string)$'
@@ -49,7 +58,8 @@ function fns = fuzz_functions()
     '^opts\.mode must be ''precise'' or ''prescribed'', not ''.*''$'
     '^hs must be a finite start height from 0 up to below the grid top \(nh - 2\) \* dh - 10 = \S+ km$'
     '^(elev|opts\.elevations) must hold finite elevations from -90 to 90 degrees$'
-    '^f must (hold finite frequencies above 0 MHz|not be empty)$'
+    '^(elev|opts\.elevations) holds \S+ degrees, a launch (into|toward) the ground from hs = \S+ km: (from the ground, elevations must be at least 0 degrees|the scan takes elevations from 0 to 90 degrees)$'
+    '^f must (hold finite frequencies from 1 to 1000000 MHz|not be empty)$'
     '^elev and f must (not be empty|have equal lengths or one of them length 1 \(they have \d+ and \d+\))$'
     '^D must be a finite ground range above 0 and at most the grid''s \(nr - 1\) \* dr = \S+ km$'
     '^opts\.hops must (not be empty|hold whole numbers from 1 to (10|opts\.max_hops \(\d+\)))$'
@@ -66,19 +76,24 @@ end
 % (a Pellac range step of 1e300 km lets a ray trapped in a layer run on).
 
 function args = draw_pellac()
-  nr = ri(2, 12);  nh = ri(4, 30);
+  nr = ri(3, 12);  nh = ri(5, 30);
   dh = pick([0.5 2 10 50]);  dr = pick([5 20 100]);
+  if (nh - 2) * dh <= 10 && rand() < 0.8, dh = 50; end  % mostly a grid top above the ground
   g = max(0, 12 * rand(nh, nr) .* (rand(nh, nr) < 0.8));
-  args = {40 * rand() - 5, 90 * rand() - 2, pick([1 3 10 30]) * (2 * (rand() < 0.9) - 1), ...
-          dh, dr, nr, nh, g};
+  % Mostly a start below the grid top, at times a vector grid.
+  top = (nh - 2) * dh - 10;
+  hs = max(0, min(40, top) * rand());
+  if rand() < 0.2, g = g(:); end
+  args = {hs, 90 * rand() - 2, pick([1 3 10 30]) * (2 * (rand() < 0.9) - 1), dh, dr, nr, nh, g};
   args = spoil(args, {
-    1, [-1e300 1e300 -100 0 1e5]
+    1, [-1e300 1e300 -100 0 1e5 top]
     2, [0 90 -90 89.9999 180 1e300]
-    3, [0 -0 1e-300 1e300 -1e300 Inf NaN]
-    4, [0 -1 1e-300 Inf NaN]
-    5, [0 -1 1e-300 Inf NaN]
+    3, [0 -0 1e-300 0.3 1 -1 1e6 1e300 -1e300 Inf NaN]
+    4, [0 -1 1e-300 1e-3 1e300 Inf NaN]
+    5, [0 -1 1e-300 1e-3 1e9 1e300 Inf NaN]
     6, [3 4 -1 0 2^31 -2^31 2^31 - 1 1e10 4.9]
     7, [5 6 -1 0 2^31 -2^31 2^31 - 1 1e10 6.9]
+    8, {g', g(1:end - 1, :), g(:)'}
   }, [1 2]);
 end
 
@@ -143,7 +158,7 @@ function opts = ray_options(link)
   fields = {'mode', pick({'precise', 'prescribed', 'other', 3}); 'threads', pick([1 2 0 1.5]);
             'max_hops', pick([1 3 10 11]); 'points', pick({true, false, 2})};
   if link
-    fields = [fields; {'hops', pick({1, [1 2], [0 3], []}); 'elevations', pick({[5 30 60], [10 5], 20});
+    fields = [fields; {'hops', pick({1, [1 2], [0 3], []}); 'elevations', pick({[5 30 60], [10 5], 20, [-5 10 30]});
                        'tolerance', pick([1 1e-7 NaN])}];
   end
   fields(end + 1, :) = {'colour', 1};
@@ -160,10 +175,10 @@ function args = draw_fan()
   if rand() < 0.3, args{7} = ray_options(false); end
   args = spoil(args, {
     1, [-1 0 1e300 NaN]
-    2, {[], [NaN 10], [-91 10], [10 20 30 40]}
-    3, {[], 0, -5, [Inf 5], [1 2 3 4]}
-    4, [0 -1 1e-300 NaN]
-    5, [0 -1 1e-300 Inf]
+    2, {[], [NaN 10], [-91 10], [10 20 30 40], [-20 20], [0 -0.5]}
+    3, {[], 0, -5, [Inf 5], [1 2 3 4], 1e-300, 1e7}
+    4, [0 -1 1e-300 NaN 1e300]
+    5, [0 -1 1e-300 Inf 1e9]
     6, {zeros(5, 4), zeros(6, 3), [NaN(6, 4)], ones(6, 4)}
   }, [1 2 3]);
 end
@@ -176,9 +191,9 @@ function args = draw_link()
   args = spoil(args, {
     1, [-1 0 1e300 NaN]
     2, [0 -10 1e300 NaN]
-    3, {[], 0, -5, [Inf 5]}
-    4, [0 -1 1e-300 NaN]
-    5, [0 -1 1e-300 Inf]
+    3, {[], 0, -5, [Inf 5], 1e-300}
+    4, [0 -1 1e-300 NaN 1e300]
+    5, [0 -1 1e-300 Inf 1e9]
     6, {zeros(5, 4), zeros(6, 3), ones(6, 4)}
   }, [1 2 3]);
 end

@@ -8,9 +8,11 @@ function test_fuzz()
   % About a minute under the sanitizers.
   calls = struct('Pellac', 3000, 'plasma', 3000, 'Zorvan', 1500, 'pellac_fan', 1000, 'pellac_link', 500);
   limit = 2;  % s per call
+  fns = fuzz_functions();
+  run_classes(fns, fuzz_classes(), limit);
   rand('state', 20261222);
   randn('state', 20261222);
-  for fn = fuzz_functions()
+  for fn = fns
     n = calls.(fn.name);
     fn.pattern = strjoin(strcat('(?:', fn.messages', ')'), '|');
     counts = struct('ok', 0, 'error', 0);
@@ -47,6 +49,32 @@ function test_fuzz()
   end
 end
 
+function run_classes(fns, classes, limit)
+  % Each class call gives exactly its message, or runs within the limit with
+  % outputs that pass check_outputs.
+  for c = 1:rows(classes)
+    [name, nout, args, expected] = classes{c, :};
+    out = cell(1, nout);
+    t = tic();
+    try
+      [out{:}] = feval(name, args{:});
+      got = '';
+    catch err
+      got = regexprep(err.message, ['^' name ': '], '');
+    end
+    if ~strcmp(got, expected)
+      error('%s class %d: expected "%s", got "%s" for:\n%s', name, c, expected, got, describe(args));
+    end
+    if isempty(expected)
+      check_outputs(name, args, out);
+    end
+    if toc(t) > limit
+      error('%s class %d took %.2f s:\n%s', name, c, toc(t), describe(args));
+    end
+  end
+  printf('%d class calls give their messages or run\n', rows(classes));
+end
+
 function fn_call0(name, args)
   feval(name, args{:});
 end
@@ -79,10 +107,30 @@ function check_outputs(name, args, out)
       for j = 2:6
         ok = ok && all(size(out{j}) == [k 1]);
       end
+      % NaN only where the help names it: a start in overdense plasma makes
+      % every later point NaN; near vertical incidence the loss alone.
+      ok = ok && sound_ray([out{2}(2:end); out{5}(2:end)], out{6}(2:end), []);
     case 'plasma'
       ok = all(size(out{1}) == max(0, fix([args{11}(1) args{10}(1)])));
     case {'pellac_fan', 'pellac_link'}
       ok = isempty(out) || (isstruct(out{1}) && (numel(out) < 2 || isvector(out{2}) || isempty(out{2})));
+      % The precise mode (the default) keeps a loss that is a number or +Inf.
+      precise = numel(args) < 7 || ~isstruct(args{7}) || ~isfield(args{7}, 'mode') || ...
+                strcmp(args{7}.mode, 'precise');
+      if ok && ~isempty(out) && strcmp(name, 'pellac_fan')
+        for r = out{1}
+          ok = ok && any(strcmp(r.ending, {'top', 'edge', 'hops', 'steps'}));
+          loss = [];
+          if precise, loss = [r.loss(2:end); r.hops(:, 4)]; end
+          ok = ok && sound_ray([r.group(2:end); r.hops(:, 2); r.range(2:end); r.hops(:, 1)], ...
+                               r.height(2:end), loss);
+        end
+      elseif ok && ~isempty(out)
+        for m = out{1}
+          ok = ok && all(isfinite([m.frequency m.elevation m.group m.phase m.apex]));
+          if precise, ok = ok && ~isnan(m.loss) && m.loss ~= -Inf; end
+        end
+      end
     case 'Zorvan'
       L = out{1};
       % NaN only over a ground of no conductivity and no permittivity.
@@ -94,7 +142,21 @@ function check_outputs(name, args, out)
            all((bare & isnan(L(:))) | (L(:) >= 0 & L(:) <= 246) | L(:) == 260);
   end
   if ~ok
+    save('-binary', fullfile(tempdir(), 'fuzz_failed_call.bin'), 'args', 'out');
     error('%s: outputs of the wrong shape or range for:\n%s', name, describe(args));
+  end
+end
+
+function ok = sound_ray(later, heights, loss)
+  % Group paths and ranges after the start point (ranges first): none NaN,
+  % unless the ray is NaN from its first step on (an overdense start, which
+  % leaves ground points at height 0); losses, when given: no NaN and no
+  % -Inf.
+  ranges = later(end / 2 + 1:end);
+  degenerate = ~isempty(ranges) && isnan(ranges(1));
+  ok = degenerate || ~any(isnan([later(:); heights(:)]));
+  if ~isempty(loss) && ~degenerate
+    ok = ok && ~any(isnan(loss(:))) && ~any(loss(:) == -Inf);
   end
 end
 

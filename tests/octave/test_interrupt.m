@@ -3,20 +3,25 @@ function test_interrupt()
   % while inside it, and must report "interrupted" and run its next
   % statement within 2 s, then make another call in the same session.
   sea = '[0 2e5; 0 0; 4 4; 70 70; 0 0]';
+  % Two 20 MHz layers at 100 and 450 km, a valley between them.
+  valley = 'repmat(20 * exp(-(((0:2:598)'' - 100) / 40).^2) + 20 * exp(-(((0:2:598)'' - 450) / 60).^2), 1, 4)';
   calls = {
     % long call (several seconds uninterrupted), short call afterwards
     'Zorvan', ['L = Zorvan(10, 1, 100, 2, ' sea ', 2, [0 1000], [330 448], 2e5, 50, 5, 5)'], ...
               ['L = Zorvan(10, 1, 100, 2, ' sea ', 2, [0 1000], [330 448], 2e3, 50, 3, 3)']
     'plasma', 'g = plasma(0, 45, 90, 100, 6, 12, 0, 1, 1, 40000, 2001)', ...
               'g = plasma(0, 45, 90, 100, 6, 12, 0, 10, 10, 3, 5)'
-    % A start 9e15 km up in a grid 5e16 km tall: the trace runs for minutes.
-    'Pellac', '[k, gp, pp, L, x, h] = Pellac(9.0072e15, 21.2572, -9.53536, 1e15, 144.272, 6, 57, ones(57, 6))', ...
-              '[k, gp, pp, L, x, h] = Pellac(0, 15, 10, 2, 10, 6, 12, zeros(12, 6))'
+    % Pellac has no row: within its input ranges a trace ends in well under
+    % a second (0.2 s the longest found), and its trace polls as the
+    % prescribed fan's below does, every 256 steps.
     % About 90000 rays, and a link search over 1250 frequencies.
     'pellac_fan', 'r = pellac_fan(0, 1:0.001:89, 10, 1, 10, 5 * ones(2000, 400))', ...
                   'r = pellac_fan(0, [10 20], 10, 2, 10, zeros(12, 6))'
-    % One ray climbing for minutes after the calling thread's own rays are done.
-    'pellac_fan', 'r = pellac_fan(1e5, [-90 * ones(1, 21) 90], 10, 1e15, 1e15, zeros(6, 4), struct(''threads'', 2, ''max_hops'', 1))', ...
+    % Quick rays, then vertical rays trapped between two layers that each
+    % trace to their work bound (about a second) on the worker thread too.
+    'pellac_fan', ['r = pellac_fan(250, [45 * ones(1, 21) 90 * ones(1, 8)], 8, 2, 13000, ' valley ', struct(''threads'', 2))'], ...
+                  'r = pellac_fan(0, [10 20], 10, 2, 10, zeros(12, 6))'
+    'pellac_fan', ['r = pellac_fan(250, 90 * ones(1, 80), 8, 2, 13000, ' valley ', struct(''threads'', 2, ''mode'', ''prescribed''))'], ...
                   'r = pellac_fan(0, [10 20], 10, 2, 10, zeros(12, 6))'
     'pellac_link', 'm = pellac_link(0, 3000, 5:0.02:30, 1, 10, 5 * ones(2000, 400))', ...
                    'm = pellac_link(0, 50, 10, 2, 10, zeros(12, 6))'

@@ -36,6 +36,24 @@ function test_pellac_errors()
     8, single(g),      'input 8 must be a real double matrix'
     8, sparse(g),      'input 8 must be a real double matrix'
     8, complex(g, 0),  'input 8 must be a real double matrix'
+    % Ranges from the physics: the ground, the grid's top and edge, the
+    % frequencies a ray can describe.
+    1, -100,           'input 1 (hs) must be a finite start height from 0 up to below the grid top (nh - 2) * dh - 10 = 10 km'
+    1, 10,             'input 1 (hs) must be a finite start height from 0 up to below the grid top (nh - 2) * dh - 10 = 10 km'
+    1, 1e300,          'input 1 (hs) must be a finite start height from 0 up to below the grid top (nh - 2) * dh - 10 = 10 km'
+    3, 0,              'input 3 (f) must have a magnitude from 1 to 1000000 MHz (a negative f traces the ray without phase path and loss)'
+    3, -1e-300,        'input 3 (f) must have a magnitude from 1 to 1000000 MHz (a negative f traces the ray without phase path and loss)'
+    3, 1e300,          'input 3 (f) must have a magnitude from 1 to 1000000 MHz (a negative f traces the ray without phase path and loss)'
+    3, Inf,            'input 3 (f) must be a finite number of MHz'
+    3, NaN,            'input 3 (f) must be a finite number of MHz'
+    4, 1e-300,         'input 4 (dh) must be at least 0.001 km'
+    5, 1e-300,         'input 5 (dr) must be at least 0.001 km'
+    4, 1,              'inputs 4 (dh) and 7 (nh): the grid top (nh - 2) * dh - 10 = 0 km must lie above the ground and at most 63781.35 km (ten Earth radii)'
+    4, 1e300,          'inputs 4 (dh) and 7 (nh): the grid top (nh - 2) * dh - 10 = 1e+301 km must lie above the ground and at most 63781.35 km (ten Earth radii)'
+    5, 1e9,            'inputs 5 (dr) and 6 (nr): the grid''s far edge (nr - 1) * dr = 7000000000 km must be at most the Earth''s circumference, 40075.00412 km'
+    % A matrix must be nh x nr; the transposed grid would be read in the wrong order.
+    8, g',             'input 8 (grid) is a 8 x 12 matrix, not nh x nr = 12 x 8 (heights x ranges); a vector of at least nh*nr values is read column-major'
+    8, g(1:11, :),     'input 8 (grid) is a 11 x 8 matrix, not nh x nr = 12 x 8 (heights x ranges); a vector of at least nh*nr values is read column-major'
   };
   for c = 1:rows(cases)
     a = args;
@@ -45,23 +63,21 @@ function test_pellac_errors()
 
   % nh * nr beyond any array, and beyond 32 bits: the grid is too short.
   big = 2^31 - 1;
-  expect_pellac_error(@() call({0, 15, 10, dh, dr, big, big, g}, 6), 'input 8 must hold at least nh*nr values');
-  expect_pellac_error(@() call({0, 15, 10, dh, dr, 65536, 65536, g}, 6), 'input 8 must hold at least nh*nr values');
+  expect_pellac_error(@() call({0, 15, 10, dh, dr, big, big, g(:)}, 6), 'input 8 must hold at least nh*nr values');
+  expect_pellac_error(@() call({0, 15, 10, dh, dr, 65536, 65536, g(:)}, 6), 'input 8 must hold at least nh*nr values');
 
-  % Extreme launch values are traced, not rejected: the stencil stays inside
-  % the grid and the values that follow are NaN or end the trace at once.
-  extremes = {1, 1e300; 1, -1e300; 2, 1e300; 3, Inf; 3, NaN; 3, -1e300};
-  for c = 1:rows(extremes)
-    a = args;
-    a{extremes{c, 1}} = extremes{c, 2};
-    out = cell(1, 6);
-    [out{:}] = Pellac(a{:});
-    assert(out{1} >= 1 && out{1} <= 11 && numel(out{6}) == out{1});
-  end
-
-  % The smallest grid the stencil allows is traced.
+  % An elevation is an angle: any finite one is traced.
   out = cell(1, 6);
-  [out{:}] = Pellac(0, 15, 10, dh, dr, 4, 6, g);
+  a = args;
+  a{2} = 1e300;
+  [out{:}] = Pellac(a{:});
+  assert(out{1} >= 1 && all(isfinite(out{6})));
+
+  % The smallest grid the stencil allows is traced, read as a vector; so is
+  % a grid 10 km tall whose far edge is the Earth's circumference.
+  [out{:}] = Pellac(0, 15, 10, 5, dr, 4, 6, g(1:24));
+  assert(out{1} >= 1);
+  [out{:}] = Pellac(0, 15, 10, 1.25, 40075 / 7, nr, nh, g);
   assert(out{1} >= 1);
 
   assert(~isempty(strfind(evalc('help Pellac'), 'Pellac(hs, elev, f, dh, dr, nr, nh, grid)')));

@@ -36,8 +36,11 @@ function test_pellac_link()
   expect_error(@() pellac_link(0, D, 10, dh, dr, g, struct('hops', 11)), '~opts.hops must hold whole numbers from 1 to 10');
   expect_error(@() pellac_link(0, D, 10, dh, dr, g, struct('hops', 3, 'max_hops', 2)), '~opts.max_hops (2)');
   expect_error(@() pellac_link(0, D, 10, dh, dr, g, struct('elevations', [20 10])), '~opts.elevations must be increasing');
+  expect_error(@() pellac_link(2, D, [8 10 12], dh, dr, g, struct('elevations', -30:0.5:60)), ...
+               'pellac_link: opts.elevations holds -30 degrees, a launch toward the ground from hs = 2 km: the scan takes elevations from 0 to 90 degrees');
   expect_error(@() pellac_link(0, D, 10, dh, dr, g, struct('tolerance', -1)), '~opts.tolerance');
   expect_error(@() pellac_link(0, D, 10, dh, dr, g, struct('elevation', 1)), "~unknown field 'elevation'");
-  expect_error(@() pellac_link(0, D, -3, dh, dr, g), '~f must hold finite frequencies above 0');
+  expect_error(@() pellac_link(0, D, -3, dh, dr, g), '~f must hold finite frequencies from 1 to 1000000 MHz');
+  expect_error(@() pellac_link(0, D, 10, dh, 1e9, g), '~the grid''s far edge (nr - 1) * dr = 1.99e+11 km must be at most');
   expect_error(@() pellac_link(0, [1 2], 10, dh, dr, g), '~input 2 (D) must be a single number');
 end

@@ -34,11 +34,13 @@ TEST(Fan, PrescribedRaysArePellacsToTheBit) {
   const std::vector<double> elev = {1.0, 5.0, 15.0, 30.0, 45.0, 60.0, -10.0, 89.0, 12.5};
   const std::vector<double> f = {10.0, 4.0, 10.0, 12.0, 9.0, 6.0, 10.0, 3.0, 25.0};
   for (double hs : {0.0, 3.0}) {
-    const std::vector<fan_ray> rays = trace_fan(hs, elev, f, grid, with(stepping::prescribed));
+    std::vector<double> e = elev;
+    if (hs == 0.0) e[6] = 0.0;  // downward launches only from aloft
+    const std::vector<fan_ray> rays = trace_fan(hs, e, f, grid, with(stepping::prescribed));
     for (std::size_t i = 0; i < elev.size(); ++i) {
-      SCOPED_TRACE(::testing::Message() << "hs " << hs << " elev " << elev[i] << " f " << f[i]);
+      SCOPED_TRACE(::testing::Message() << "hs " << hs << " elev " << e[i] << " f " << f[i]);
       const ray_points ref =
-          trace_ray(hs, elev[i], f[i], TRACE_TOLERANCE, (NR - 1) * DR, ANGLE_STEP, grid);
+          trace_ray(hs, e[i], f[i], TRACE_TOLERANCE, (NR - 1) * DR, ANGLE_STEP, grid);
       expect_same_points(rays[i].points, ref);
       // Each hop record is the ground point of the trace.
       std::vector<int> ground;
@@ -215,6 +217,10 @@ TEST(Fan, BadInputsAreRejectedWithTheirLimits) {
       {0.0, {}, {5.0}, 10, "elev and f must not be empty"},
       {0.0, {10.0}, {10.0}, 0, "opts.max_hops"},
       {0.0, {10.0}, {10.0}, 11, "opts.max_hops"},
+      // Downward from the ground: the first ground point would be the start.
+      {0.0, {20.0, -0.5}, {10.0}, 10,
+       "elev holds -0.5 degrees, a launch into the ground from hs = 0 km: from the ground, "
+       "elevations must be at least 0 degrees"},
   };
   for (const bad& b : cases) {
     fan_options o;

@@ -139,6 +139,10 @@ TEST(Link, BadInputsAreRejectedWithTheirLimits) {
       {D, {1}, {10.0, 95.0}, 1e-3, "opts.elevations must hold finite"},
       {D, {1}, e, 0.0, "opts.tolerance"},
       {D, {1}, e, 1e-7, "opts.tolerance must be a finite number of km, at least 1e-6"},
+      // Downward rays would land at the start and bracket false modes.
+      {D, {1}, {-30.0, -29.5, 10.0}, 1e-3,
+       "opts.elevations holds -30 degrees, a launch into the ground from hs = 0 km: the scan takes "
+       "elevations from 0 to 90 degrees"},
   };
   for (const bad& b : cases) {
     link_options o;

@@ -117,8 +117,18 @@ BAD_CALLS = [
      "input 5 (dr) must be a positive finite number of km"),
     ("pellac", (0, 20, 10, 2, 10, 3, 6, GRID), ValueError, "input 6 (nr) must be at least 4"),
     ("pellac", (0, 20, 10, 2, 10, 4, 5, GRID), ValueError, "input 7 (nh) must be at least 6"),
-    ("pellac", (0, 20, 10, 2, 10, 4, 7, GRID), ValueError,
+    ("pellac", (0, 20, 10, 2, 10, 4, 7, np.ravel(GRID)), ValueError,
      "input 8 must hold at least nh*nr values"),
+    # a transposed grid would be read in the wrong order
+    ("pellac", (0, 20, 10, 2, 10, 4, 6, np.transpose(GRID)), ValueError,
+     "input 8 (grid) is a 4 x 6 matrix, not nh x nr = 6 x 4 (heights x ranges);"
+     " a vector of at least nh*nr values is read column-major"),
+    ("pellac", (-100, 20, 10, 2, 10, 4, 6, GRID), ValueError,
+     "inputs 4 (dh) and 7 (nh): the grid top (nh - 2) * dh - 10 = -2 km must lie above the"
+     " ground and at most 63781.35 km (ten Earth radii)"),
+    ("pellac", (0, 20, 1e-300, 25, 10, 4, 6, GRID), ValueError,
+     "input 3 (f) must have a magnitude from 1 to 1000000 MHz (a negative f traces the ray"
+     " without phase path and loss)"),
     ("zorvan", (20, 1, 300, 3, SEA_5KM, 2, [20, 1000], [330, 448], 5000, 100, 21, 11),
      ValueError, "input 5 must hold at least 5*M values"),
     ("zorvan", (20, 1, 300, 1, SEA_5KM, 2, [20, 1000], [330, 448], 5000, 100, 21, 11),

@@ -76,6 +76,18 @@ def test_prescribed_fan_rays_are_pellac_rays(grid):
      "D must be a finite ground range above 0 and at most the grid's (nr - 1) * dr = 1520 km"),
     (lambda g: radioprop.pellac_link(0, 1500, [10], 2, 10, g, hops=[4], max_hops=3),
      "hops must hold whole numbers from 1 to max_hops (3)"),
+    (lambda g: radioprop.pellac_fan(0, [10], 10, 2, 10, g[:6]),
+     "dh and the grid's rows (nh = 6): the grid top (nh - 2) * dh - 10 = -2 km must lie above"
+     " the ground and at most 63781.35 km (ten Earth radii)"),
+    (lambda g: radioprop.pellac_link(0, 1500, [10], 2, 1e9, g),
+     "dr and the grid's columns (nr = 153): the grid's far edge (nr - 1) * dr = 1.52e+11 km"
+     " must be at most the Earth's circumference, 40075.00412 km"),
+    (lambda g: radioprop.pellac_fan(0, [-20, 20], 10, 2, 10, g),
+     "elev holds -20 degrees, a launch into the ground from hs = 0 km: from the ground,"
+     " elevations must be at least 0 degrees"),
+    (lambda g: radioprop.pellac_link(0, 1500, [10], 2, 10, g, elevations=[-1, 5, 10]),
+     "elevations holds -1 degrees, a launch into the ground from hs = 0 km: the scan takes"
+     " elevations from 0 to 90 degrees"),
 ])
 def test_bad_input_raises_the_mex_message(grid, call, message):
     with pytest.raises(ValueError) as e:

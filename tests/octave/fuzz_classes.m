@@ -1,0 +1,47 @@
+function classes = fuzz_classes()
+  % Calls of the classes the fuzz test once found wrong, each with what it
+  % must now give: the exact error (without the "name: " prefix), or '' for
+  % a call that must run, within the time limit and with no NaN the help
+  % does not name. Rows: {function, outputs, inputs, expected}.
+  g = plasma(0, 45, 90, 100, 6, 12, 0, 2, 10, 200, 300);
+  % A rough 42 x 29 grid of 0-14 MHz (a fifth of the nodes empty) from a
+  % fixed generator: steep gradients that trap precise rays. In this one the
+  % ray below makes its 10 hops, and its tube spreads beyond any measure
+  % (loss Inf) on the way.
+  rand('state', 24);
+  rough = 14 * rand(42, 29) .* (rand(42, 29) < 0.8);
+  top = 'the grid top (nh - 2) * dh - 10 = %s km must lie above the ground and at most 63781.35 km (ten Earth radii)';
+  edge = 'the grid''s far edge (nr - 1) * dr = %s km must be at most the Earth''s circumference, 40075.00412 km';
+  start = 'input 1 (hs) must be a finite start height from 0 up to below the grid top (nh - 2) * dh - 10 = 586 km';
+  freq = 'input 3 (f) must have a magnitude from 1 to 1000000 MHz (a negative f traces the ray without phase path and loss)';
+  classes = {
+    % Absurd but finite values.
+    'Pellac', 6, {1e300, 20, 10, 2, 10, 200, 300, g}, start
+    'Pellac', 6, {-100, 20, 10, 2, 10, 200, 300, g}, start
+    'Pellac', 6, {0, 20, 1e-300, 2, 10, 200, 300, g}, freq
+    'Pellac', 6, {0, 20, 10, 1e-300, 10, 200, 300, g}, 'input 4 (dh) must be at least 0.001 km'
+    'Pellac', 6, {0, 20, 10, 2, 1e-300, 200, 300, g}, 'input 5 (dr) must be at least 0.001 km'
+    % Work without a bound: a trace 1e302 km tall and 1.2e11 km long.
+    'Pellac', 6, {0, 5.21, 36.38, 1e300, 1e9, 120, 200, g(:)}, ['inputs 4 (dh) and 7 (nh): ' sprintf(top, '1.98e+302')]
+    % The transposed grid.
+    'Pellac', 6, {0, 20, 10, 2, 10, 200, 300, g'}, 'input 8 (grid) is a 200 x 300 matrix, not nh x nr = 300 x 200 (heights x ranges); a vector of at least nh*nr values is read column-major'
+    % Traced as the help says: a launch into the ground, rays near vertical.
+    'Pellac', 6, {0, -1, 2, 2, 10, 200, 300, g}, ''
+    'Pellac', 6, {0, 88, 5, 2, 10, 200, 300, g}, ''
+    'Pellac', 6, {0, 89.5, 4, 2, 10, 200, 300, g}, ''
+    % Launches into the ground.
+    'pellac_fan', 1, {0, [-20 20], 10, 2, 10, g}, 'elev holds -20 degrees, a launch into the ground from hs = 0 km: from the ground, elevations must be at least 0 degrees'
+    'pellac_link', 2, {0, 1500, [8 10 12], 2, 10, g, struct('elevations', -30:0.5:60)}, 'opts.elevations holds -30 degrees, a launch into the ground from hs = 0 km: the scan takes elevations from 0 to 90 degrees'
+    % Steps of a billion km; a grid whose top lies below the ground.
+    'pellac_fan', 1, {0, 20, 10, 2, 1e9, g}, ['dr and the grid''s columns (nr = 200): ' sprintf(edge, '1.99e+11')]
+    'pellac_link', 2, {0, 1500, 10, 2, 1e9, g}, ['dr and the grid''s columns (nr = 200): ' sprintf(edge, '1.99e+11')]
+    'pellac_fan', 1, {0, 20, 10, 2, 10, ones(6, 4)}, ['dh and the grid''s rows (nh = 6): ' sprintf(top, '-2')]
+    'pellac_fan', 1, {0, 20, 1e-300, 2, 10, g}, 'f must hold finite frequencies from 1 to 1000000 MHz'
+    % Near-vertical rays keep a finite loss in the precise mode.
+    'pellac_fan', 1, {0, [88 89.5 90], [5 4 4], 2, 10, g}, ''
+    % The precise ray that once never ended, and more through the same grid.
+    'pellac_fan', 1, {3.9941810539638616, 20.68827352213162, 3.8043262429389344, 0.5, 100, rough}, ''
+    'pellac_fan', 1, {5, 0:10:80, 6, 0.5, 100, rough}, ''
+    'pellac_fan', 1, {5, 45, [3 6 9], 0.5, 100, rough, struct('mode', 'prescribed')}, ''
+  };
+end

@@ -1,0 +1,27 @@
+function calls = leak_calls()
+  % The calls the leak test repeats: each row is {function, outputs, inputs}.
+  % Every option each function has, and calls that fail on their input (an
+  % error must free what the call took). A new function or option is one
+  % more row here.
+  g = plasma(0, 45, 90, 100, 6, 12, 0, 2, 10, 60, 150);
+  sea = [0 2000; 0 0; 4 4; 70 70; 0 0];
+  fan_opts = struct('mode', 'prescribed', 'threads', 2, 'max_hops', 3, 'points', false);
+  link_opts = struct('mode', 'precise', 'threads', 2, 'max_hops', 2, 'points', true, ...
+                     'hops', [1 2], 'elevations', 2:4:40, 'tolerance', 1e-2);
+  calls = {
+    'plasma',      1, {0, 45, 90, 100, 6, 12, 0, 2, 10, 60, 150}
+    'plasma',      1, {0, 95, 90, 100, 6, 12, 0, 2, 10, 60, 150}  % an input error
+    'Pellac',      6, {0, 15, 10, 2, 10, 60, 150, g}
+    'Pellac',      6, {0, 15, -10, 2, 10, 60, 150, g}             % without losses
+    'Pellac',      6, {0, 15, 10, 2, 10, 60, 150, g(1:10)}        % grid too short
+    'Zorvan',      1, {20, 1, 30, 2, sea, 2, [0 1000], [330 448], 2000, 100, 4, 5}
+    'Zorvan',      1, {20, 1, 30, 2, sea, 2, [0 1000], [330 448], 2000, 100, 1, 5}
+    'pellac_fan',  1, {0, [5 20 40], 10, 2, 10, g}
+    'pellac_fan',  1, {0, [5 20 40], [8 10 12], 2, 10, g, fan_opts}
+    'pellac_fan',  1, {0, [5 20], 10, 2, 10, g, struct('colour', 1)}  % unknown option
+    'pellac_fan',  1, {0, [5 20], 10, 2, 10, cat(3, g, g)}             % not a matrix
+    'pellac_link', 1, {0, 400, [6 9], 2, 10, g}
+    'pellac_link', 2, {0, 400, [6 9], 2, 10, g, link_opts}
+    'pellac_link', 2, {0, 400, 9, 2, 10, g, struct('elevations', [5 3])}  % an input error
+  };
+end
