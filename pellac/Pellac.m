@@ -14,7 +14,7 @@
 %     hs      start height of the ray (transmitter) above the ground, km,
 %             from 0 up to below the grid top
 %     elev    launch elevation above the local horizontal, degrees (finite)
-%     f       wave frequency, MHz, of magnitude 1 to 1e6; f < 0 traces
+%     f       wave frequency, MHz, 0 or of magnitude 1 to 1e6; f < 0 traces
 %             |f| without phase path and loss (outputs 3 and 4 are then zero)
 %     dh      height step between grid rows, km, at least 0.001
 %     dr      ground-range step between grid columns, km, at least 0.001
@@ -56,8 +56,8 @@
 %   precise mode of pellac_fan and pellac_link cuts the tube at a fixed
 %   group path instead and gives a finite loss there.
 %
-%   NaN values: a start inside overdense plasma (grid frequency at the start
-%   above |f|) gives points of NaN. Near the ground the grid is
+%   NaN values: f = 0, and a start inside overdense plasma (grid frequency
+%   at the start above |f|), give points of NaN. Near the ground the grid is
 %   extrapolated from rows 2 to 5 (its cubic stencil), so a sharp value in
 %   those rows can make a start at 0 km overdense although no grid value
 %   exceeds f. Inputs that are not numbers or outside the ranges above, and

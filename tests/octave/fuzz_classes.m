@@ -13,7 +13,7 @@ function classes = fuzz_classes()
   top = 'the grid top (nh - 2) * dh - 10 = %s km must lie above the ground and at most 63781.35 km (ten Earth radii)';
   edge = 'the grid''s far edge (nr - 1) * dr = %s km must be at most the Earth''s circumference, 40075.00412 km';
   start = 'input 1 (hs) must be a finite start height from 0 up to below the grid top (nh - 2) * dh - 10 = 586 km';
-  freq = 'input 3 (f) must have a magnitude from 1 to 1000000 MHz (a negative f traces the ray without phase path and loss)';
+  freq = 'input 3 (f) must be 0 or have a magnitude from 1 to 1000000 MHz (a negative f traces the ray without phase path and loss)';
   classes = {
     % Absurd but finite values.
     'Pellac', 6, {1e300, 20, 10, 2, 10, 200, 300, g}, start

@@ -24,7 +24,7 @@ function fns = fuzz_functions()
     '^input 6 \(nr\) must be at least 4$'
     '^input 7 \(nh\) must be at least 6$'
     '^input 1 \(hs\) must be a finite start height from 0 up to below the grid top \(nh - 2\) \* dh - 10 = \S+ km$'
-    '^input 3 \(f\) must have a magnitude from 1 to 1000000 MHz \(a negative f traces the ray without phase path and loss\)$'
+    '^input 3 \(f\) must be 0 or have a magnitude from 1 to 1000000 MHz \(a negative f traces the ray without phase path and loss\)$'
     '^input 8 \(grid\) is a \d+ x \d+ matrix, not nh x nr = \d+ x \d+ \(heights x ranges\); a vector of at least nh\*nr values is read column-major$'
   }]});
   fns(end + 1) = struct('name', 'plasma', 'outputs', 1, 'draw', @draw_plasma, 'messages', {[common; {

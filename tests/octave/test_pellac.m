@@ -39,7 +39,10 @@ function test_pellac()
   [kc, gpc] = deal_pellac([0 5], [15 1], [10 2], [dh 1], [dr 1], [nr 1], [nh 1], [g(:); 1; 2]);
   assert(kc == k && isequal(gpc, gp));
 
-  % A start in overdense plasma gives NaN rather than an error.
+  % Degenerate launches give NaN rather than an error: f = 0, and a start
+  % in overdense plasma.
+  [kz, gpz] = deal_pellac(0, 15, 0, dh, dr, nr, nh, g);
+  assert(kz > 1 && all(isnan(gpz(2:end))));
   dense = g;
   dense(1:6, :) = 20;
   [kz, gpz] = deal_pellac(0, 15, 10, dh, dr, nr, nh, dense);

@@ -127,7 +127,7 @@ BAD_CALLS = [
      "inputs 4 (dh) and 7 (nh): the grid top (nh - 2) * dh - 10 = -2 km must lie above the"
      " ground and at most 63781.35 km (ten Earth radii)"),
     ("pellac", (0, 20, 1e-300, 25, 10, 4, 6, GRID), ValueError,
-     "input 3 (f) must have a magnitude from 1 to 1000000 MHz (a negative f traces the ray"
+     "input 3 (f) must be 0 or have a magnitude from 1 to 1000000 MHz (a negative f traces the ray"
      " without phase path and loss)"),
     ("zorvan", (20, 1, 300, 3, SEA_5KM, 2, [20, 1000], [330, 448], 5000, 100, 21, 11),
      ValueError, "input 5 must hold at least 5*M values"),
