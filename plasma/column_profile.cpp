@@ -132,8 +132,11 @@ layer_amplitudes solve_amplitudes(const layer_set& l) {
   a.e = det3(rhs, col_f1, col_f2) / det;
   a.f1 = det3(col_e, rhs, col_f2) / det;
   a.f2 = det3(col_e, col_f1, rhs) / det;
-  if (a.f1 < 0.0f) {
-    // No F1 ledge: fit E and F2 at their own peaks.
+  // No F1 ledge (a negative F1 amplitude), or F1 and F2 that the three peaks
+  // cannot tell apart: when the two peaks nearly coincide the system is close
+  // to singular and gives huge amplitudes of opposite sign, a negative F2 one
+  // among them (or none that is a number). Fit E and F2 at their own peaks.
+  if (!(a.f1 >= 0.0f) || !(a.f2 >= 0.0f)) {
     a.f1 = 0.0f;
     a.e = (foe2 - g_e_f2 * fof22) / (1.0f - g_e_f2 * g_f2_e);
     a.f2 = (fof22 - g_f2_e * foe2) / (1.0f - g_e_f2 * g_f2_e);

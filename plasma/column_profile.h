@@ -27,8 +27,9 @@ struct layer_amplitudes {
 };
 
 // Amplitudes that put the E + F1 + F2 sum through the three peak values
-// (Cramer's rule). If F1 would need a negative amplitude it is dropped and E
-// and F2 are fitted alone. A singular system gives non-finite amplitudes.
+// (Cramer's rule). If F1 would need a negative amplitude, or F2 a negative
+// one (F1 and F2 peaks too close to be told apart: a near-singular system),
+// F1 is dropped and E and F2 are fitted alone.
 layer_amplitudes solve_amplitudes(const layer_set& l);
 
 // Shapes of the D and E layers (fixed peaks and thicknesses) at the heights
