@@ -5,21 +5,34 @@
 %   Returns the plasma frequency (MHz) on a grid of heights by ground ranges
 %   along the great circle that leaves (lon0, lat0) at azimuth az. Each
 %   column is a four-layer profile (D, E, F1, F2): E and F1 follow the solar
-%   zenith angle, the F2 peak comes from the CCIR numerical maps of foF2 and
-%   M(3000)F2, the magnetic dip from an eccentric dipole. Activity index 3.
+%   zenith angle; the F2 peak comes from numerical maps, foF2 from the
+%   URSI-88 coefficients and M(3000)F2 (which sets the peak height) from the
+%   CCIR coefficients; the magnetic dip, which the maps use through the
+%   modified dip latitude, from an eccentric dipole. Activity index 3; the
+%   day of the month is the 15th.
 %
 %   Inputs (real double scalars; of a matrix only the first element is used):
-%     lon0    east longitude of the path origin, degrees
+%     lon0    east longitude of the path origin, degrees (any finite angle)
 %     lat0    latitude of the path origin, degrees (north positive), -90 to 90
-%     az      azimuth of the path, degrees clockwise from north
-%     R       sunspot number
-%     month   month of the year, 1 to 12 (truncated toward zero)
-%     hour    hour of universal time, h (truncated toward zero)
-%     minute  minute of universal time, min (truncated toward zero)
-%     dh      height step between rows, km
-%     dr      ground-range step between columns, km
+%     az      azimuth of the path, degrees clockwise from north (any finite
+%             angle; -90 is due west)
+%     R       sunspot number (12-month smoothed), 0 to 200. The maps are
+%             fitted at 0 and 100 and interpolated; foF2 and M(3000)F2 stop
+%             growing at 165, while foE and foF1 grow with R throughout. 200
+%             is about the largest smoothed sunspot number on the scale the
+%             maps were made for (201 in 1958).
+%     month   month of the year, a whole number from 1 to 12
+%     hour    hour of universal time, a whole number from 0 to 23
+%     minute  minute of universal time, a whole number from 0 to 59
+%     dh      height step between rows, km, above 0; the top row,
+%             (nh - 1) * dh, at most 10000 km
+%     dr      ground-range step between columns, km, 0 or more; the path,
+%             (nr - 1) * dr, at most 40074 km (once around the Earth)
 %     nr      number of columns (ground ranges), truncated; below 1 gives none
 %     nh      number of rows (heights), truncated, at most 2001
+%
+%   A fraction of a month, an hour or a minute is an error, not truncated;
+%   so are values outside the ranges above, NaN and infinities.
 %
 %   Output:
 %     g       nh x nr matrix, plasma frequency in MHz; g(i, j) is at height
@@ -27,9 +40,11 @@
 %             ground, column 1 at the origin). It is the grid input of Pellac,
 %             with dh, dr, nr and nh passed beside it.
 %
-%   lon0, lat0, az, R, dh and dr must be finite numbers; NaN or infinite
-%   values are errors rather than a grid of NaN. Ctrl-C stops the call
-%   between columns.
+%   Where the F1 and F2 peaks nearly coincide, the three peak values cannot
+%   set three layer amplitudes; such a column, like one without an F1 ledge,
+%   is made of the D, E and F2 layers alone. Ctrl-C stops the call between
+%   columns. A grid larger than the memory gives an out-of-memory error
+%   naming its size.
 %
 %   Example (June noon, eastward from 45 N, peak frequency of column 1):
 %     g = plasma(0, 45, 90, 100, 6, 12, 0, 2, 10, 200, 300);

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <memory>
-#include <new>
-#include <string>
 
 #include "gateway.h"
 #include "plasma_inputs.h"
@@ -16,17 +14,10 @@ void plasma_entry(host::gateway& g) {
 
   const std::size_t rows = static_cast<std::size_t>(std::max(q.nh, 0));
   const std::size_t cols = static_cast<std::size_t>(std::max(q.nr, 0));
-  // nothrow, so that a failed request reaches the host as out of memory also
-  // under allocators that abort on a throwing new.
-  std::unique_ptr<double[]> grid(new (std::nothrow) double[std::max<std::size_t>(rows * cols, 1)]);
-  if (!grid)
-    throw radioprop::out_of_memory("out of memory: the grid needs " + std::to_string(rows) + " x " +
-                                   std::to_string(cols) + " values" +
-                                   radioprop::about_gigabytes(8.0 * static_cast<double>(rows) *
-                                                              static_cast<double>(cols)));
+  // The output is the grid: filled in place, so the call holds it only once.
+  double* grid = g.output_values(1, rows, cols, "the grid");
   auto ws = std::make_unique<plasma::profile_workspace>();
-  plasma::fill_plasma_grid(q, grid.get(), *ws, host::interrupt_poll());
-  g.output(1, rows, cols, grid.get());
+  plasma::fill_plasma_grid(q, grid, *ws, host::interrupt_poll());
 }
 
 }  // namespace

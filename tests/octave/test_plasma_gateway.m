@@ -10,12 +10,47 @@ function test_plasma_gateway()
   expect_plasma_error(@() plasma(args{:}), '1 output required.');
   expect_plasma_error(@() two_outputs(args{:}), '1 output required.');
 
-  % Inputs that would index outside the tables or the profile.
-  for month = [0, 13, 0.5, -1, 13.2]
-    expect_plasma_error(@() one_output(args{1:4}, month, args{6:11}), 'input 5 (month) must be between 1 and 12');
+  % Inputs outside the tables, the profile or the day, and fractions of a
+  % whole number: errors naming the input, never a truncation.
+  ranges = {
+    5, [0, 13, 0.5, -1, 12.9, 13.2], 'input 5 (month) must be a whole number from 1 to 12'
+    6, [-1, 24, 25, 12.5, 25.7],     'input 6 (hour) must be a whole number from 0 to 23'
+    7, [-1, 60, 90.2, 0.5],          'input 7 (minute) must be a whole number from 0 to 59'
+    4, [-0.1, -126, 200.5, 1e6],     'input 4 (R) must be a sunspot number from 0 to 200'
+    8, [0, -2],                      'input 8 (dh) must be a positive finite number of km'
+    9, [-10, -1e-300],               'input 9 (dr) must not be negative'
+  };
+  for c = 1:rows(ranges)
+    for v = ranges{c, 2}
+      a = args;  a{ranges{c, 1}} = v;
+      expect_plasma_error(@() one_output(a{:}), ranges{c, 3});
+    end
   end
   expect_plasma_error(@() one_output(args{1:10}, 2002), 'input 11 (nh) must not exceed 2001');
-  assert(isequal(one_output(args{1:4}, 12.9, args{6:11}), one_output(args{1:4}, 12, args{6:11})));
+  % Steps with a size limit from the physics: the grid's top row at most
+  % 10000 km up, the path at most once around the Earth.
+  expect_plasma_error(@() one_output(args{1:7}, 1e300, args{9:11}), ...
+                      'input 8 (dh): the top row, (nh - 1) * dh = 4e+300 km, must not lie above 10000 km');
+  expect_plasma_error(@() one_output(args{1:7}, 5.1, 10, 3, 1962), ...
+                      'input 8 (dh): the top row, (nh - 1) * dh = 10001.1 km, must not lie above 10000 km');
+  expect_plasma_error(@() one_output(args{1:8}, 1e300, 3, 5), ...
+                      'input 9 (dr): the path, (nr - 1) * dr = 2e+300 km, must not exceed 40074 km, once around the Earth');
+  % The largest accepted values, and one row or one column with any step.
+  for a = {{args{1:3}, 200, 12, 23, 59, 5, 10, 3, 2001}, {args{1:7}, 1e300, 10, 3, 1}, ...
+           {args{1:8}, 1e300, 1, 5}, {args{1:8}, 40074 / 2, 3, 5}, {args{1:3}, 0, 1, 0, 0, 10, 0, 3, 5}}
+    g = one_output(a{1}{:});
+    assert(all(isfinite(g(:))) && all(g(:) >= 0));
+  end
+
+  % A longitude is an angle: 1e39 degrees (an infinity in single precision)
+  % is reduced exactly, as are 720 and -1e300; a bearing of -90 is due west.
+  for lon = [1e39, 352; 750, 30; -1e300, 0]'  % exact remainders of 360
+    g = one_output(lon(1), args{2:end});
+    assert(all(isfinite(g(:))));
+    assert(isequal(g, one_output(lon(2), args{2:end})));
+  end
+  assert(isequal(one_output(args{1:2}, -90, args{4:end}), one_output(args{1:2}, 270, args{4:end})));
+  assert(isequal(one_output(args{1:2}, 450, args{4:end}), one_output(args{1:2}, 90, args{4:end})));
 
   % Only real, non-empty double matrices are read.
   bad = {int32(6), single(0), 1 + 2i, 'a', true};
@@ -48,7 +83,7 @@ function test_plasma_gateway()
   assert(all(isfinite(one_output(0, -90, 0, 100, 6, 12, 0, 10, 10, 2, 5)(:))));
 
   % A grid too large to allocate is an out-of-memory error naming its size, not a crash.
-  expect_plasma_error(@() one_output(0, 45, 90, 100, 6, 12, 0, 1, 1, 2^31 - 1, 2001), ...
+  expect_plasma_error(@() one_output(0, 45, 90, 100, 6, 12, 0, 1, 0, 2^31 - 1, 2001), ...
                       'out of memory: the grid needs 2001 x 2147483647 values (about 34377 GB)');
 
   % Shapes: rows are heights, columns ranges; extents below 1 are empty.
@@ -63,14 +98,6 @@ function test_plasma_gateway()
   % Of a vector or matrix input only the first element counts.
   m = args;  m{1} = [0, 99];  m{2} = [45; -30];  m{10} = [3, 7; 1, 1];
   assert(isequal(one_output(m{:}), g));
-
-  % hour 25.7 and minute 90.2 are read as 25 and 90: universal time 26.5 h.
-  a = args;  a{6} = 25.7;  a{7} = 90.2;
-  b = args;  b{6} = 25;    b{7} = 90;
-  c = args;  c{6} = 26;    c{7} = 30;
-  ga = one_output(a{:});
-  assert(isequal(ga, one_output(b{:})) && isequal(ga, one_output(c{:})));
-  assert(~isequal(ga, g));
 
   % 10 km rows from the ground: the E peak is row 12.
   g = plasma(0, 45, 90, 100, 6, 12, 0, 10, 10, 1, 30);
