@@ -12,7 +12,7 @@ namespace {
 
 plasma::grid_request typical_path() {
   // lon0, lat0, az, R, K, month, hour, minute, dr, nr, nh, dh, h0
-  return {0, 45, 90, 100, 3, 6, 12, 0, 10, 200, 300, 2, 0};
+  return {0, 45, 90, 100, 3, 6, 12, 0, 10, 200, 300, 2, 0, {}};
 }
 
 // The entry's path: per-call workspace, eight heights at a time where the

@@ -146,9 +146,9 @@ layer_amplitudes solve_amplitudes(const layer_set& l) {
 }
 
 void column_profile(float phi, float lambda, const date& d, const activity& a, float h0, float dh,
-                    int n, float* profile, profile_workspace& ws) {
+                    int n, float* profile, profile_workspace& ws, const model_options& options) {
   check_count(n);
-  const layer_set l = layer_parameters(phi, lambda, d, a, ws.maps);
+  const layer_set l = layer_parameters(phi, lambda, d, a, ws.maps, options);
   const layer_amplitudes amp = solve_amplitudes(l);
   refresh_fixed_shapes(ws.fixed, h0, dh, n);
   const row_terms t = {amp, f1_layer(l), f2_layer(l), ws.fixed.d.data(), ws.fixed.e.data(), h0, dh};
@@ -160,9 +160,10 @@ void column_profile(float phi, float lambda, const date& d, const activity& a, f
 }
 
 void column_profile_reference(float phi, float lambda, const date& d, const activity& a, float h0,
-                              float dh, int n, float* profile, map_scratch& maps) {
+                              float dh, int n, float* profile, map_scratch& maps,
+                              const model_options& options) {
   check_count(n);
-  const layer_set l = layer_parameters(phi, lambda, d, a, maps);
+  const layer_set l = layer_parameters(phi, lambda, d, a, maps, options);
   const layer_amplitudes amp = solve_amplitudes(l);
   const layer_shape f1 = f1_layer(l), f2 = f2_layer(l);
   for (int k = 0; k < n; ++k) {

@@ -53,11 +53,12 @@ struct profile_workspace {
 // h0 + (k - 1) dh, k = 1..n, n in 0..MAX_PROFILE_POINTS (std::out_of_range
 // otherwise). Uses ws for its scratch; profile may be ws.profile.data().
 void column_profile(float phi, float lambda, const date& d, const activity& a, float h0, float dh,
-                    int n, float* profile, profile_workspace& ws);
+                    int n, float* profile, profile_workspace& ws, const model_options& options = {});
 
 // The same profile evaluated straight from the formula, every shape every
 // height, without the per-grid cache: the reference for the fast path.
 void column_profile_reference(float phi, float lambda, const date& d, const activity& a, float h0,
-                              float dh, int n, float* profile, map_scratch& maps);
+                              float dh, int n, float* profile, map_scratch& maps,
+                              const model_options& options = {});
 
 }  // namespace plasma

@@ -71,6 +71,10 @@ void fill_plasma_grid(const grid_request& q, double* grid, profile_workspace& ws
                       const radioprop::interrupt_poll& interrupt) {
   if (q.nh > MAX_PROFILE_POINTS) throw std::out_of_range("more than 2001 grid rows");
   if (q.month < 1 || q.month > MAP_MONTHS) throw std::out_of_range("month outside 1..12");
+  if (q.options.field == field_model::igrf && !(q.options.year >= IGRF_FIRST_YEAR && q.options.year <= IGRF_LAST_YEAR))
+    throw std::out_of_range("field year outside 1900..2030");
+  if (q.options.profile != profile_shape::text)
+    throw std::invalid_argument("the consistent F2 profile is not available");
   const int rows = std::max(q.nh, 0);
   if (rows == 0 || q.nr < 1) return;
   // Only the first nh of the n model heights reach the grid.
@@ -87,7 +91,7 @@ void fill_plasma_grid(const grid_request& q, double* grid, profile_workspace& ws
   for (int j = 1; j <= q.nr; ++j) {
     interrupt.check();
     const path_point p = path.column(j, q.dr);
-    column_profile(p.phi, p.lambda, when, act, h0, dh, evaluated, profile, ws);
+    column_profile(p.phi, p.lambda, when, act, h0, dh, evaluated, profile, ws, q.options);
     double* col = grid + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(rows);
     for (int i = 0; i < evaluated; ++i) col[i] = static_cast<double>(profile[i]);
   }
