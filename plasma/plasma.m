@@ -1,6 +1,7 @@
 % PLASMA  Climatological ionosphere along a radio path.
 %
 %   g = plasma(lon0, lat0, az, R, month, hour, minute, dh, dr, nr, nh)
+%   g = plasma(..., opts)
 %
 %   Returns the plasma frequency (MHz) on a grid of heights by ground ranges
 %   along the great circle that leaves (lon0, lat0) at azimuth az. Each
@@ -39,6 +40,21 @@
 %             (i - 1) * dh km and ground range (j - 1) * dr km (row 1 on the
 %             ground, column 1 at the origin). It is the grid input of Pellac,
 %             with dh, dr, nr and nh passed beside it.
+%
+%   opts (optional struct; an unknown field is an error; without it, or
+%   with the defaults, the grid is the same to the bit):
+%     foF2_maps  'ursi' (default): the URSI-88 foF2 coefficients;
+%                'ccir': the CCIR foF2 coefficients (as ITU-R P.533 and
+%                P.1239 use them). M(3000)F2 is CCIR's in both cases.
+%     field      'dipole' (default): the eccentric dipole at the ground;
+%                'igrf': the IGRF-14 main field at 300 km, of opts.year
+%     year       decimal year of the field, 1900 to 2030 (with 'igrf' only)
+%     profile    'text' (default; no other F2 profile is available)
+%   The maps were fitted with the modified dip of the field of their data:
+%   P.533's reference values at its control points follow the IGRF of
+%   about 1965 (foF2 within 0.4 %, M(3000)F2 within 0.1 %, with 'ccir');
+%   the field of a later year moves the magnetic equator the maps assume
+%   (3.7 % in foF2 over the South China Sea with the field of 2000).
 %
 %   Where the F1 and F2 peaks nearly coincide, the three peak values cannot
 %   set three layer amplitudes; such a column, like one without an F1 ledge,

@@ -83,4 +83,34 @@ grid_request read_grid_request(const Reader& in) {
   return q;
 }
 
+// The model options by name: foF2_maps ('ursi', 'ccir'), field ('dipole',
+// 'igrf'), year (with 'igrf', 1900-2030), profile ('text'). Options has
+// has(name), text(name) and scalar(name); `prefix` is how messages call the
+// options ("opts." in the MEX function, nothing for Python keywords).
+template <class Reader, class Options>
+model_options read_model_options(const Options& o, const std::string& prefix) {
+  model_options m;
+  const auto choice = [&](const char* name, const char* a, const char* b) {
+    const std::string v = o.text(name);
+    if (v == a) return 0;
+    if (v == b) return 1;
+    Reader::fail(prefix + name + " must be '" + a + "' or '" + b + "'");
+  };
+  if (o.has("foF2_maps"))
+    m.foF2_maps = choice("foF2_maps", "ursi", "ccir") == 0 ? foF2_map_set::ursi : foF2_map_set::ccir;
+  if (o.has("field")) m.field = choice("field", "dipole", "igrf") == 0 ? field_model::dipole : field_model::igrf;
+  if (o.has("year")) {
+    if (m.field != field_model::igrf) Reader::fail(prefix + "year is used only with " + prefix + "field 'igrf'");
+    m.year = o.scalar("year");
+    if (!(m.year >= IGRF_FIRST_YEAR && m.year <= IGRF_LAST_YEAR))
+      Reader::fail(prefix + "year must be a decimal year from 1900 to 2030");
+  } else if (m.field == field_model::igrf) {
+    Reader::fail(prefix + "field 'igrf' needs " + prefix + "year, a decimal year from 1900 to 2030");
+  }
+  // Only the profile of the model's text is built.
+  if (o.has("profile") && o.text("profile") != "text")
+    Reader::fail(prefix + "profile must be 'text' (no other F2 profile is available)");
+  return m;
+}
+
 }  // namespace plasma

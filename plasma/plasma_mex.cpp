@@ -1,16 +1,20 @@
-// plasma(lon0, lat0, az, R, month, hour, minute, dh, dr, nr, nh): the
-// climatological plasma-frequency grid (MHz) along one great-circle path.
+// plasma(lon0, lat0, az, R, month, hour, minute, dh, dr, nr, nh [, opts]):
+// the climatological plasma-frequency grid (MHz) along one great-circle path.
 #include <algorithm>
 #include <cstddef>
 #include <memory>
 
 #include "gateway.h"
 #include "plasma_inputs.h"
+#include "structs.h"
 
 namespace {
 
-void plasma_entry(host::gateway& g) {
-  const plasma::grid_request q = plasma::read_grid_request(g);
+void plasma_entry(host::gateway& g, int nrhs, const mxArray* prhs[]) {
+  plasma::grid_request q = plasma::read_grid_request(g);
+  if (nrhs == 12)
+    q.options = plasma::read_model_options<host::gateway>(
+        host::option_struct(prhs[11], "opts", {"foF2_maps", "field", "year", "profile"}), "opts.");
 
   const std::size_t rows = static_cast<std::size_t>(std::max(q.nh, 0));
   const std::size_t cols = static_cast<std::size_t>(std::max(q.nr, 0));
@@ -23,5 +27,7 @@ void plasma_entry(host::gateway& g) {
 }  // namespace
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  host::run(nlhs, plhs, nrhs, prhs, 11, 1, "11 inputs required.", "1 output required.", plasma_entry);
+  // Eleven inputs, or twelve with the options.
+  host::run(nlhs, plhs, nrhs, prhs, nrhs == 12 ? 12 : 11, 1, "11 or 12 inputs required.", "1 output required.",
+            [&](host::gateway& g) { plasma_entry(g, nrhs, prhs); });
 }

@@ -32,19 +32,30 @@ __all__ = ["plasma", "pellac", "zorvan", "pellac_fan", "pellac_link", "Ray", "Fa
            "LinkMode", "Link", "sweep"]
 
 
-def plasma(lon0, lat0, az, R, month, hour, minute, dh, dr, nr, nh):
+def plasma(lon0, lat0, az, R, month, hour, minute, dh, dr, nr, nh, *,
+           foF2_maps=None, field=None, year=None, profile=None):
     """Plasma frequency (MHz) along one great-circle path.
 
     Inputs (first value of each):
-      lon0, lat0  degrees  east longitude and latitude of the path origin
+      lon0, lat0  degrees  east longitude and latitude (-90 to 90) of the origin
       az          degrees  bearing of the path, clockwise from north
-      R           -        sunspot number
-      month       -        1 to 12
-      hour, minute h, min  universal time
-      dh          km       height step between rows
-      dr          km       ground-range step between columns
+      R           -        sunspot number, 0 to 200
+      month       -        whole number, 1 to 12
+      hour, minute h, min  universal time, whole numbers 0-23 and 0-59
+      dh          km       height step between rows, above 0; top row
+                           (nh - 1) * dh at most 10000 km
+      dr          km       ground-range step, 0 or more; path (nr - 1) * dr
+                           at most 40074 km (once around the Earth)
       nr          -        number of columns (ground ranges)
       nh          -        number of rows (heights), at most 2001
+
+    Model options (keywords; None is the default):
+      foF2_maps   'ursi' (default, the URSI-88 foF2 coefficients) or 'ccir'
+                  (the CCIR ones, as ITU-R P.533 and P.1239 use them)
+      field       'dipole' (default, an eccentric dipole) or 'igrf' (the
+                  IGRF-14 main field at 300 km; needs year)
+      year        decimal year of the field, 1900 to 2030
+      profile     'text' (the only F2 profile available)
 
     Returns an (nh, nr) float64 array: g[i, j] is the plasma frequency at
     height i*dh km and ground range j*dr km from the origin.
@@ -54,7 +65,8 @@ def plasma(lon0, lat0, az, R, month, hour, minute, dh, dr, nr, nh):
       >>> g.shape
       (300, 200)
     """
-    return _radioprop.plasma(lon0, lat0, az, R, month, hour, minute, dh, dr, nr, nh)
+    return _radioprop.plasma(lon0, lat0, az, R, month, hour, minute, dh, dr, nr, nh,
+                             foF2_maps=foF2_maps, field=field, year=year, profile=profile)
 
 
 Ray = namedtuple("Ray", ["k", "group", "phase", "loss", "range", "height"])

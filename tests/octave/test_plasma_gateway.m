@@ -4,9 +4,10 @@ function test_plasma_gateway()
   args = {0, 45, 90, 100, 6, 12, 0, 10, 10, 3, 5};
 
   % Counts first, the input count before the output count.
-  expect_plasma_error(@() one_output(args{:}, 1), '11 inputs required.');
-  expect_plasma_error(@() one_output(args{1:10}), '11 inputs required.');
-  expect_plasma_error(@() plasma(args{:}, 1), '11 inputs required.');
+  expect_plasma_error(@() one_output(args{:}, struct(), 1), '11 or 12 inputs required.');
+  expect_plasma_error(@() one_output(args{1:10}), '11 or 12 inputs required.');
+  expect_plasma_error(@() plasma(args{:}, struct(), 1), '11 or 12 inputs required.');
+  expect_plasma_error(@() plasma(args{:}, struct()), '1 output required.');
   expect_plasma_error(@() plasma(args{:}), '1 output required.');
   expect_plasma_error(@() two_outputs(args{:}), '1 output required.');
 
@@ -107,6 +108,35 @@ function test_plasma_gateway()
   d = acos(0.9999999) / 0.017453292519943295;
   assert(all(isfinite(plasma(-d, -1.97124648, 90, 100, 3, 12, 0, 10, 10, 1, 5))));
   assert(all(isfinite(plasma(136.131226 - d, -66.359024, 90, 100, 3, 12, 0, 10, 10, 1, 5))));
+
+  % The options: none, or the defaults named, give today's grid to the bit;
+  % each other choice changes it; unknown fields and values are errors.
+  a = {0, 45, 90, 100, 6, 12, 0, 10, 10, 3, 50};
+  g = one_output(a{:});
+  assert(isequal(g, one_output(a{:}, struct())));
+  assert(isequal(g, one_output(a{:}, struct('foF2_maps', 'ursi', 'field', 'dipole', 'profile', 'text'))));
+  others = {struct('foF2_maps', 'ccir'), struct('field', 'igrf', 'year', 2010.5), ...
+            struct('foF2_maps', 'ccir', 'field', 'igrf', 'year', 1965)};
+  for k = 1:numel(others)
+    o = one_output(a{:}, others{k});
+    assert(all(isfinite(o(:))) && ~isequal(o, g) && max(abs(o(:) - g(:))) < 3);
+  end
+  cases = {
+    5,                                  'opts must be a 1 x 1 struct of options'
+    struct('fof2', 'ccir'),             'opts has an unknown field ''fof2'' (known: foF2_maps, field, year, profile)'
+    struct('foF2_maps', 'itu'),         'opts.foF2_maps must be ''ursi'' or ''ccir'''
+    struct('foF2_maps', 1),             'opts.foF2_maps must be a character string'
+    struct('field', 'igrf'),            'opts.field ''igrf'' needs opts.year, a decimal year from 1900 to 2030'
+    struct('field', 'igrf', 'year', 2031), 'opts.year must be a decimal year from 1900 to 2030'
+    struct('field', 'igrf', 'year', NaN),  'opts.year must be a decimal year from 1900 to 2030'
+    struct('field', 'igrf', 'year', [2000 2001]), 'opts.year must be a single number'
+    struct('year', 2000),               'opts.year is used only with opts.field ''igrf'''
+    struct('field', 'ellipsoid'),       'opts.field must be ''dipole'' or ''igrf'''
+    struct('profile', 'consistent'),    'opts.profile must be ''text'' (no other F2 profile is available)'
+  };
+  for c = 1:rows(cases)
+    expect_plasma_error(@() one_output(a{:}, cases{c, 1}), cases{c, 2});
+  end
 
   assert(~isempty(strfind(evalc('help plasma'), 'plasma(lon0, lat0, az, R, month')));
 end
