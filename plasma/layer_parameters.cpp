@@ -131,6 +131,7 @@ layer_set layer_parameters(float phi, float lambda, const date& d, const activit
   l.h[0] = E_THICKNESS_KM;
   l.h[1] = hf1;
   l.h[2] = hf2;
+  l.m3000 = (1.0f - w) * low.m3000 + w * high.m3000;
   return l;
 }
 

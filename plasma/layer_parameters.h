@@ -29,6 +29,7 @@ struct layer_set {
   float fo[3];  // critical frequency, MHz (F2 after the activity factor)
   float hm[3];  // peak height, km (F2 after the lift)
   float h[3];   // thickness parameter, km
+  float m3000 = 0.0f;  // M(3000)F2 of the maps, interpolated as foF2
 };
 
 struct solar_values {

@@ -49,7 +49,17 @@
 %     field      'dipole' (default): the eccentric dipole at the ground;
 %                'igrf': the IGRF-14 main field at 300 km, of opts.year
 %     year       decimal year of the field, 1900 to 2030 (with 'igrf' only)
-%     profile    'text' (default; no other F2 profile is available)
+%     profile    'text' (default): the text's F2 peak height (from M(3000)F2
+%                by a formula, the ratio foF2/foE held at 1.7 or more);
+%                'consistent': the F2 peak height moved, column by column,
+%                until the one-hop MUF at 3000 km through that column (as
+%                a horizontally uniform ionosphere) over foF2 is the maps'
+%                M(3000)F2, which is that ratio by definition. Where an F1
+%                layer would set that MUF, the column is fitted without its
+%                F1 ledge. Critical frequencies and thicknesses stay. Ray
+%                traced, the ratio is within 0.9 % of M(3000)F2 at 60 seeded
+%                columns (59 within 0.3 %); the text's profile is 12.9 %
+%                below to 15.4 % above. It costs about 0.5-1 ms per column.
 %   The maps were fitted with the modified dip of the field of their data:
 %   P.533's reference values at its control points follow the IGRF of
 %   about 1965 (foF2 within 0.4 %, M(3000)F2 within 0.1 %, with 'ccir');

@@ -73,8 +73,6 @@ void fill_plasma_grid(const grid_request& q, double* grid, profile_workspace& ws
   if (q.month < 1 || q.month > MAP_MONTHS) throw std::out_of_range("month outside 1..12");
   if (q.options.field == field_model::igrf && !(q.options.year >= IGRF_FIRST_YEAR && q.options.year <= IGRF_LAST_YEAR))
     throw std::out_of_range("field year outside 1900..2030");
-  if (q.options.profile != profile_shape::text)
-    throw std::invalid_argument("the consistent F2 profile is not available");
   const int rows = std::max(q.nh, 0);
   if (rows == 0 || q.nr < 1) return;
   // Only the first nh of the n model heights reach the grid.

@@ -84,7 +84,7 @@ grid_request read_grid_request(const Reader& in) {
 }
 
 // The model options by name: foF2_maps ('ursi', 'ccir'), field ('dipole',
-// 'igrf'), year (with 'igrf', 1900-2030), profile ('text'). Options has
+// 'igrf'), year (with 'igrf', 1900-2030), profile ('text', 'consistent'). Options has
 // has(name), text(name) and scalar(name); `prefix` is how messages call the
 // options ("opts." in the MEX function, nothing for Python keywords).
 template <class Reader, class Options>
@@ -107,9 +107,8 @@ model_options read_model_options(const Options& o, const std::string& prefix) {
   } else if (m.field == field_model::igrf) {
     Reader::fail(prefix + "field 'igrf' needs " + prefix + "year, a decimal year from 1900 to 2030");
   }
-  // Only the profile of the model's text is built.
-  if (o.has("profile") && o.text("profile") != "text")
-    Reader::fail(prefix + "profile must be 'text' (no other F2 profile is available)");
+  if (o.has("profile"))
+    m.profile = choice("profile", "text", "consistent") == 0 ? profile_shape::text : profile_shape::consistent;
   return m;
 }
 

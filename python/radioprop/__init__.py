@@ -55,7 +55,9 @@ def plasma(lon0, lat0, az, R, month, hour, minute, dh, dr, nr, nh, *,
       field       'dipole' (default, an eccentric dipole) or 'igrf' (the
                   IGRF-14 main field at 300 km; needs year)
       year        decimal year of the field, 1900 to 2030
-      profile     'text' (the only F2 profile available)
+      profile     'text' (default) or 'consistent': the F2 peak height set so
+                  that the ray-traced one-hop MUF at 3000 km over foF2 is the
+                  maps' M(3000)F2 (see help plasma)
 
     Returns an (nh, nr) float64 array: g[i, j] is the plasma frequency at
     height i*dh km and ground range j*dr km from the origin.

@@ -111,12 +111,12 @@ function test_plasma_gateway()
 
   % The options: none, or the defaults named, give today's grid to the bit;
   % each other choice changes it; unknown fields and values are errors.
-  a = {0, 45, 90, 100, 6, 12, 0, 10, 10, 3, 50};
+  a = {0, 45, 90, 100, 6, 18, 0, 10, 10, 3, 50};
   g = one_output(a{:});
   assert(isequal(g, one_output(a{:}, struct())));
   assert(isequal(g, one_output(a{:}, struct('foF2_maps', 'ursi', 'field', 'dipole', 'profile', 'text'))));
   others = {struct('foF2_maps', 'ccir'), struct('field', 'igrf', 'year', 2010.5), ...
-            struct('foF2_maps', 'ccir', 'field', 'igrf', 'year', 1965)};
+            struct('foF2_maps', 'ccir', 'field', 'igrf', 'year', 1965), struct('profile', 'consistent')};
   for k = 1:numel(others)
     o = one_output(a{:}, others{k});
     assert(all(isfinite(o(:))) && ~isequal(o, g) && max(abs(o(:) - g(:))) < 3);
@@ -132,7 +132,7 @@ function test_plasma_gateway()
     struct('field', 'igrf', 'year', [2000 2001]), 'opts.year must be a single number'
     struct('year', 2000),               'opts.year is used only with opts.field ''igrf'''
     struct('field', 'ellipsoid'),       'opts.field must be ''dipole'' or ''igrf'''
-    struct('profile', 'consistent'),    'opts.profile must be ''text'' (no other F2 profile is available)'
+    struct('profile', 'chapman'),       'opts.profile must be ''text'' or ''consistent'''
   };
   for c = 1:rows(cases)
     expect_plasma_error(@() one_output(a{:}, cases{c, 1}), cases{c, 2});

@@ -12,6 +12,7 @@ OPTIONS = [
     dict(foF2_maps="ccir"),
     dict(field="igrf", year=2010.5),
     dict(foF2_maps="ccir", field="igrf", year=1965),
+    dict(foF2_maps="ccir", field="igrf", year=1965, profile="consistent"),
 ]
 
 
@@ -44,7 +45,7 @@ def test_options_equal_the_mex_function_with_the_same_struct():
     (dict(field="igrf", year=float("nan")), "year must be a decimal year from 1900 to 2030"),
     (dict(field="igrf", year=[2000, 2001]), "year must be a single number"),
     (dict(year=2000), "year is used only with field 'igrf'"),
-    (dict(profile="consistent"), "profile must be 'text' (no other F2 profile is available)"),
+    (dict(profile="chapman"), "profile must be 'text' or 'consistent'"),
 ])
 def test_bad_options_raise_value_errors(options, message):
     with pytest.raises(ValueError) as e:
