@@ -30,8 +30,8 @@ void grid_200x300(benchmark::State& state) {
 }
 BENCHMARK(grid_200x300)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// The model options: 0 none, 1 the CCIR foF2 maps, 2 the IGRF field,
-// 3 both (the field of 2010.5).
+// The model options: 0 none, 1 the CCIR foF2 maps, 2 the IGRF field (of
+// 2010.5), 3 both, 4 the consistent profile, 7 all three.
 void grid_200x300_options(benchmark::State& state) {
   plasma::grid_request q = typical_path();
   if (state.range(0) & 1) q.options.foF2_maps = plasma::foF2_map_set::ccir;
@@ -39,16 +39,17 @@ void grid_200x300_options(benchmark::State& state) {
     q.options.field = plasma::field_model::igrf;
     q.options.year = 2010.5;
   }
+  if (state.range(0) & 4) q.options.profile = plasma::profile_shape::consistent;
   std::vector<double> grid(static_cast<std::size_t>(q.nr) * q.nh);
   for (auto _ : state) {
     auto ws = std::make_unique<plasma::profile_workspace>();
     plasma::fill_plasma_grid(q, grid.data(), *ws);
     benchmark::DoNotOptimize(grid.data());
   }
-  const char* labels[] = {"defaults", "ccir", "igrf", "ccir+igrf"};
+  const char* labels[] = {"defaults", "ccir", "igrf", "ccir+igrf", "consistent", "", "", "all"};
   state.SetLabel(labels[state.range(0)]);
 }
-BENCHMARK(grid_200x300_options)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(grid_200x300_options)->DenseRange(0, 4)->Arg(7)->Unit(benchmark::kMillisecond);
 
 // Every shape at every model height (n = 750 to reach 1500 km), no cache.
 void grid_200x300_plain(benchmark::State& state) {
