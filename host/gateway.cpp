@@ -84,4 +84,37 @@ void gateway::output(int slot, std::size_t m, std::size_t n, const double* data)
   if (m * n > 0) std::copy_n(data, m * n, mxGetPr(a));
 }
 
+double* gateway::output_values(int slot, std::size_t m, std::size_t n, const char* what) {
+  if (slot < 1 || slot > std::max(nlhs_, 1)) throw std::logic_error("output slot out of range");
+  const auto too_large = [&] {
+    return radioprop::out_of_memory("out of memory: " + std::string(what) + " needs " + std::to_string(m) +
+                                    " x " + std::to_string(n) + " values" +
+                                    radioprop::about_gigabytes(8.0 * static_cast<double>(m) *
+                                                               static_cast<double>(n)));
+  };
+#ifdef octave_mex_h
+  // Octave copies a returned matrix into an array of its own: at the return
+  // the storage is needed twice.
+  constexpr std::size_t copies = 2;
+#else
+  constexpr std::size_t copies = 1;
+#endif
+  if (n != 0 && m > std::numeric_limits<std::size_t>::max() / sizeof(double) / copies / n) throw too_large();
+  // The host's allocator ends the call with its own message when it fails:
+  // ask for the storage here first, and give it back before the host takes it.
+  if (m * n > 0) {
+    void* probe = std::malloc(copies * m * n * sizeof(double));
+    if (probe == nullptr) throw too_large();
+    std::free(probe);
+  }
+  mxArray* a = nullptr;
+  try {
+    a = mxCreateDoubleMatrix(m, n, mxREAL);
+  } catch (const std::bad_alloc&) {
+  }
+  if (a == nullptr) throw too_large();
+  plhs_[slot - 1] = a;
+  return mxGetPr(a);
+}
+
 }  // namespace host

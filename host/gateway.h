@@ -53,6 +53,12 @@ class gateway {
   // Creates output `slot` (1-based) as an m x n real matrix holding data[0..m*n).
   void output(int slot, std::size_t m, std::size_t n, const double* data);
 
+  // Creates output `slot` as an m x n real matrix and returns its values for
+  // the caller to fill in place: one allocation, no copy. The size is tried
+  // first, so that a matrix too large is the named out-of-memory error (with
+  // `what` and its size) rather than the host's own allocation failure.
+  double* output_values(int slot, std::size_t m, std::size_t n, const char* what);
+
   [[noreturn]] static void fail(const std::string& message);
 
  private:

@@ -91,14 +91,16 @@ float m3000_coefficient(int month, int j, int k, int level) {
 }
 
 map_values ccir_map(float lambda, float phi, float ut, int month, float mu, int level,
-                    map_scratch& scratch) {
+                    map_scratch& scratch, foF2_map_set maps) {
   check(month, level);
   auto& terms = scratch.levels[level - 1];
-  if (!(terms.valid && terms.month == month && same(terms.ut, ut))) {
+  if (!(terms.valid && terms.maps == maps && terms.month == month && same(terms.ut, ut))) {
     const float t = (ut / 12.0f - 1.0f) * PI;  // hour angle (UT - 12) * 15 degrees
     time_terms(m3000_coefficients, M3000_TIME_TERMS, M3000_HARMONICS, month, level, t, terms.m3000);
-    time_terms(fof2_coefficients, FOF2_TIME_TERMS, FOF2_HARMONICS, month, level, t, terms.fof2);
+    time_terms(maps == foF2_map_set::ccir ? ccir_fof2_coefficients : fof2_coefficients, FOF2_TIME_TERMS,
+               FOF2_HARMONICS, month, level, t, terms.fof2);
     terms.valid = true;
+    terms.maps = maps;
     terms.month = month;
     terms.ut = ut;
   }

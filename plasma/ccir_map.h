@@ -7,6 +7,9 @@
 #include <array>
 #include <cstddef>
 
+#include "magnetic_field.h"
+#include "model_options.h"
+
 namespace plasma {
 
 inline constexpr int MAP_MONTHS = 12;
@@ -19,7 +22,10 @@ inline constexpr int M3000_SPACE_TERMS = 49;
 // Built from the published coefficient sets at build time. Column-major
 // (month, j, k, level): month 1..12 fastest, then time term j, spatial term k,
 // solar level.
+// fof2_coefficients: the URSI-88 foF2 sets; ccir_fof2_coefficients: the CCIR
+// foF2 sets of Report 340; m3000_coefficients: the CCIR M(3000)F2 sets.
 extern const float fof2_coefficients[MAP_MONTHS * FOF2_TIME_TERMS * FOF2_SPACE_TERMS * MAP_LEVELS];
+extern const float ccir_fof2_coefficients[MAP_MONTHS * FOF2_TIME_TERMS * FOF2_SPACE_TERMS * MAP_LEVELS];
 extern const float m3000_coefficients[MAP_MONTHS * M3000_TIME_TERMS * M3000_SPACE_TERMS * MAP_LEVELS];
 
 // Entry (month, j, k, level) of a table, indices as in the formulas (month and
@@ -33,6 +39,7 @@ float m3000_coefficient(int month, int j, int k, int level);
 struct map_scratch {
   struct level_terms {
     bool valid = false;
+    foF2_map_set maps = foF2_map_set::ursi;
     int month = 0;
     float ut = 0;
     std::array<float, FOF2_SPACE_TERMS> fof2{};
@@ -43,6 +50,8 @@ struct map_scratch {
   bool lambda_valid = false;
   float lambda = 0;
   std::array<float, 9> cos_m{}, sin_m{};
+  // Main-field coefficients of the last year asked for (field_model::igrf).
+  field_coefficients field;
 };
 
 struct map_values {
@@ -52,9 +61,10 @@ struct map_values {
 
 // foF2 and M(3000)F2 of solar level `level` (1 or 2) for `month` (1..12) at
 // universal time `ut` (h), east longitude `lambda`, latitude `phi` and modified
-// dip latitude `mu` (degrees). Month and level outside their ranges are a
-// programming error (std::out_of_range); the entry rejects such months first.
+// dip latitude `mu` (degrees), with the foF2 coefficients of `maps`. Month
+// and level outside their ranges are a programming error (std::out_of_range);
+// the entry rejects such months first.
 map_values ccir_map(float lambda, float phi, float ut, int month, float mu, int level,
-                    map_scratch& scratch);
+                    map_scratch& scratch, foF2_map_set maps = foF2_map_set::ursi);
 
 }  // namespace plasma

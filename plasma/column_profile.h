@@ -27,8 +27,9 @@ struct layer_amplitudes {
 };
 
 // Amplitudes that put the E + F1 + F2 sum through the three peak values
-// (Cramer's rule). If F1 would need a negative amplitude it is dropped and E
-// and F2 are fitted alone. A singular system gives non-finite amplitudes.
+// (Cramer's rule). If F1 would need a negative amplitude, or F2 a negative
+// one (F1 and F2 peaks too close to be told apart: a near-singular system),
+// F1 is dropped and E and F2 are fitted alone.
 layer_amplitudes solve_amplitudes(const layer_set& l);
 
 // Shapes of the D and E layers (fixed peaks and thicknesses) at the heights
@@ -52,11 +53,34 @@ struct profile_workspace {
 // h0 + (k - 1) dh, k = 1..n, n in 0..MAX_PROFILE_POINTS (std::out_of_range
 // otherwise). Uses ws for its scratch; profile may be ws.profile.data().
 void column_profile(float phi, float lambda, const date& d, const activity& a, float h0, float dh,
-                    int n, float* profile, profile_workspace& ws);
+                    int n, float* profile, profile_workspace& ws, const model_options& options = {});
+
+// The one-hop F-mode MUF (MHz) at ground range distance_km through a horizontally
+// uniform ionosphere whose plasma frequency (MHz) at height k dh is fp[k],
+// k = 0..n-1, over the spherical Earth: the frequency whose skip distance
+// is the distance, of the rays that turn above the E region (130 km). NaN where no frequency reaches it by one hop. A hint
+// (the MUF and skip-ray elevation of a similar column) saves most of the
+// search; it is updated with this column's.
+struct muf_hint {
+  double muf = 0.0;        // MHz, 0: none
+  double elevation = 0.0;  // radians, 0: none
+  double turn_height = 0.0;  // km, where the skip ray turns (out only)
+};
+double one_hop_muf(const float* fp, int n, double dh, double distance_km, muf_hint* hint = nullptr);
+
+// The text's layers with the F2 peak height moved so that the one-hop MUF at
+// 3000 km through the horizontally uniform column, over foF2, is the maps'
+// M(3000)F2 (within 0.1 %): M(3000)F2 is by definition that ratio.
+layer_set consistent_layers(const layer_set& text);
+
+// MUF(3000 km) / foF2 of a horizontally uniform column of these layers (the
+// profile sampled every 2 km to 1000 km).
+double traced_m3000(const layer_set& l, muf_hint* hint = nullptr);
 
 // The same profile evaluated straight from the formula, every shape every
 // height, without the per-grid cache: the reference for the fast path.
 void column_profile_reference(float phi, float lambda, const date& d, const activity& a, float h0,
-                              float dh, int n, float* profile, map_scratch& maps);
+                              float dh, int n, float* profile, map_scratch& maps,
+                              const model_options& options = {});
 
 }  // namespace plasma

@@ -75,14 +75,21 @@ float modified_dip(float dip_deg, float phi) {
 }
 
 layer_set layer_parameters(float phi, float lambda, const date& d, const activity& a,
-                           map_scratch& scratch) {
+                           map_scratch& scratch, const model_options& options) {
   const float r = a.r;
   const float ut = static_cast<float>(d.hour) + static_cast<float>(d.minute) / 60.0f;
   const solar_values sun = solar_layers(lambda, phi, ut, d.month, d.day, r);
-  const float mu = modified_dip(magnetic_dip(lambda, phi), phi);
+  float dip = 0.0f;
+  if (options.field == field_model::igrf) {
+    if (scratch.field.year != options.year) scratch.field = igrf_coefficients_at(options.year);
+    dip = igrf_dip(scratch.field, lambda, phi);
+  } else {
+    dip = magnetic_dip(lambda, phi);
+  }
+  const float mu = modified_dip(dip, phi);
 
-  const map_values low = ccir_map(lambda, phi, ut, d.month, mu, 1, scratch);
-  const map_values high = ccir_map(lambda, phi, ut, d.month, mu, 2, scratch);
+  const map_values low = ccir_map(lambda, phi, ut, d.month, mu, 1, scratch, options.foF2_maps);
+  const map_values high = ccir_map(lambda, phi, ut, d.month, mu, 2, scratch, options.foF2_maps);
 
   // Interpolation weight between the levels of sunspot number 0 and 100.
   const float w = std::min(std::fabs(std::min(r, 165.0f)) / 100.0f, 1.65f);
@@ -124,6 +131,7 @@ layer_set layer_parameters(float phi, float lambda, const date& d, const activit
   l.h[0] = E_THICKNESS_KM;
   l.h[1] = hf1;
   l.h[2] = hf2;
+  l.m3000 = (1.0f - w) * low.m3000 + w * high.m3000;
   return l;
 }
 

@@ -29,6 +29,7 @@ struct layer_set {
   float fo[3];  // critical frequency, MHz (F2 after the activity factor)
   float hm[3];  // peak height, km (F2 after the lift)
   float h[3];   // thickness parameter, km
+  float m3000 = 0.0f;  // M(3000)F2 of the maps, interpolated as foF2
 };
 
 struct solar_values {
@@ -51,7 +52,9 @@ float magnetic_dip(float lambda, float phi);
 // Modified dip latitude (degrees): tan(mu) = I / sqrt(cos phi), I in radians.
 float modified_dip(float dip_deg, float phi);
 
+// With options: the foF2 maps they name, and the dip of the IGRF main field
+// of options.year at 300 km in place of the dipole's.
 layer_set layer_parameters(float phi, float lambda, const date& d, const activity& a,
-                           map_scratch& scratch);
+                           map_scratch& scratch, const model_options& options = {});
 
 }  // namespace plasma

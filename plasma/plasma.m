@@ -1,25 +1,39 @@
 % PLASMA  Climatological ionosphere along a radio path.
 %
 %   g = plasma(lon0, lat0, az, R, month, hour, minute, dh, dr, nr, nh)
+%   g = plasma(..., opts)
 %
 %   Returns the plasma frequency (MHz) on a grid of heights by ground ranges
 %   along the great circle that leaves (lon0, lat0) at azimuth az. Each
 %   column is a four-layer profile (D, E, F1, F2): E and F1 follow the solar
-%   zenith angle, the F2 peak comes from the CCIR numerical maps of foF2 and
-%   M(3000)F2, the magnetic dip from an eccentric dipole. Activity index 3.
+%   zenith angle; the F2 peak comes from numerical maps, foF2 from the
+%   URSI-88 coefficients and M(3000)F2 (which sets the peak height) from the
+%   CCIR coefficients; the magnetic dip, which the maps use through the
+%   modified dip latitude, from an eccentric dipole. Activity index 3; the
+%   day of the month is the 15th.
 %
 %   Inputs (real double scalars; of a matrix only the first element is used):
-%     lon0    east longitude of the path origin, degrees
+%     lon0    east longitude of the path origin, degrees (any finite angle)
 %     lat0    latitude of the path origin, degrees (north positive), -90 to 90
-%     az      azimuth of the path, degrees clockwise from north
-%     R       sunspot number
-%     month   month of the year, 1 to 12 (truncated toward zero)
-%     hour    hour of universal time, h (truncated toward zero)
-%     minute  minute of universal time, min (truncated toward zero)
-%     dh      height step between rows, km
-%     dr      ground-range step between columns, km
+%     az      azimuth of the path, degrees clockwise from north (any finite
+%             angle; -90 is due west)
+%     R       sunspot number (12-month smoothed), 0 to 200. The maps are
+%             fitted at 0 and 100 and interpolated; foF2 and M(3000)F2 stop
+%             growing at 165, while foE and foF1 grow with R throughout. 200
+%             is about the largest smoothed sunspot number on the scale the
+%             maps were made for (201 in 1958).
+%     month   month of the year, a whole number from 1 to 12
+%     hour    hour of universal time, a whole number from 0 to 23
+%     minute  minute of universal time, a whole number from 0 to 59
+%     dh      height step between rows, km, above 0; the top row,
+%             (nh - 1) * dh, at most 10000 km
+%     dr      ground-range step between columns, km, 0 or more; the path,
+%             (nr - 1) * dr, at most 40074 km (once around the Earth)
 %     nr      number of columns (ground ranges), truncated; below 1 gives none
 %     nh      number of rows (heights), truncated, at most 2001
+%
+%   A fraction of a month, an hour or a minute is an error, not truncated;
+%   so are values outside the ranges above, NaN and infinities.
 %
 %   Output:
 %     g       nh x nr matrix, plasma frequency in MHz; g(i, j) is at height
@@ -27,9 +41,36 @@
 %             ground, column 1 at the origin). It is the grid input of Pellac,
 %             with dh, dr, nr and nh passed beside it.
 %
-%   lon0, lat0, az, R, dh and dr must be finite numbers; NaN or infinite
-%   values are errors rather than a grid of NaN. Ctrl-C stops the call
-%   between columns.
+%   opts (optional struct; an unknown field is an error; without it, or
+%   with the defaults, the grid is the same to the bit):
+%     foF2_maps  'ursi' (default): the URSI-88 foF2 coefficients;
+%                'ccir': the CCIR foF2 coefficients (as ITU-R P.533 and
+%                P.1239 use them). M(3000)F2 is CCIR's in both cases.
+%     field      'dipole' (default): the eccentric dipole at the ground;
+%                'igrf': the IGRF-14 main field at 300 km, of opts.year
+%     year       decimal year of the field, 1900 to 2030 (with 'igrf' only)
+%     profile    'text' (default): the text's F2 peak height (from M(3000)F2
+%                by a formula, the ratio foF2/foE held at 1.7 or more);
+%                'consistent': the F2 peak height moved, column by column,
+%                until the one-hop MUF at 3000 km through that column (as
+%                a horizontally uniform ionosphere) over foF2 is the maps'
+%                M(3000)F2, which is that ratio by definition. Where an F1
+%                layer would set that MUF, the column is fitted without its
+%                F1 ledge. Critical frequencies and thicknesses stay. Ray
+%                traced, the ratio is within 0.9 % of M(3000)F2 at 60 seeded
+%                columns (59 within 0.3 %); the text's profile is 12.9 %
+%                below to 15.4 % above. It costs about 0.5-1 ms per column.
+%   The maps were fitted with the modified dip of the field of their data:
+%   P.533's reference values at its control points follow the IGRF of
+%   about 1965 (foF2 within 0.4 %, M(3000)F2 within 0.1 %, with 'ccir');
+%   the field of a later year moves the magnetic equator the maps assume
+%   (3.7 % in foF2 over the South China Sea with the field of 2000).
+%
+%   Where the F1 and F2 peaks nearly coincide, the three peak values cannot
+%   set three layer amplitudes; such a column, like one without an F1 ledge,
+%   is made of the D, E and F2 layers alone. Ctrl-C stops the call between
+%   columns. A grid larger than the memory gives an out-of-memory error
+%   naming its size.
 %
 %   Example (June noon, eastward from 45 N, peak frequency of column 1):
 %     g = plasma(0, 45, 90, 100, 6, 12, 0, 2, 10, 200, 300);

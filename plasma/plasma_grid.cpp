@@ -7,8 +7,26 @@
 
 namespace plasma {
 
+namespace {
+
+// Angles beyond a turn, reduced exactly (fmod is exact): a longitude of 1e39
+// would otherwise reach single precision as infinity. Angles within a turn
+// are used as they are.
+double longitude_within_a_turn(double lon) { return std::fabs(lon) > 360.0 ? std::fmod(lon, 360.0) : lon; }
+
+// A bearing in [0, 360]: -90 is due west, and the sign of the longitude step
+// follows the reduced bearing.
+double bearing_within_a_turn(double az) {
+  if (az >= 0.0 && az <= 360.0) return az;
+  const double r = std::fmod(az, 360.0);
+  return r < 0.0 ? r + 360.0 : r;
+}
+
+}  // namespace
+
 path_walker::path_walker(double lon0, double lat0, double az)
-    : lon0_(lon0), lat0_(lat0), az_(az), sign_(az > 180.0 ? -1.0 : 1.0) {}
+    : lon0_(longitude_within_a_turn(lon0)), lat0_(lat0), az_(bearing_within_a_turn(az)),
+      sign_(az_ > 180.0 ? -1.0 : 1.0) {}
 
 path_point path_walker::column(int j, double dr) {
   const double d = static_cast<double>(j - 1) * dr / GRID_EARTH_RADIUS_KM;
@@ -53,6 +71,8 @@ void fill_plasma_grid(const grid_request& q, double* grid, profile_workspace& ws
                       const radioprop::interrupt_poll& interrupt) {
   if (q.nh > MAX_PROFILE_POINTS) throw std::out_of_range("more than 2001 grid rows");
   if (q.month < 1 || q.month > MAP_MONTHS) throw std::out_of_range("month outside 1..12");
+  if (q.options.field == field_model::igrf && !(q.options.year >= IGRF_FIRST_YEAR && q.options.year <= IGRF_LAST_YEAR))
+    throw std::out_of_range("field year outside 1900..2030");
   const int rows = std::max(q.nh, 0);
   if (rows == 0 || q.nr < 1) return;
   // Only the first nh of the n model heights reach the grid.
@@ -61,13 +81,15 @@ void fill_plasma_grid(const grid_request& q, double* grid, profile_workspace& ws
   const date when = {q.month, FIXED_DAY_OF_MONTH, q.hour, q.minute};
   const activity act = {static_cast<float>(q.r), static_cast<float>(q.k)};
   const float h0 = static_cast<float>(q.h0);
-  const float dh = static_cast<float>(q.dh);
+  // One row lies at h0 whatever the step; a step beyond single precision
+  // would make its height 0 * inf.
+  const float dh = evaluated > 1 ? static_cast<float>(q.dh) : 0.0f;
   path_walker path(q.lon0, q.lat0, q.az);
   float* profile = ws.profile.data();
   for (int j = 1; j <= q.nr; ++j) {
     interrupt.check();
     const path_point p = path.column(j, q.dr);
-    column_profile(p.phi, p.lambda, when, act, h0, dh, evaluated, profile, ws);
+    column_profile(p.phi, p.lambda, when, act, h0, dh, evaluated, profile, ws, q.options);
     double* col = grid + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(rows);
     for (int i = 0; i < evaluated; ++i) col[i] = static_cast<double>(profile[i]);
   }

@@ -1,9 +1,11 @@
 // The eleven inputs of plasma, read through a host's reader (the MEX gateway,
 // the Python arguments), so that every host makes the same checks in the same
-// order with the same messages. A Reader has finite(k, name, unit),
-// integer(k) and a static fail(message) that throws.
+// order with the same messages. A Reader has scalar(k), finite(k, name,
+// unit), integer(k) and a static fail(message) that throws.
 #pragma once
 
+#include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "plasma_grid.h"
@@ -12,6 +14,38 @@ namespace plasma {
 
 inline constexpr double ACTIVITY_INDEX = 3.0;  // fixed: the caller cannot set it
 inline constexpr double BASE_HEIGHT_KM = 0.0;  // row 1 lies on the ground
+
+// The foF2 and M(3000)F2 maps are fitted at sunspot numbers 0 and 100 and
+// interpolated linearly; the interpolation is held at 165, so above it foF2
+// no longer grows while foE and foF1 (linear in R) still do. 200 is about the
+// largest monthly smoothed sunspot number on the scale the maps were fitted
+// to (201 in 1958): beyond it nothing supports either.
+inline constexpr double MAX_SUNSPOT_NUMBER = 200.0;
+// Every layer is at its topside floor far below this (the F2 layer by
+// hmF2 + 30 HF2 / 1.4142, under 3000 km); the grid's top row may lie there.
+inline constexpr double MAX_GRID_TOP_KM = 10000.0;
+// Once around the model Earth: a longer path repeats its own columns.
+inline constexpr double MAX_PATH_KM = 40074.0;
+
+namespace detail {
+
+inline std::string number_text(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6g", v);
+  return text;
+}
+
+// Input k as a whole number in [low, high]: a fraction is an error, not a truncation.
+template <class Reader>
+int whole_input(const Reader& in, int k, const char* name, int low, int high) {
+  const double v = in.scalar(k);
+  if (!(v >= low && v <= high && v == std::trunc(v)))
+    Reader::fail("input " + std::to_string(k) + " (" + name + ") must be a whole number from " +
+                 std::to_string(low) + " to " + std::to_string(high));
+  return static_cast<int>(v);
+}
+
+}  // namespace detail
 
 template <class Reader>
 grid_request read_grid_request(const Reader& in) {
@@ -22,20 +56,60 @@ grid_request read_grid_request(const Reader& in) {
   if (q.lat0 < -90.0 || q.lat0 > 90.0) Reader::fail("input 2 (lat0) must lie between -90 and 90 degrees");
   q.az = in.finite(3, "az", "degrees");
   q.r = in.finite(4, "R", nullptr);
-  q.month = in.integer(5);
-  q.hour = in.integer(6);
-  q.minute = in.integer(7);
+  if (q.r < 0.0 || q.r > MAX_SUNSPOT_NUMBER)
+    Reader::fail("input 4 (R) must be a sunspot number from 0 to " + detail::number_text(MAX_SUNSPOT_NUMBER));
+  q.month = detail::whole_input(in, 5, "month", 1, MAP_MONTHS);
+  q.hour = detail::whole_input(in, 6, "hour", 0, 23);
+  q.minute = detail::whole_input(in, 7, "minute", 0, 59);
   q.dh = in.finite(8, "dh", "km");
   q.dr = in.finite(9, "dr", "km");
   q.nr = in.integer(10);
   q.nh = in.integer(11);
   q.k = ACTIVITY_INDEX;
   q.h0 = BASE_HEIGHT_KM;
-  // The month selects a month of the map tables; the profile holds 2001 heights.
-  if (q.month < 1 || q.month > MAP_MONTHS) Reader::fail("input 5 (month) must be between 1 and 12");
+  // The profile holds 2001 heights.
   if (q.nh > MAX_PROFILE_POINTS)
     Reader::fail("input 11 (nh) must not exceed " + std::to_string(MAX_PROFILE_POINTS));
+  if (!(q.dh > 0.0)) Reader::fail("input 8 (dh) must be a positive finite number of km");
+  if (q.nh > 1 && static_cast<double>(q.nh - 1) * q.dh > MAX_GRID_TOP_KM)
+    Reader::fail("input 8 (dh): the top row, (nh - 1) * dh = " +
+                 detail::number_text(static_cast<double>(q.nh - 1) * q.dh) + " km, must not lie above " +
+                 detail::number_text(MAX_GRID_TOP_KM) + " km");
+  if (q.dr < 0.0) Reader::fail("input 9 (dr) must not be negative");
+  if (q.nr > 1 && static_cast<double>(q.nr - 1) * q.dr > MAX_PATH_KM)
+    Reader::fail("input 9 (dr): the path, (nr - 1) * dr = " +
+                 detail::number_text(static_cast<double>(q.nr - 1) * q.dr) + " km, must not exceed " +
+                 detail::number_text(MAX_PATH_KM) + " km, once around the Earth");
   return q;
+}
+
+// The model options by name: foF2_maps ('ursi', 'ccir'), field ('dipole',
+// 'igrf'), year (with 'igrf', 1900-2030), profile ('text', 'consistent'). Options has
+// has(name), text(name) and scalar(name); `prefix` is how messages call the
+// options ("opts." in the MEX function, nothing for Python keywords).
+template <class Reader, class Options>
+model_options read_model_options(const Options& o, const std::string& prefix) {
+  model_options m;
+  const auto choice = [&](const char* name, const char* a, const char* b) {
+    const std::string v = o.text(name);
+    if (v == a) return 0;
+    if (v == b) return 1;
+    Reader::fail(prefix + name + " must be '" + a + "' or '" + b + "'");
+  };
+  if (o.has("foF2_maps"))
+    m.foF2_maps = choice("foF2_maps", "ursi", "ccir") == 0 ? foF2_map_set::ursi : foF2_map_set::ccir;
+  if (o.has("field")) m.field = choice("field", "dipole", "igrf") == 0 ? field_model::dipole : field_model::igrf;
+  if (o.has("year")) {
+    if (m.field != field_model::igrf) Reader::fail(prefix + "year is used only with " + prefix + "field 'igrf'");
+    m.year = o.scalar("year");
+    if (!(m.year >= IGRF_FIRST_YEAR && m.year <= IGRF_LAST_YEAR))
+      Reader::fail(prefix + "year must be a decimal year from 1900 to 2030");
+  } else if (m.field == field_model::igrf) {
+    Reader::fail(prefix + "field 'igrf' needs " + prefix + "year, a decimal year from 1900 to 2030");
+  }
+  if (o.has("profile"))
+    m.profile = choice("profile", "text", "consistent") == 0 ? profile_shape::text : profile_shape::consistent;
+  return m;
 }
 
 }  // namespace plasma

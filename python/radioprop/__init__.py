@@ -81,7 +81,8 @@ def _one_values(instead: str, values: Sequence[tuple[int, str, Any]]) -> None:
 
 def plasma(lon0: Number, lat0: Number, azimuth: Number, ssn: Number, month: Number,
            hour: Number, minute: Number, dh: Number, dr: Number, nr: Number,
-           nh: Number) -> Array:
+           nh: Number, *, foF2_maps: Optional[str] = None, field: Optional[str] = None,
+           year: Optional[Number] = None, profile: Optional[str] = None) -> Array:
     """Plasma frequency (MHz) along one great-circle path.
 
     Each input is one number; the Octave name is in brackets where it differs.
@@ -93,19 +94,33 @@ def plasma(lon0: Number, lat0: Number, azimuth: Number, ssn: Number, month: Numb
     azimuth : degrees
         Bearing of the path, clockwise from north [az].
     ssn : float
-        Sunspot number [R].
+        Sunspot number [R], 0 to 200.
     month : int
-        1 to 12.
+        Whole number, 1 to 12.
     hour, minute : h, min
-        Universal time.
+        Universal time, whole numbers 0-23 and 0-59.
     dh : km
-        Height step between rows.
+        Height step between rows, above 0; the top row (nh - 1) * dh at most
+        10000 km.
     dr : km
-        Ground-range step between columns.
+        Ground-range step between columns, 0 or more; the path (nr - 1) * dr
+        at most 40074 km (once around the Earth).
     nr : int
         Number of columns (ground ranges).
     nh : int
         Number of rows (heights), at most 2001.
+    foF2_maps : {'ursi', 'ccir'}, optional
+        The foF2 coefficients: URSI-88 (default) or CCIR (as ITU-R P.533 and
+        P.1239 use them).
+    field : {'dipole', 'igrf'}, optional
+        The magnetic dip from an eccentric dipole (default) or from the
+        IGRF-14 main field at 300 km (needs year).
+    year : float, optional
+        Decimal year of the field, 1900 to 2030.
+    profile : {'text', 'consistent'}, optional
+        'text' (default), or 'consistent': the F2 peak height set so that the
+        ray-traced one-hop MUF at 3000 km over foF2 is the maps' M(3000)F2
+        (see help plasma).
 
     Returns
     -------
@@ -131,7 +146,8 @@ def plasma(lon0: Number, lat0: Number, azimuth: Number, ssn: Number, month: Numb
                                (7, "minute", minute), (8, "dh", dh), (9, "dr", dr),
                                (10, "nr", nr), (11, "nh", nh)])
     result: Array = _radioprop.plasma(lon0, lat0, azimuth, ssn, month, hour, minute, dh, dr,
-                                      nr, nh)
+                                      nr, nh, foF2_maps=foF2_maps, field=field, year=year,
+                                      profile=profile)
     return result
 
 

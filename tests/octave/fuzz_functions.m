@@ -29,7 +29,13 @@ function fns = fuzz_functions()
   }]});
   fns(end + 1) = struct('name', 'plasma', 'outputs', 1, 'draw', @draw_plasma, 'messages', {[common; {
     '^input 2 \(lat0\) must lie between -90 and 90 degrees$'
-    '^input 5 \(month\) must be between 1 and 12$'
+    '^11 or 12 inputs required\.$'
+    '^opts must be a 1 x 1 struct of options$'
+    '^input 4 \(R\) must be a sunspot number from 0 to 200$'
+    '^input [567] \((month|hour|minute)\) must be a whole number from [01] to (12|23|59)$'
+    '^input 8 \(dh\): the top row, \(nh - 1\) \* dh = \S+ km, must not lie above 10000 km$'
+    '^input 9 \(dr\) must not be negative$'
+    '^input 9 \(dr\): the path, \(nr - 1\) \* dr = \S+ km, must not exceed 40074 km, once around the Earth$'
     '^input 11 \(nh\) must not exceed 2001$'
   }]});
   fns(end + 1) = struct('name', 'Zorvan', 'outputs', 1, 'draw', @draw_zorvan, 'messages', {[common; {

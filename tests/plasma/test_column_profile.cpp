@@ -3,12 +3,15 @@
 // straight formula over whole columns.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <random>
 #include <vector>
 
 #include "column_profile.h"
+#include "plasma_grid.h"
 #include "simd_exp.h"
 
 namespace {
@@ -81,6 +84,61 @@ TEST(ColumnProfile, NightColumnDropsF1AndFitsEAndF2) {
   EXPECT_EQ(a.f1, 0.0f);
   EXPECT_FALSE(std::signbit(a.f1));
   for (int i : {0, 2}) expect_peak_value(c, l, a, i);
+}
+
+// Where the F1 and F2 peaks nearly coincide the three-peak system is close
+// to singular: this column (45 N, 0 E eastward, November 09 UT, R 10, column
+// 82 of a 10 km path) once gave F1 and F2 amplitudes of +-5.5e12 MHz^2 and
+// 713246 MHz. It must fit E and F2 alone, as its neighbours do.
+TEST(ColumnProfile, NearlyCoincidentF1AndF2PeaksFitEAndF2) {
+  plasma::path_walker path(0.0, 45.0, 90.0);
+  plasma::path_point p{};
+  for (int j = 1; j <= 82; ++j) p = path.column(j, 10.0);
+  plasma::map_scratch maps;
+  const plasma::date d = {11, 15, 9, 0};
+  const layer_set l = plasma::layer_parameters(p.phi, p.lambda, d, {10.0f, 3.0f}, maps);
+  ASSERT_NEAR(l.hm[1], l.hm[2], 0.05f);  // the peaks within 50 m
+  const plasma::layer_amplitudes a = plasma::solve_amplitudes(l);
+  EXPECT_EQ(a.f1, 0.0f);
+  for (int i : {0, 2}) expect_peak_value({p.phi, p.lambda, d, 10.0f}, l, a, i);
+}
+
+// A seeded scan of 100000 columns over every month, hour, minute, latitude,
+// longitude and sunspot number 0..200, heights 0..1500 km in 10 km steps:
+// every value finite, none above 1.06 times the largest critical frequency of
+// its column. Overlapping F1 and F2 layers that the system determines well
+// reach 1.056 here (1.057 over a million columns at 1 km); uncaught
+// near-singular systems gave 5 columns above the bound in this table (1.06 to
+// 3.8 times), 2 to 60 times elsewhere.
+TEST(ColumnProfile, SeededScanStaysBelowTheLargestCriticalFrequency) {
+  std::mt19937 gen(20240616);  // raw 32-bit draws: the same table on every platform
+  const auto uniform = [&gen](double lo, double hi) { return lo + (hi - lo) * (gen() / 4294967296.0); };
+  plasma::profile_workspace ws;
+  plasma::map_scratch maps;
+  const int n = 151;
+  std::vector<float> profile(n);
+  float worst = 0.0f;
+  int failures = 0;
+  for (int c = 0; c < 100000; ++c) {
+    const plasma::date d = {1 + static_cast<int>(gen() % 12), 15, static_cast<int>(gen() % 24),
+                            static_cast<int>(gen() % 60)};
+    const float phi = static_cast<float>(uniform(-89.9, 89.9));
+    const float lambda = static_cast<float>(uniform(0.0, 360.0));
+    const plasma::activity act = {static_cast<float>(uniform(0.0, 200.0)), 3.0f};
+    const layer_set l = plasma::layer_parameters(phi, lambda, d, act, maps);
+    plasma::column_profile(phi, lambda, d, act, 0.0f, 10.0f, n, profile.data(), ws);
+    const float fo_max = std::max({l.fo[0], l.fo[1], l.fo[2]});
+    for (int k = 0; k < n; ++k) {
+      const float ratio = profile[k] / fo_max;
+      if (!(std::isfinite(profile[k]) && ratio <= 1.06f) && ++failures <= 5)
+        ADD_FAILURE() << "month " << d.month << " " << d.hour << ":" << d.minute << " at " << phi << " N "
+                      << lambda << " E, R " << act.r << ": " << profile[k] << " MHz at " << 10 * k
+                      << " km, largest critical frequency " << fo_max << " MHz";
+      if (std::isfinite(ratio)) worst = std::max(worst, ratio);
+    }
+  }
+  EXPECT_EQ(failures, 0);
+  EXPECT_GT(worst, 1.0f);  // the overlap of F1 and F2 does lift the sum above foF2
 }
 
 TEST(ColumnProfile, MoreThanTheProfileBufferIsRejected) {

@@ -87,7 +87,7 @@ TEST(ProfileHeights, ReachFifteenHundredKmWithinTheBuffer) {
 
 plasma::grid_request request(int nr, int nh, double dh) {
   // June noon eastward from 45 N, R 100, K 3, 50 km columns from the ground.
-  return {0, 45, 90, 100, 3, 6, 12, 0, 50, nr, nh, dh, 0};
+  return {0, 45, 90, 100, 3, 6, 12, 0, 50, nr, nh, dh, 0, {}};
 }
 
 TEST(FillPlasmaGrid, FirstRowsOfTheFullColumns) {

@@ -9,8 +9,8 @@ from conftest import HILL_LAND, SEA_5KM, run_octave, same_bits
 
 PLASMA_CALLS = [
     (0, 45, 90, 100, 6, 12, 0, 2, 10, 20, 300),
-    # westward path, time past midnight (hour 25, minute 90), counts truncated
-    (-75.5, -30, 200, 10, 1.9, 25.7, 90.2, 5, 50, 7.9, 40.9),
+    # westward path, the last minute of the day, counts truncated
+    (-75.5, -30, 200, 10, 1, 23, 59, 5, 50, 7.9, 40.9),
     # one-element arrays are their value; no column
     ([140], np.array([[35.0]]), 0, 150, 12, 3, 30, 10, 100, 0, 20),
 ]
@@ -90,7 +90,28 @@ GRID = np.ones((6, 4))
 BAD_CALLS = [
     # (function, inputs, exception, message)
     ("plasma", (0, 45, 90, 100, 13, 12, 0, 2, 10, 5, 5), ValueError,
-     "input 5 (month) must be between 1 and 12"),
+     "input 5 (month) must be a whole number from 1 to 12"),
+    ("plasma", (0, 45, 90, 100, 6.5, 12, 0, 2, 10, 5, 5), ValueError,
+     "input 5 (month) must be a whole number from 1 to 12"),
+    ("plasma", (0, 45, 90, 100, 6, 25, 0, 2, 10, 5, 5), ValueError,
+     "input 6 (hour) must be a whole number from 0 to 23"),
+    ("plasma", (0, 45, 90, 100, 6, 12.5, 0, 2, 10, 5, 5), ValueError,
+     "input 6 (hour) must be a whole number from 0 to 23"),
+    ("plasma", (0, 45, 90, 100, 6, 12, 60, 2, 10, 5, 5), ValueError,
+     "input 7 (minute) must be a whole number from 0 to 59"),
+    ("plasma", (0, 45, 90, 1e6, 6, 12, 0, 2, 10, 5, 5), ValueError,
+     "input 4 (R) must be a sunspot number from 0 to 200"),
+    ("plasma", (0, 45, 90, -1, 6, 12, 0, 2, 10, 5, 5), ValueError,
+     "input 4 (R) must be a sunspot number from 0 to 200"),
+    ("plasma", (0, 45, 90, 100, 6, 12, 0, 0, 10, 5, 5), ValueError,
+     "input 8 (dh) must be a positive finite number of km"),
+    ("plasma", (0, 45, 90, 100, 6, 12, 0, 1e300, 10, 5, 5), ValueError,
+     "input 8 (dh): the top row, (nh - 1) * dh = 4e+300 km, must not lie above 10000 km"),
+    ("plasma", (0, 45, 90, 100, 6, 12, 0, 2, -10, 5, 5), ValueError,
+     "input 9 (dr) must not be negative"),
+    ("plasma", (0, 45, 90, 100, 6, 12, 0, 2, 1e4, 6, 5), ValueError,
+     "input 9 (dr): the path, (nr - 1) * dr = 50000 km, must not exceed 40074 km, once around "
+     "the Earth"),
     ("plasma", (0, 45, 90, 100, 6, 12, 0, 2, 10, 5, 2002), ValueError,
      "input 11 (nh) must not exceed 2001"),
     ("plasma", ("x", 45, 90, 100, 6, 12, 0, 2, 10, 5, 5), ValueError,

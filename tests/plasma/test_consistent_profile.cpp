@@ -1,0 +1,98 @@
+// The consistent F2 profile: through a horizontally uniform column the
+// ray-traced one-hop MUF at 3000 km over foF2 gives back the maps'
+// M(3000)F2, which is by definition that ratio. Rays from the tracer's
+// precise link search through a 0.5 km grid.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "column_profile.h"
+#include "link.h"
+
+namespace {
+
+constexpr int ROWS = 2001;    // 0 to 1000 km
+constexpr float DH = 0.5f;    // km
+constexpr int COLUMNS = 102;  // 3030 km in 30 km steps: the grid is uniform in range
+
+// MUF (MHz) of one hop at 3000 km traced through the column repeated along the path.
+double traced_muf(const std::vector<float>& profile, float fof2) {
+  std::vector<double> g(static_cast<std::size_t>(ROWS) * COLUMNS);
+  for (int j = 0; j < COLUMNS; ++j)
+    for (int i = 0; i < ROWS; ++i) g[static_cast<std::size_t>(j) * ROWS + i] = profile[i];
+  const pellac::density_grid grid(std::move(g), {0.0, DH, 30.0, COLUMNS, ROWS});
+  std::vector<double> f;
+  for (double x = 1.5; x <= 5.0; x += 0.25) f.push_back(fof2 * x);
+  pellac::link_options o;
+  o.hops = {1};
+  o.fan.max_hops = 1;
+  o.fan.points = false;
+  o.fan.threads = 2;
+  o.elevations.clear();
+  for (double e = 0.5; e <= 45.0; e += 0.5) o.elevations.push_back(e);
+  return pellac::find_link_modes(0.0, 3000.0, f, grid, o).muf[0];
+}
+
+// A seeded table of columns over places, months, hours and sunspot numbers
+// 0-200. For those whose F2 peak is the column's maximum and which have a
+// one-hop F mode at 3000 km, the traced ratio is within 2 % of M(3000)F2
+// (measured: 8 columns here within 0.2 %; over 60 columns of the same
+// generator within 0.9 %, 59 within 0.3 %; the text's profile -12.9 % to
+// +15.4 %). The MUF the profile is fitted with (spherical layers, Bouguer's
+// law) agrees with the tracer within 0.3 % (measured within 0.17 %).
+TEST(ConsistentProfile, TracedMufOverFoF2GivesBackM3000) {
+  std::mt19937 gen(3000);
+  const auto uniform = [&gen](double lo, double hi) { return lo + (hi - lo) * (gen() / 4294967296.0); };
+  plasma::profile_workspace ws;
+  plasma::model_options consistent;
+  consistent.profile = plasma::profile_shape::consistent;
+  std::vector<float> profile(ROWS);
+  int checked = 0;
+  double text_worst = 0.0;
+  for (int c = 0; c < 8; ++c) {
+    const plasma::date d = {1 + static_cast<int>(gen() % 12), 15, static_cast<int>(gen() % 24), 0};
+    const float phi = static_cast<float>(uniform(-70.0, 70.0)), lambda = static_cast<float>(uniform(0.0, 360.0));
+    const plasma::activity a = {static_cast<float>(uniform(0.0, 200.0)), 3.0f};
+    SCOPED_TRACE(testing::Message() << "month " << d.month << " " << d.hour << " UT, " << phi << " N " << lambda
+                                    << " E, R " << a.r);
+    const plasma::layer_set l = plasma::layer_parameters(phi, lambda, d, a, ws.maps);
+    const double m3000 = static_cast<double>(l.m3000);
+
+    plasma::column_profile(phi, lambda, d, a, 0.0f, DH, ROWS, profile.data(), ws);
+    const double text = traced_muf(profile, l.fo[2]);
+    if (std::isfinite(text)) {
+      text_worst = std::max(text_worst, std::fabs(text / l.fo[2] / m3000 - 1.0));
+      EXPECT_NEAR(plasma::one_hop_muf(profile.data(), ROWS, DH, 3000.0) / text, 1.0, 0.003);
+    }
+
+    plasma::column_profile(phi, lambda, d, a, 0.0f, DH, ROWS, profile.data(), ws, consistent);
+    const float top = *std::max_element(profile.begin(), profile.end());
+    if (std::fabs(top - l.fo[2]) > 0.01f * l.fo[2]) continue;  // the F2 peak is not the maximum
+    const double muf = traced_muf(profile, l.fo[2]);
+    if (!std::isfinite(muf)) continue;
+    EXPECT_NEAR(muf / l.fo[2] / m3000, 1.0, 0.02);
+    ++checked;
+  }
+  EXPECT_GE(checked, 6);
+  EXPECT_GT(text_worst, 0.02);  // the text's profile does not give it back
+}
+
+// The option leaves the critical frequencies and the grid's other columns
+// as they are: only the F2 peak height (and, where an F1 layer would set
+// the MUF at 3000 km, the F1 ledge) changes.
+TEST(ConsistentProfile, MovesOnlyThePeakHeightAndTheF1Ledge) {
+  plasma::map_scratch maps;
+  const plasma::layer_set text = plasma::layer_parameters(12.0f, 100.0f, {5, 15, 3, 0}, {142.3f, 3.0f}, maps);
+  const plasma::layer_set c = plasma::consistent_layers(text);
+  EXPECT_EQ(c.fo[0], text.fo[0]);
+  EXPECT_EQ(c.fo[2], text.fo[2]);
+  EXPECT_EQ(c.hm[1], text.hm[1]);
+  EXPECT_EQ(c.h[2], text.h[2]);
+  EXPECT_NE(c.hm[2], text.hm[2]);
+  EXPECT_NEAR(plasma::traced_m3000(c) / c.m3000, 1.0, 0.002);
+}
+
+}  // namespace
