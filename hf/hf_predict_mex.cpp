@@ -6,6 +6,7 @@
 
 #include "gateway.h"
 #include "interrupt.h"
+#include "option_names.h"
 #include "predict.h"
 #include "structs.h"
 
@@ -15,15 +16,6 @@ hf::geo_point point_input(const mxArray* a, const std::string& name) {
   const std::vector<double> v = host::vector_input(a, name);
   if (v.size() != 2) throw host::input_error{name + " must be [latitude longitude] in degrees"};
   return {v[0], v[1]};
-}
-
-template <class Enum, std::size_t N>
-Enum choice(const host::option_struct& o, const char* field, const char* const (&names)[N],
-            const Enum (&values)[N], const char* listing) {
-  const std::string t = o.text(field);
-  for (std::size_t i = 0; i < N; ++i)
-    if (t == names[i]) return values[i];
-  throw host::input_error{std::string("opts.") + field + " must be one of " + listing};
 }
 
 hf::gain_pattern gain_input(const host::option_struct& o, const char* gain, const char* elevation) {
@@ -43,37 +35,15 @@ hf::predict_options read_options(const mxArray* a) {
   p.tx_gain = gain_input(o, "tx_gain", "tx_elevation");
   p.rx_gain = gain_input(o, "rx_gain", "rx_elevation");
   if (o.has("bandwidth")) p.bandwidth = o.scalar("bandwidth");
-  if (o.has("noise")) {
-    static const char* const names[] = {"city", "residential", "rural", "quiet rural"};
-    static const hf::man_made_environment values[] = {
-        hf::man_made_environment::city, hf::man_made_environment::residential, hf::man_made_environment::rural,
-        hf::man_made_environment::quiet_rural};
-    p.environment = choice(o, "noise", names, values, "'city', 'residential', 'rural', 'quiet rural'");
-  }
+  if (o.has("noise")) p.environment = hf::environment_named(o.text("noise"), "opts.noise");
   if (o.has("required_snr")) p.required_snr = o.scalar("required_snr");
   if (o.has("max_hops")) p.max_hops = o.whole("max_hops", 1, hf::MOST_HOPS);
   if (o.has("threads")) p.threads = static_cast<unsigned>(o.whole("threads", 0, 4096));
-  if (o.has("foF2_maps")) {
-    static const char* const names[] = {"ursi", "ccir"};
-    static const plasma::foF2_map_set values[] = {plasma::foF2_map_set::ursi, plasma::foF2_map_set::ccir};
-    p.model.foF2_maps = choice(o, "foF2_maps", names, values, "'ursi', 'ccir'");
-  }
-  if (o.has("field")) {
-    static const char* const names[] = {"dipole", "igrf"};
-    static const plasma::field_model values[] = {plasma::field_model::dipole, plasma::field_model::igrf};
-    p.model.field = choice(o, "field", names, values, "'dipole', 'igrf'");
-  }
+  if (o.has("foF2_maps")) p.model.foF2_maps = hf::foF2_maps_named(o.text("foF2_maps"), "opts.foF2_maps");
+  if (o.has("field")) p.model.field = hf::field_named(o.text("field"), "opts.field");
   if (o.has("year")) p.model.year = o.scalar("year");
-  if (o.has("profile")) {
-    static const char* const names[] = {"text", "consistent"};
-    static const plasma::profile_shape values[] = {plasma::profile_shape::text, plasma::profile_shape::consistent};
-    p.model.profile = choice(o, "profile", names, values, "'text', 'consistent'");
-  }
-  if (o.has("geometry")) {
-    static const char* const names[] = {"rays", "method"};
-    static const hf::geometry_source values[] = {hf::geometry_source::rays, hf::geometry_source::method};
-    p.geometry = choice(o, "geometry", names, values, "'rays', 'method'");
-  }
+  if (o.has("profile")) p.model.profile = hf::profile_named(o.text("profile"), "opts.profile");
+  if (o.has("geometry")) p.geometry = hf::geometry_named(o.text("geometry"), "opts.geometry");
   return p;
 }
 
@@ -122,42 +92,29 @@ void predict_entry(int nrhs, const mxArray* prhs[], mxArray* plhs[]) {
   const double hour = host::scalar_input(prhs[3], "input 4 (hour)");
   const double ssn = host::scalar_input(prhs[4], "input 5 (ssn)");
   const std::vector<double> f = host::vector_input(prhs[5], "input 6 (f)");
-  const hf::predict_options options = nrhs == 7 ? read_options(prhs[6]) : hf::predict_options{};
-
   hf::prediction p;
   try {
+    const hf::predict_options options = nrhs == 7 ? read_options(prhs[6]) : hf::predict_options{};
     p = hf::hf_predict(tx, rx, static_cast<int>(month), hour, ssn, f, options, host::interrupt_poll());
   } catch (const std::invalid_argument& e) {
     throw host::input_error{e.what()};
   }
 
-  const std::size_t nf = p.frequencies.size();
-  std::vector<double> freq(nf), field(nf), power(nf), snr(nf), fa_a(nf), fa_m(nf), fa_g(nf), fa_t(nf), noise(nf);
-  for (std::size_t i = 0; i < nf; ++i) {
-    const hf::frequency_result& r = p.frequencies[i];
-    freq[i] = r.frequency;
-    field[i] = r.field;
-    power[i] = r.power;
-    snr[i] = r.snr;
-    fa_a[i] = r.noise.atmospheric.fa;
-    fa_m[i] = r.noise.man_made.fa;
-    fa_g[i] = r.noise.galactic.fa;
-    fa_t[i] = r.noise.median_sum;
-    noise[i] = r.noise_power;
-  }
+  const hf::frequency_columns c = hf::columns_of(p);
+  const std::size_t nf = c.frequency.size();
   host::struct_output out(1, {"distance", "frequency", "field", "power", "snr", "noise_atmospheric",
                               "noise_man_made", "noise_galactic", "noise_total", "noise_power", "muf", "luf",
                               "muf_f", "muf_e", "modes"});
   out.set(0, "distance", p.distance);
-  out.set(0, "frequency", nf, 1, freq.data());
-  out.set(0, "field", nf, 1, field.data());
-  out.set(0, "power", nf, 1, power.data());
-  out.set(0, "snr", nf, 1, snr.data());
-  out.set(0, "noise_atmospheric", nf, 1, fa_a.data());
-  out.set(0, "noise_man_made", nf, 1, fa_m.data());
-  out.set(0, "noise_galactic", nf, 1, fa_g.data());
-  out.set(0, "noise_total", nf, 1, fa_t.data());
-  out.set(0, "noise_power", nf, 1, noise.data());
+  out.set(0, "frequency", nf, 1, c.frequency.data());
+  out.set(0, "field", nf, 1, c.field.data());
+  out.set(0, "power", nf, 1, c.power.data());
+  out.set(0, "snr", nf, 1, c.snr.data());
+  out.set(0, "noise_atmospheric", nf, 1, c.atmospheric.data());
+  out.set(0, "noise_man_made", nf, 1, c.man_made.data());
+  out.set(0, "noise_galactic", nf, 1, c.galactic.data());
+  out.set(0, "noise_total", nf, 1, c.noise_total.data());
+  out.set(0, "noise_power", nf, 1, c.noise_power.data());
   out.set(0, "muf", p.muf);
   out.set(0, "luf", p.luf);
   out.set(0, "muf_f", p.muf_f.size(), 1, p.muf_f.data());

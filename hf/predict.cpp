@@ -372,6 +372,23 @@ double gain_pattern::at(double e) const {
   return gain[i - 1] + w * (gain[i] - gain[i - 1]);
 }
 
+frequency_columns columns_of(const prediction& p) {
+  frequency_columns c;
+  for (const frequency_result& r : p.frequencies) {
+    c.frequency.push_back(r.frequency);
+    c.field.push_back(r.field);
+    c.power.push_back(r.power);
+    c.snr.push_back(r.snr);
+    c.atmospheric.push_back(r.noise.atmospheric.fa);
+    c.man_made.push_back(r.noise.man_made.fa);
+    c.galactic.push_back(r.noise.galactic.fa);
+    c.noise_total.push_back(r.noise.median_sum);
+    c.noise_power.push_back(r.noise_power);
+    c.modes.push_back(r.modes);
+  }
+  return c;
+}
+
 prediction hf_predict(const geo_point& tx, const geo_point& rx, int month, double hour, double ssn,
                       const std::vector<double>& frequencies, const predict_options& o,
                       const radioprop::interrupt_poll& poll) {

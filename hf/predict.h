@@ -75,6 +75,13 @@ struct prediction {
   double luf = 0.0;  // lowest listed frequency with SNR >= required_snr, NaN if none
 };
 
+// The per-frequency results as columns, for the host functions.
+struct frequency_columns {
+  std::vector<double> frequency, field, power, snr, atmospheric, man_made, galactic, noise_total, noise_power,
+      modes;
+};
+frequency_columns columns_of(const prediction& p);
+
 // tx, rx in degrees; month 1..12; hour UT (h, in [0, 24)); ssn the 12-month
 // smoothed sunspot number; frequencies in MHz (2 .. 30 in the method's range,
 // any positive value accepted). Bad values throw std::invalid_argument naming

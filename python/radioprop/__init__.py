@@ -27,6 +27,7 @@ from dataclasses import dataclass
 import numpy as np
 
 from . import _radioprop
+from .hf import hf_predict  # noqa: E402,F401
 
 __all__ = ["plasma", "pellac", "zorvan", "pellac_fan", "pellac_link", "Ray", "FanRay",
            "LinkMode", "Link", "sweep"]

@@ -20,6 +20,7 @@ import sys
 import numpy as np
 
 from . import plasma, zorvan
+from .hf import sweep_hf_predict as hf_predict  # noqa: F401
 
 __all__ = ["coverage", "hf_muf"]
 
