@@ -283,7 +283,7 @@ std::vector<double> grid_values(const geo_point& tx, const geo_point& rx, int mo
 // one: a ladder of ratio PROBE_RATIO from PROBE_LOWEST MHz to PROBE_TOP MHz
 // (above the MUF of any hop in the model) or twice the highest listed
 // frequency, without the rungs close to a listed frequency.
-constexpr double PROBE_LOWEST = 2.0, PROBE_RATIO = 1.25, PROBE_TOP = 50.0;
+constexpr double PROBE_LOWEST = 2.0, PROBE_RATIO = 1.5, PROBE_TOP = 50.0;
 std::vector<double> probe_frequencies(const std::vector<double>& listed) {
   const double fmax = *std::max_element(listed.begin(), listed.end());
   const double top = std::min(std::max(2.0 * fmax, PROBE_TOP), 100.0);

@@ -7,6 +7,7 @@ function test_fuzz()
   % change, the behaviour at the boundary may not.
   % About a minute under the sanitizers.
   calls = struct('Pellac', 3000, 'plasma', 3000, 'Zorvan', 1500, 'pellac_fan', 1000, 'pellac_link', 500);
+  calls.hf_predict = 500;
   limit = 2;  % s per call
   rand('state', 20261222);
   randn('state', 20261222);
@@ -83,6 +84,8 @@ function check_outputs(name, args, out)
       ok = all(size(out{1}) == max(0, fix([args{11}(1) args{10}(1)])));
     case {'pellac_fan', 'pellac_link'}
       ok = isempty(out) || (isstruct(out{1}) && (numel(out) < 2 || isvector(out{2}) || isempty(out{2})));
+    case 'hf_predict'
+      ok = isempty(out) || (isstruct(out{1}) && numel(out{1}.field) == numel(out{1}.frequency));
     case 'Zorvan'
       L = out{1};
       % NaN only over a ground of no conductivity and no permittivity.
