@@ -120,7 +120,8 @@ struct method_path {
   int n0_f = 1, n0_e = 1;
   geo_point mid;
   control_ionosphere at_mid, near_tx, near_rx, e_point;
-  double e_foe = 0.0;  // foE for the E-mode MUF and the screening
+  double e_foe = 0.0;       // foE for the E-mode MUF
+  double screen_foe = 0.0;  // foE for the E screening of the F modes
 };
 
 double horizon_hop(double h) {
@@ -167,10 +168,12 @@ method_path describe_path(const geo_point& tx, const geo_point& rx, int month, d
   m.hr = std::min(1490.0 / m3000 - 176.0, 500.0);
   m.n0_e = lowest_order(d, E_MIRROR_HEIGHT, METHOD_E_HOPS);
   if (d < 2000.0) {
-    m.e_foe = m.at_mid.foe;
+    m.e_foe = m.screen_foe = m.at_mid.foe;
   } else {
-    m.e_foe = std::min(critical_frequency_e(at(1000.0), month, t, ssn, c),
-                       critical_frequency_e(at(d - 1000.0), month, t, ssn, c));
+    const double a = critical_frequency_e(at(1000.0), month, t, ssn, c);
+    const double b = critical_frequency_e(at(d - 1000.0), month, t, ssn, c);
+    m.e_foe = std::min(a, b);
+    m.screen_foe = std::max(a, b);
   }
   return m;
 }
@@ -536,7 +539,7 @@ prediction hf_predict(const geo_point& tx, const geo_point& rx, int month, doubl
         if (o.geometry == geometry_source::method) {
           // E screening of the F modes below 4000 km.
           if (layer == layer_class::f && mp.distance <= LONGEST_HOP &&
-              !(1.05 * mp.e_foe / std::cos(incidence_angle(elev, E_MIRROR_HEIGHT)) < f))
+              !(1.05 * mp.screen_foe / std::cos(incidence_angle(elev, E_MIRROR_HEIGHT)) < f))
             continue;
         } else if (!(f > fb)) {
           continue;  // below its MUF without a ray: screened, or beyond the scanned elevations
