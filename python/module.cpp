@@ -22,6 +22,7 @@
 #include "environment.h"
 #include "out_of_memory.h"
 #include "links.h"
+#include "hf.h"
 #include "pellac_inputs.h"
 #include "plasma_inputs.h"
 #include "zorvan_inputs.h"
@@ -166,6 +167,7 @@ PYBIND11_MODULE(_radioprop, m) {
   m.def("pellac", &rp::pellac_call);
   m.def("zorvan", &rp::zorvan_call, py::arg("threads") = py::none());
   rp::add_links(m);
+  rp::add_hf(m);  // hf_predict
   m.def("_plasma_core_seconds", &rp::plasma_core_seconds, py::arg("repeats"));
   m.def("_pellac_core_seconds", &rp::pellac_core_seconds, py::arg("repeats"));
 }

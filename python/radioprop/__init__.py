@@ -36,12 +36,13 @@ import numpy.typing as npt
 
 from . import _radioprop
 from ._version import __version__
+from .hf import hf_predict
 
 if TYPE_CHECKING:
     from . import plot, sweep
 
-__all__ = ["plasma", "pellac", "zorvan", "pellac_fan", "pellac_link", "Ray", "FanRay",
-           "LinkMode", "Link", "sweep", "plot", "__version__"]
+__all__ = ["plasma", "pellac", "zorvan", "pellac_fan", "pellac_link", "hf_predict", "Ray",
+           "FanRay", "LinkMode", "Link", "sweep", "plot", "__version__"]
 
 #: One value: a Python or numpy number (a one-element array is read too).
 Number = Union[float, int, np.number[Any], np.bool_]

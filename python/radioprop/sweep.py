@@ -27,6 +27,7 @@ import numpy as np
 import numpy.typing as npt
 
 from . import __version__, pellac_link, plasma, zorvan
+from .hf import sweep_hf_predict as hf_predict  # noqa: F401
 
 if TYPE_CHECKING:
     import xarray as xr

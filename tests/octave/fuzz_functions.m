@@ -74,6 +74,26 @@ function fns = fuzz_functions()
   }];
   fns(end + 1) = struct('name', 'pellac_fan', 'outputs', 1, 'draw', @draw_fan, 'messages', {rays});
   fns(end + 1) = struct('name', 'pellac_link', 'outputs', 2, 'draw', @draw_link, 'messages', {rays});
+  fns(end + 1) = struct('name', 'hf_predict', 'outputs', 1, 'draw', @draw_hf_predict, 'messages', {[common; {
+    '^6 or 7 inputs required\.$'
+    '^at most 1 output allowed\.$'
+    '^(input \d \(\w+\)|opts\.\w+) must be a (real double array|single number|vector|character string)$'
+    '^input [12] \((tx|rx)\) must be \[latitude longitude\] in degrees$'
+    '^input 3 \(month\) must be a whole number in 1\.\.12$'
+    '^(tx|rx) (latitude|longitude) must (be finite|lie in \[-\d+, \d+\] degrees)$'
+    '^hour must (be finite|lie in \[0, 24\] \(UT\))$'
+    '^ssn must (be finite|lie in \[0, 400\])$'
+    '^f must (hold at least one frequency|be finite|lie in \(0, 100\] MHz)$'
+    '^tx and rx must lie at least 10 km apart$'
+    '^the path must not exceed 7000 km \(the short-path method''s reach\)$'
+    '^opts must be a 1 x 1 struct of options$'
+    '^opts has an unknown field ''\w+'' \(known: [A-Za-z0-9_, ]+\)$'
+    '^opts\.\w+ (must be a whole number from \d+ to \d+|is not given|must be one of .+)$'
+    '^opts\.\w+( elevations)? must be finite$'
+    '^opts\.bandwidth must be above 0 Hz$'
+    '^opts\.max_hops must be a whole number in 1\.\.10$'
+    '^opts\.(tx|rx)_gain( must hold at least one gain|: a gain table needs one elevation per gain| elevations must (lie in \[0, 90\] degrees|increase))$'
+  }]});
 end
 
 % Each draw gives a call near the valid ranges, then spoils some of it.
@@ -202,6 +222,34 @@ function args = draw_link()
     5, [0 -1 1e-300 Inf 1e9]
     6, {zeros(5, 4), zeros(6, 3), ones(6, 4)}
   }, [1 2 3]);
+end
+
+function args = draw_hf_predict()
+  % The method's geometry keeps valid calls to milliseconds (rays: Ctrl-C's
+  % and the physics tests' business).
+  tx = [160 * rand() - 80, 360 * rand() - 180];
+  rx = tx + [pick([-1 1]) * 40 * rand(), pick([-1 1]) * 50 * rand()];
+  f = pick({[7 14], 10, 2:4:30, 25});
+  opts = struct('geometry', 'method');
+  fields = {'power', pick([0 -10 NaN]); 'tx_gain', pick({2, [0 3], []}); 'tx_elevation', pick({[0 20], [20 10], 95});
+            'rx_gain', pick({-1, Inf}); 'bandwidth', pick([1 3000 0 -5]); 'noise', pick({'rural', 'quiet rural', 'urban', 3});
+            'required_snr', pick([10 NaN]); 'max_hops', pick([1 6 10 11 2.5]); 'threads', pick([1 0 5000]);
+            'geometry', pick({'method', 'flat'}); 'colour', 1};
+  for k = find(rand(1, rows(fields)) < 0.15)
+    opts.(fields{k, 1}) = fields{k, 2};
+  end
+  args = {tx, rx, ri(1, 12), 24 * rand(), 200 * rand(), f, opts};
+  args = spoil(args, {
+    1, {[91 0], [0 0 0], [NaN 1]}
+    2, {tx, tx + [0 0.01], [-tx(1) tx(2) + 180]}
+    3, [0 13 5.5 NaN]
+    4, [-1 25 NaN]
+    5, [-1 500 Inf]
+    6, {[], 0, -5, [Inf 5], 200}
+  }, [3 4 5]);
+  if numel(args) == 6
+    args{7} = struct('geometry', 'method');  % no call with rays
+  end
 end
 
 function args = spoil(args, specials, nonfinite)

@@ -7,6 +7,7 @@ function test_fuzz()
   % change, the behaviour at the boundary may not.
   % About a minute under the sanitizers.
   calls = struct('Pellac', 3000, 'plasma', 3000, 'Zorvan', 1500, 'pellac_fan', 1000, 'pellac_link', 500);
+  calls.hf_predict = 500;
   limit = 2;  % s per call
   fns = fuzz_functions();
   run_classes(fns, fuzz_classes(), limit);
@@ -131,6 +132,8 @@ function check_outputs(name, args, out)
           if precise, ok = ok && ~isnan(m.loss) && m.loss ~= -Inf; end
         end
       end
+    case 'hf_predict'
+      ok = isempty(out) || (isstruct(out{1}) && numel(out{1}.field) == numel(out{1}.frequency));
     case 'Zorvan'
       L = out{1};
       % NaN only over a ground of no conductivity and no permittivity.

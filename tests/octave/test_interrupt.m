@@ -25,6 +25,9 @@ function test_interrupt()
                   'r = pellac_fan(0, [10 20], 10, 2, 10, zeros(12, 6))'
     'pellac_link', 'm = pellac_link(0, 3000, 5:0.02:30, 1, 10, 5 * ones(2000, 400))', ...
                    'm = pellac_link(0, 50, 10, 2, 10, zeros(12, 6))'
+    % A 6700 km link over 561 frequencies.
+    'hf_predict', 'p = hf_predict([0 0], [0 60], 3, 12, 100, 2:0.05:30, struct(''threads'', 2))', ...
+                  'p = hf_predict([0 0], [0 2], 3, 12, 100, 10, struct(''geometry'', ''method''))'
   };
   % Other signals are not Ctrl-C: a child process ending during a call
   % (SIGCHLD) lets the call finish.

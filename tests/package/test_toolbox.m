@@ -67,7 +67,12 @@ function r = small_calls(names)
     [modes, muf] = pellac_link(0, 300, 10, 2, 10, g, struct('hops', 1, 'threads', 2));
     r(end + 1:end + 2) = {modes, muf};
   end
-  known = {'plasma', 'Pellac', 'Zorvan', 'pellac_fan', 'pellac_link'};
+  if any(strcmp(names, 'hf_predict'))
+    p = hf_predict([55.75 37.58], [52.49 -1.89], 5, 18, 10, [7 14], struct('geometry', 'method'));
+    assert(numel(p.field) == 2 && all(isfinite(p.field)));
+    r{end + 1} = p;
+  end
+  known = {'plasma', 'Pellac', 'Zorvan', 'pellac_fan', 'pellac_link', 'hf_predict'};
   unknown = setdiff(names, known);
   assert(isempty(unknown), 'no small call for %s: add one here', strjoin(unknown, ', '));
 end

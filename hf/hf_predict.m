@@ -1,0 +1,83 @@
+% HF_PREDICT  Median HF field strength, power, noise, SNR, MUF and LUF of a link.
+%
+%   p = hf_predict(tx, rx, month, hour, ssn, f)
+%   p = hf_predict(tx, rx, month, hour, ssn, f, opts)
+%
+%   Builds the climatological ionosphere along the great circle from tx to
+%   rx (as plasma does), finds the propagation modes as traced rays that
+%   land at the receiver (as pellac_link does, precise stepping; launch
+%   elevations from 0.5 degrees, never below the horizon), and evaluates for
+%   every mode the losses of the CCIR/ITU-R short-path method at the ray's
+%   own geometry: free space over its group path, absorption at its 90 km
+%   crossings, ground reflections, auroral and other losses and the "not
+%   otherwise included" 9.14 dB. One mode per layer (E or F) and hop count:
+%   the lowest low ray. Above the MUF of a hop count no ray lands, but the
+%   monthly median field is not zero: the method's above-MUF mode is kept
+%   there with its above-MUF loss, the ray-traced MUF standing for the basic
+%   MUF. The modes are summed in power; the noise is the method's
+%   atmospheric (CCIR maps), man-made and galactic noise at the receiver.
+%
+%   Inputs (real double):
+%     tx, rx  [latitude longitude] of the transmitter and receiver, degrees
+%             (north and east positive); 10 to 7000 km apart
+%     month   1 to 12 (the 15th of the month)
+%     hour    universal time, hours, 0 to 24 (as plasma's hour and minute)
+%     ssn     12-month smoothed sunspot number, 0 to 200, as plasma (the method holds
+%             values above 160 at 160)
+%     f       frequencies, MHz, in (0, 100] (a vector)
+%     opts    struct of options (all optional):
+%       power         transmitter power, dB(1 kW) (default 0: 1 kW)
+%       tx_gain       transmitting antenna gain, dBi: a constant (default 0),
+%                     or gains by elevation with tx_elevation
+%       tx_elevation  elevations of the tx_gain table, degrees, increasing
+%                     in [0, 90]; the gain is interpolated linearly and held
+%                     at the table's ends
+%       rx_gain, rx_elevation   the same for the receiving antenna
+%       bandwidth     receiver bandwidth, Hz (default 3000)
+%       noise         man-made noise environment: 'city', 'residential'
+%                     (default), 'rural' or 'quiet rural'
+%       required_snr  SNR (dB) that the LUF must reach (default 10)
+%       max_hops      largest hop count, 1 to 10 (default 6)
+%       threads       threads, 0 = RADIOPROP_THREADS when set, else every
+%                     core (default 0)
+%       foF2_maps, field, year, profile   the ionospheric model's options,
+%                     passed to it as given ('ursi' or 'ccir'; 'dipole' or
+%                     'igrf'; decimal year; 'text' or 'consistent')
+%       geometry      'rays' (default) or 'method': the method's own
+%                     straight-line geometry (mirror heights, virtual slant
+%                     ranges, basic MUFs and E screening from the maps)
+%                     in place of the rays
+%
+%   Output: a struct with fields
+%     distance      great-circle distance, km
+%     frequency     the frequencies, MHz (column)
+%     field         median field strength, dB(1 uV/m), power sum of the modes
+%                   (NaN where no mode exists)
+%     power         median received power, dBW
+%     snr           median signal-to-noise ratio in the bandwidth, dB
+%     noise_atmospheric, noise_man_made, noise_galactic   noise factors, dB
+%                   above kT0b
+%     noise_total   power sum of the three, dB above kT0b (the SNR's noise)
+%     noise_power   that noise in the bandwidth, dBW
+%     muf           highest MUF of any layer and hop count, MHz
+%     luf           lowest listed frequency whose SNR reaches required_snr,
+%                   MHz (NaN if none)
+%     muf_f, muf_e  MUF of the F and E modes per hop count 1..max_hops, MHz
+%                   (NaN where no ray of that layer and hop count lands)
+%     modes         struct array, by frequency, layer (E first) and hops:
+%       frequency, hops, layer ('E' or 'F'), above_muf (1: no ray, the
+%       method's above-MUF mode), launch_elevation, arrival_elevation
+%       (degrees), group_path (km; the virtual slant range without a ray),
+%       apex (km, NaN without a ray), crossings (2*hops x 2 [lat lon] where
+%       the ray crosses 90 km), muf (MHz), loss_free_space,
+%       loss_absorption, loss_above_muf, loss_ground, loss_auroral,
+%       loss_other, basic_loss (dB), field (dB(1 uV/m)), power (dBW)
+%
+%   Example: 14 MHz from Moscow to Birmingham at 18 UT in May, 100 W:
+%     p = hf_predict([55.75 37.58], [52.49 -1.89], 5, 18, 10, 14, ...
+%                    struct('power', -10, 'bandwidth', 3000));
+%     [p.field p.snr]
+%
+%   Errors name the input and its limit; Ctrl-C stops the call.
+%
+%   See also PELLAC_LINK, PLASMA.

@@ -1,0 +1,54 @@
+#include "option_names.h"
+
+#include <cstddef>
+#include <stdexcept>
+
+namespace hf {
+
+namespace {
+
+template <class Enum, std::size_t N>
+Enum named(const std::string& text, const std::string& option, const char* const (&names)[N],
+           const Enum (&values)[N]) {
+  std::string listing;
+  for (std::size_t i = 0; i < N; ++i) {
+    if (text == names[i]) return values[i];
+    listing += (i ? ", '" : "'") + std::string(names[i]) + "'";
+  }
+  throw std::invalid_argument(option + " must be one of " + listing);
+}
+
+}  // namespace
+
+man_made_environment environment_named(const std::string& text, const std::string& option) {
+  static const char* const names[] = {"city", "residential", "rural", "quiet rural"};
+  static const man_made_environment values[] = {man_made_environment::city, man_made_environment::residential,
+                                                man_made_environment::rural, man_made_environment::quiet_rural};
+  return named(text, option, names, values);
+}
+
+plasma::foF2_map_set foF2_maps_named(const std::string& text, const std::string& option) {
+  static const char* const names[] = {"ursi", "ccir"};
+  static const plasma::foF2_map_set values[] = {plasma::foF2_map_set::ursi, plasma::foF2_map_set::ccir};
+  return named(text, option, names, values);
+}
+
+plasma::field_model field_named(const std::string& text, const std::string& option) {
+  static const char* const names[] = {"dipole", "igrf"};
+  static const plasma::field_model values[] = {plasma::field_model::dipole, plasma::field_model::igrf};
+  return named(text, option, names, values);
+}
+
+plasma::profile_shape profile_named(const std::string& text, const std::string& option) {
+  static const char* const names[] = {"text", "consistent"};
+  static const plasma::profile_shape values[] = {plasma::profile_shape::text, plasma::profile_shape::consistent};
+  return named(text, option, names, values);
+}
+
+geometry_source geometry_named(const std::string& text, const std::string& option) {
+  static const char* const names[] = {"rays", "method"};
+  static const geometry_source values[] = {geometry_source::rays, geometry_source::method};
+  return named(text, option, names, values);
+}
+
+}  // namespace hf

@@ -1,0 +1,591 @@
+#include "predict.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "ccir_map.h"
+#include "magnetic_field.h"
+#include "constants.h"
+#include "link.h"
+#include "plasma_grid.h"
+#include "ray_tasks.h"
+#include "work_pool.h"
+
+namespace hf {
+
+namespace {
+
+constexpr double NOT_A_NUMBER = std::numeric_limits<double>::quiet_NaN();
+constexpr double LONGEST_PATH = 7000.0;  // km, the short-path method's reach
+constexpr double SHORTEST_PATH = 10.0;   // km, shorter than the steepest scanned ray lands
+constexpr double E_APEX_TOP = 130.0;     // km: a ray turning below this was reflected by E
+constexpr int METHOD_F_HOPS = 6, METHOD_E_HOPS = 3;
+
+// The plasma grid the rays run through.
+constexpr double GRID_DH = 2.0;     // km
+constexpr int GRID_NH = 401;        // rows: top of the grid near 790 km
+constexpr double GRID_DR = 10.0;    // km
+constexpr double GRID_MARGIN = 100.0;  // km beyond the receiver
+
+[[noreturn]] void bad(const std::string& message) { throw std::invalid_argument(message); }
+
+void check_finite(double v, const std::string& name) {
+  if (!std::isfinite(v)) bad(name + " must be finite");
+}
+
+void check_point(const geo_point& p, const std::string& name) {
+  check_finite(p.lat, name + " latitude");
+  check_finite(p.lon, name + " longitude");
+  if (p.lat < -90.0 || p.lat > 90.0) bad(name + " latitude must lie in [-90, 90] degrees");
+  if (p.lon < -360.0 || p.lon > 360.0) bad(name + " longitude must lie in [-360, 360] degrees");
+}
+
+void check_gain(const gain_pattern& g, const std::string& name) {
+  if (g.gain.empty()) bad(name + " must hold at least one gain");
+  for (double v : g.gain) check_finite(v, name);
+  if (g.elevation.empty()) {
+    if (g.gain.size() != 1) bad(name + ": a gain table needs one elevation per gain");
+    return;
+  }
+  if (g.elevation.size() != g.gain.size()) bad(name + ": a gain table needs one elevation per gain");
+  for (std::size_t i = 0; i < g.elevation.size(); ++i) {
+    check_finite(g.elevation[i], name + " elevations");
+    if (g.elevation[i] < 0.0 || g.elevation[i] > 90.0) bad(name + " elevations must lie in [0, 90] degrees");
+    if (i > 0 && !(g.elevation[i] > g.elevation[i - 1])) bad(name + " elevations must increase");
+  }
+}
+
+void check_inputs(const geo_point& tx, const geo_point& rx, int month, double hour, double ssn,
+                  const std::vector<double>& frequencies, const predict_options& o) {
+  check_point(tx, "tx");
+  check_point(rx, "rx");
+  if (month < 1 || month > 12) bad("month must be a whole number in 1..12");
+  check_finite(hour, "hour");
+  if (hour < 0.0 || hour > 24.0) bad("hour must lie in [0, 24] (UT)");
+  check_finite(ssn, "ssn");
+  // The ionosphere's own range of sunspot numbers.
+  if (ssn < 0.0 || ssn > 200.0) bad("ssn must lie in [0, 200]");
+  if (frequencies.empty()) bad("f must hold at least one frequency");
+  for (double f : frequencies) {
+    check_finite(f, "f");
+    if (f <= 0.0 || f > 100.0) bad("f must lie in (0, 100] MHz");
+  }
+  const double d = great_circle_distance(tx, rx);
+  if (d < SHORTEST_PATH) bad("tx and rx must lie at least 10 km apart");
+  if (d > LONGEST_PATH) bad("the path must not exceed 7000 km (the short-path method's reach)");
+  check_finite(o.power, "opts.power");
+  check_gain(o.tx_gain, "opts.tx_gain");
+  check_gain(o.rx_gain, "opts.rx_gain");
+  check_finite(o.bandwidth, "opts.bandwidth");
+  if (o.bandwidth <= 0.0) bad("opts.bandwidth must be above 0 Hz");
+  check_finite(o.required_snr, "opts.required_snr");
+  if (o.max_hops < 1 || o.max_hops > MOST_HOPS) bad("opts.max_hops must be a whole number in 1..10");
+  if (o.threads > pellac::MOST_FAN_THREADS) bad("opts.threads must not exceed 4096");
+  // The field's coefficients span the years of its epochs.
+  if (o.model.field == plasma::field_model::igrf &&
+      !(o.model.year >= plasma::IGRF_FIRST_YEAR && o.model.year <= plasma::IGRF_LAST_YEAR))
+    bad("opts.field 'igrf' needs opts.year, a decimal year from 1900 to 2030");
+}
+
+double wrap_lon360(double lon) {
+  double v = std::fmod(lon, 360.0);
+  if (v < 0.0) v += 360.0;
+  return v;
+}
+
+// foF2 and M(3000)F2 of the numerical maps, linear in the sunspot number
+// between the levels 0 and 100 (held at 160); foE of the short-path method;
+// fH at 300 km of its field model, whose dip gives the modified dip the maps use.
+control_ionosphere point_ionosphere(const geo_point& p, int month, double t, double ssn, conventions c,
+                                    plasma::foF2_map_set maps, plasma::map_scratch& scratch) {
+  const double r = std::min(ssn, MAX_R12);
+  const field_values f300 = magnetic_field(p, 300.0);
+  const double mu = std::atan(f300.dip * DEG / std::sqrt(std::cos(p.lat * DEG))) / DEG;
+  const float lam = static_cast<float>(wrap_lon360(p.lon)), phi = static_cast<float>(p.lat);
+  const float ut = static_cast<float>(wrap_lon360(t * 15.0) / 15.0);
+  const plasma::map_values low = plasma::ccir_map(lam, phi, ut, month, static_cast<float>(mu), 1, scratch, maps);
+  const plasma::map_values high = plasma::ccir_map(lam, phi, ut, month, static_cast<float>(mu), 2, scratch, maps);
+  control_ionosphere ci;
+  ci.fof2 = low.fof2 + (high.fof2 - low.fof2) * r / 100.0;
+  ci.m3000 = low.m3000 + (high.m3000 - low.m3000) * r / 100.0;
+  ci.foe = critical_frequency_e(p, month, t, r, c);
+  ci.fh = f300.gyrofrequency;
+  return ci;
+}
+
+// What the method knows of the path: dmax, the control points of the F
+// modes and their ionosphere, the mirror height and the lowest orders.
+struct method_path {
+  double distance = 0.0;
+  double dmax = LONGEST_HOP;
+  double hr = 300.0;  // km, F mirror height
+  int n0_f = 1, n0_e = 1;
+  geo_point mid;
+  control_ionosphere at_mid, near_tx, near_rx, e_point;
+  double e_foe = 0.0;       // foE for the E-mode MUF
+  double screen_foe = 0.0;  // foE for the E screening of the F modes
+};
+
+double horizon_hop(double h) {
+  return std::min(2.0 * EARTH_RADIUS * (PI / 2.0 - MIN_ELEVATION * DEG - incidence_angle(MIN_ELEVATION, h)),
+                  LONGEST_HOP);
+}
+
+int lowest_order(double distance, double h, int most) {
+  const double dh = horizon_hop(h);
+  for (int n = 1; n <= most; ++n)
+    if (distance / n < dh) return n;
+  return most + 1;
+}
+
+method_path describe_path(const geo_point& tx, const geo_point& rx, int month, double t, double ssn,
+                          conventions c, plasma::foF2_map_set maps) {
+  plasma::map_scratch scratch;
+  method_path m;
+  m.distance = great_circle_distance(tx, rx);
+  const double d = m.distance;
+  m.mid = path_point(tx, rx, 0.5);
+  auto at = [&](double km) { return path_point(tx, rx, km / d); };
+  auto iono = [&](const geo_point& p) { return point_ionosphere(p, month, t, ssn, c, maps, scratch); };
+  m.at_mid = iono(m.mid);
+  m.dmax = dmax(m.at_mid.fof2, m.at_mid.foe, m.at_mid.m3000);
+  double m3000 = m.at_mid.m3000;
+  m.n0_f = lowest_order(d, std::min(1490.0 / m3000 - 176.0, 500.0), METHOD_F_HOPS);
+  if (d > m.dmax) {
+    // Mirror height from the control point of lowest foF2.
+    const double d0 = d / std::min(m.n0_f, METHOD_F_HOPS);
+    const geo_point pts[5] = {at(1000.0), at(d0 / 2.0), m.mid, at(d - d0 / 2.0), at(d - 1000.0)};
+    control_ionosphere ci[5];
+    for (int i = 0; i < 5; ++i) ci[i] = i == 2 ? m.at_mid : iono(pts[i]);
+    std::size_t low = c == conventions::reference ? 1 : 0;
+    for (std::size_t i = low + 1; i < 5; ++i)
+      if (ci[i].fof2 < ci[low].fof2) low = i;
+    m3000 = ci[low].m3000;
+    m.near_tx = ci[1];
+    m.near_rx = ci[3];
+  } else {
+    m.near_tx = m.at_mid;
+    m.near_rx = m.at_mid;
+  }
+  m.hr = std::min(1490.0 / m3000 - 176.0, 500.0);
+  m.n0_e = lowest_order(d, E_MIRROR_HEIGHT, METHOD_E_HOPS);
+  if (d < 2000.0) {
+    m.e_foe = m.screen_foe = m.at_mid.foe;
+  } else {
+    const double a = critical_frequency_e(at(1000.0), month, t, ssn, c);
+    const double b = critical_frequency_e(at(d - 1000.0), month, t, ssn, c);
+    m.e_foe = std::min(a, b);
+    m.screen_foe = std::max(a, b);
+  }
+  return m;
+}
+
+// The method's modes: F n0..6 with the lowest only if its hop fits dmax, E
+// n0..3 below 4000 km with the lowest only if its hop is at most 2000 km.
+bool method_considers(const method_path& m, layer_class layer, int n) {
+  if (layer == layer_class::f) {
+    if (n < m.n0_f || n > METHOD_F_HOPS) return false;
+    return n > m.n0_f || m.distance / n <= m.dmax;
+  }
+  if (m.distance >= LONGEST_HOP || n < m.n0_e || n > METHOD_E_HOPS) return false;
+  return n > m.n0_e || m.distance / n <= 2000.0;
+}
+
+double method_elevation(const method_path& m, layer_class layer, int n) {
+  return mirror_elevation(m.distance / n, layer == layer_class::e ? E_MIRROR_HEIGHT : m.hr);
+}
+
+double method_muf(const method_path& m, layer_class layer, int n) {
+  if (layer == layer_class::e) return e_basic_muf(m.e_foe, method_elevation(m, layer, n));
+  return f2_basic_muf(n, std::min(m.n0_f, METHOD_F_HOPS), m.distance, m.dmax, m.at_mid, m.near_tx, m.near_rx);
+}
+
+// A ray that lands at the receiver, reduced to what the losses need.
+struct ray_mode {
+  int hops = 0;
+  layer_class layer = layer_class::f;
+  double launch = 0.0, arrival = 0.0, group = 0.0, apex = 0.0;
+  std::vector<double> crossings;  // ground ranges of the 90 km crossings on the ray's Earth, km
+};
+
+// Ground range where the segment (r0, h0) - (r1, h1) crosses height h.
+double cross(double r0, double h0, double r1, double h1, double h) {
+  return r0 + (r1 - r0) * (h - h0) / (h1 - h0);
+}
+
+ray_mode reduce_ray(const pellac::link_mode& lm, double ray_distance) {
+  ray_mode r;
+  r.hops = lm.hops;
+  r.layer = lm.apex <= E_APEX_TOP ? layer_class::e : layer_class::f;
+  r.launch = lm.elevation;
+  r.group = lm.group_path;
+  r.apex = lm.apex;
+  const std::vector<double>& s = lm.ground_range;
+  const std::vector<double>& h = lm.height;
+  // Hops run between ground points (height exactly 0); per hop the first
+  // upward and the last downward crossing of 90 km. Below the E layer the
+  // ray is straight: between recorded points (at most 40 km of path apart)
+  // a linear crossing is exact to metres.
+  std::size_t start = 0;
+  for (std::size_t i = 1; i < s.size() && static_cast<int>(r.crossings.size()) < 2 * r.hops; ++i) {
+    if (h[i] != 0.0) continue;
+    double up = NOT_A_NUMBER, down = NOT_A_NUMBER, top_range = s[start];
+    double top = -1.0;
+    for (std::size_t k = start; k < i; ++k) {
+      if (h[k] > top) {
+        top = h[k];
+        top_range = s[k];
+      }
+      if (std::isnan(up) && h[k] < PENETRATION_HEIGHT && h[k + 1] >= PENETRATION_HEIGHT)
+        up = cross(s[k], h[k], s[k + 1], h[k + 1], PENETRATION_HEIGHT);
+      if (h[k] >= PENETRATION_HEIGHT && h[k + 1] < PENETRATION_HEIGHT)
+        down = cross(s[k], h[k], s[k + 1], h[k + 1], PENETRATION_HEIGHT);
+    }
+    // A hop that turns below 90 km enters the absorbing region at its top.
+    r.crossings.push_back(std::isnan(up) ? top_range : up);
+    r.crossings.push_back(std::isnan(down) ? top_range : down);
+    start = i;
+  }
+  // Arrival: the straight line from the landing back to the last crossing.
+  const double re = pellac::EARTH_RADIUS_KM;
+  const double theta = r.crossings.empty() ? 0.0 : (ray_distance - r.crossings.back()) / re;
+  if (theta > 0.0) {
+    r.arrival = std::atan((std::cos(theta) - re / (re + PENETRATION_HEIGHT)) / std::sin(theta)) / DEG;
+  } else {
+    r.arrival = r.launch;
+  }
+  return r;
+}
+
+std::vector<double> grid_values(const geo_point& tx, const geo_point& rx, int month, double hour, double ssn,
+                                int nr, const plasma::model_options& model,
+                                const radioprop::interrupt_poll& poll) {
+  plasma::grid_request q{};
+  q.lon0 = tx.lon;
+  q.lat0 = tx.lat;
+  q.az = bearing(tx, rx);
+  q.r = ssn;
+  q.k = 3.0;
+  q.month = month;
+  // UT to the nearest minute, carried into the hour (12.9999 h is 13:00).
+  const int minutes = static_cast<int>(std::floor(hour * 60.0 + 0.5));
+  q.hour = minutes / 60;
+  q.minute = minutes % 60;
+  q.dr = GRID_DR;
+  q.nr = nr;
+  q.nh = GRID_NH;
+  q.dh = GRID_DH;
+  q.h0 = 0.0;
+  q.options = model;
+  std::vector<double> grid(static_cast<std::size_t>(nr) * GRID_NH);
+  auto ws = std::make_unique<plasma::profile_workspace>();
+  plasma::fill_plasma_grid(q, grid.data(), *ws, poll);
+  return grid;
+}
+
+// Frequencies scanned beside the listed ones (their modes are not
+// reported), so that the MUF of every layer and hop count is bracketed by a
+// frequency with a mode and one without even where no listed frequency has
+// one: a ladder of ratio PROBE_RATIO from PROBE_LOWEST MHz to PROBE_TOP MHz
+// (above the MUF of any hop in the model) or twice the highest listed
+// frequency, without the rungs close to a listed frequency.
+constexpr double PROBE_LOWEST = 2.0, PROBE_RATIO = 1.5, PROBE_TOP = 50.0;
+std::vector<double> probe_frequencies(const std::vector<double>& listed) {
+  const double fmax = *std::max_element(listed.begin(), listed.end());
+  const double top = std::min(std::max(2.0 * fmax, PROBE_TOP), 100.0);
+  std::vector<double> probes;
+  for (double f = std::min(PROBE_LOWEST, fmax); f < top * PROBE_RATIO; f *= PROBE_RATIO) {
+    const double rung = std::min(f, top);
+    bool near = false;
+    for (double l : listed)
+      if (std::fabs(rung - l) <= 0.1 * rung) near = true;
+    if (!near) probes.push_back(rung);
+  }
+  return probes;
+}
+
+// Launch elevations scanned: from 0.5 degrees (never below the horizon) in
+// SCAN_STEP steps up to the steepest ray that can still cover the path in
+// the largest hop count, taken as a mirror at SCAN_MIRROR km.
+constexpr double SCAN_STEP = 0.5;       // degrees
+constexpr double SCAN_MIRROR = 1000.0;  // km, above any virtual height of a reflected ray in the grid
+std::vector<double> scan_elevations(double distance, int max_hops) {
+  const double top = std::min(89.5, mirror_elevation(distance / max_hops, SCAN_MIRROR) + 5.0);
+  std::vector<double> e;
+  for (int k = 0; 0.5 + SCAN_STEP * k <= top + 1e-9; ++k) e.push_back(0.5 + SCAN_STEP * k);
+  if (e.size() < 2) e.push_back(0.5 + SCAN_STEP);
+  return e;
+}
+
+// The MUF of the n-hop modes of a layer between a frequency with such a
+// mode (lo) and one without (hi), by bisection to MUF_RESOLUTION over the
+// elevations near the mode's: the mode's ray rises towards the MUF, where it
+// meets the high ray.
+constexpr double MUF_RESOLUTION = 0.05;  // MHz
+
+bool is_layer(const pellac::link_mode& m, layer_class layer) {
+  return m.ray == pellac::ray_branch::low && (m.apex <= E_APEX_TOP) == (layer == layer_class::e);
+}
+
+double refine_muf(double lo, double hi, double elevation, int n, layer_class layer, double ray_distance,
+                  const pellac::density_grid& grid, const pellac::link_options& base,
+                  const radioprop::interrupt_poll& poll) {
+  pellac::link_options o = base;
+  o.hops = {n};
+  o.fan.max_hops = n;
+  o.fan.points = false;
+  o.muf = false;
+  o.elevations.clear();
+  for (double e = std::max(0.5, elevation - 2.0); e <= std::min(89.5, elevation + 8.0) + 1e-9; e += SCAN_STEP)
+    o.elevations.push_back(e);
+  if (o.elevations.size() < 2) return lo;
+  while (hi - lo > MUF_RESOLUTION) {
+    const double mid = 0.5 * (lo + hi);
+    const pellac::link_result r = pellac::find_link_modes(0.0, ray_distance, {mid}, grid, o, poll);
+    bool found = false;
+    for (const pellac::link_mode& m : r.modes)
+      if (is_layer(m, layer)) found = true;
+    (found ? lo : hi) = mid;
+  }
+  return lo;
+}
+
+predicted_mode evaluate(const path_context& path, const mode_geometry& g, double f, const predict_options& o) {
+  predicted_mode m;
+  m.frequency = f;
+  m.hops = g.hops;
+  m.layer = g.layer;
+  m.launch_elevation = g.launch_elevation;
+  m.arrival_elevation = g.arrival_elevation;
+  m.group_path = g.path_length;
+  m.muf = g.muf;
+  m.crossings = g.penetration;
+  m.losses = mode_loss(path, g, f);
+  m.field = field_strength(o.power, o.tx_gain.at(g.launch_elevation), f, m.losses.basic);
+  m.power = received_power(m.field, o.rx_gain.at(g.arrival_elevation), f);
+  return m;
+}
+
+}  // namespace
+
+double gain_pattern::at(double e) const {
+  if (elevation.empty()) return gain.empty() ? 0.0 : gain[0];
+  if (e <= elevation.front()) return gain.front();
+  if (e >= elevation.back()) return gain.back();
+  const auto it = std::upper_bound(elevation.begin(), elevation.end(), e);
+  const std::size_t i = static_cast<std::size_t>(it - elevation.begin());
+  const double w = (e - elevation[i - 1]) / (elevation[i] - elevation[i - 1]);
+  return gain[i - 1] + w * (gain[i] - gain[i - 1]);
+}
+
+frequency_columns columns_of(const prediction& p) {
+  frequency_columns c;
+  for (const frequency_result& r : p.frequencies) {
+    c.frequency.push_back(r.frequency);
+    c.field.push_back(r.field);
+    c.power.push_back(r.power);
+    c.snr.push_back(r.snr);
+    c.atmospheric.push_back(r.noise.atmospheric.fa);
+    c.man_made.push_back(r.noise.man_made.fa);
+    c.galactic.push_back(r.noise.galactic.fa);
+    c.noise_total.push_back(r.noise.median_sum);
+    c.noise_power.push_back(r.noise_power);
+    c.modes.push_back(r.modes);
+  }
+  return c;
+}
+
+prediction hf_predict(const geo_point& tx, const geo_point& rx, int month, double hour, double ssn,
+                      const std::vector<double>& frequencies, const predict_options& o,
+                      const radioprop::interrupt_poll& poll) {
+  check_inputs(tx, rx, month, hour, ssn, frequencies, o);
+  const double t = hour;
+  const method_path mp = describe_path(tx, rx, month, t, ssn, o.c, o.model.foF2_maps);
+  prediction out;
+  out.distance = mp.distance;
+  const int nh = o.max_hops;
+  out.muf_f.assign(static_cast<std::size_t>(nh), NOT_A_NUMBER);
+  out.muf_e.assign(static_cast<std::size_t>(nh), NOT_A_NUMBER);
+  const std::size_t nf = frequencies.size();
+
+  // Per frequency the rays that land, one per (layer, hops): the lowest
+  // low-branch ray (the method knows no high rays).
+  std::vector<std::vector<ray_mode>> rays(nf);
+  int lowest_f_hops = 0;
+  if (o.geometry == geometry_source::rays) {
+    const double re = pellac::EARTH_RADIUS_KM;
+    const double ray_distance = mp.distance / EARTH_RADIUS * re;
+    const int nr = static_cast<int>(std::ceil((ray_distance + GRID_MARGIN) / GRID_DR)) + 1;
+    const pellac::grid_geometry geom{0.0, GRID_DH, GRID_DR, nr, GRID_NH};
+    const pellac::density_grid grid(grid_values(tx, rx, month, hour, ssn, nr, o.model, poll), geom);
+    pellac::link_options lo;
+    lo.fan.mode = pellac::stepping::precise;
+    lo.fan.threads = o.threads;
+    lo.fan.max_hops = nh;
+    lo.fan.points = true;
+    lo.muf = false;
+    lo.hops.clear();
+    for (int n = 1; n <= nh; ++n) lo.hops.push_back(n);
+    lo.elevations = scan_elevations(mp.distance, nh);
+    std::vector<double> search = frequencies;
+    for (double f : probe_frequencies(frequencies)) search.push_back(f);
+    std::vector<std::size_t> order(search.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return search[a] < search[b]; });
+    std::vector<double> sorted(search.size());
+    for (std::size_t i = 0; i < order.size(); ++i) sorted[i] = search[order[i]];
+    const pellac::link_result lr = pellac::find_link_modes(0.0, ray_distance, sorted, grid, lo, poll);
+    // Which listed frequencies a sorted one stands for (duplicates allowed).
+    std::vector<std::vector<std::size_t>> listed(sorted.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+      if (order[i] < nf) listed[i].push_back(order[i]);
+    // Per layer and hop count the highest listed frequency with a mode, and its elevation.
+    std::vector<double> highest[2], highest_elev[2];
+    for (int l = 0; l < 2; ++l) {
+      highest[l].assign(static_cast<std::size_t>(nh), NOT_A_NUMBER);
+      highest_elev[l] = highest[l];
+    }
+    for (const pellac::link_mode& lm : lr.modes) {
+      if (lm.ray != pellac::ray_branch::low) continue;
+      const std::size_t si = static_cast<std::size_t>(
+          std::lower_bound(sorted.begin(), sorted.end(), lm.frequency) - sorted.begin());
+      const ray_mode r = reduce_ray(lm, ray_distance);
+      const std::size_t k = static_cast<std::size_t>(r.hops - 1);
+      const int l = r.layer == layer_class::e ? 0 : 1;
+      if (r.layer == layer_class::f && (lowest_f_hops == 0 || r.hops < lowest_f_hops)) lowest_f_hops = r.hops;
+      if (!(highest[l][k] >= lm.frequency)) {
+        highest[l][k] = lm.frequency;
+        highest_elev[l][k] = lm.elevation;
+      }
+      for (std::size_t fi : listed[si]) {
+        bool have = false;
+        for (const ray_mode& q : rays[fi])
+          if (q.hops == r.hops && q.layer == r.layer) have = true;
+        if (!have) rays[fi].push_back(r);
+      }
+    }
+    // The MUF of each layer and hop count, refined side by side: one task
+    // each, its fans on one thread.
+    struct muf_job {
+      layer_class layer;
+      int hops;
+      double lo, hi, elevation;
+    };
+    std::vector<muf_job> jobs;
+    for (int l = 0; l < 2; ++l) {
+      const layer_class layer = l == 0 ? layer_class::e : layer_class::f;
+      std::vector<double>& mufs = l == 0 ? out.muf_e : out.muf_f;
+      for (int n = 1; n <= nh; ++n) {
+        const std::size_t k = static_cast<std::size_t>(n - 1);
+        if (std::isnan(highest[l][k])) continue;
+        const auto above = std::upper_bound(sorted.begin(), sorted.end(), highest[l][k]);
+        if (above == sorted.end()) {
+          mufs[k] = highest[l][k];  // a mode at the highest frequency: the MUF lies beyond it
+          continue;
+        }
+        jobs.push_back({layer, n, highest[l][k], *above, highest_elev[l][k]});
+      }
+    }
+    std::vector<double> refined(jobs.size());
+    pellac::link_options single = lo;
+    single.fan.threads = 1;
+    radioprop::work_pool pool(o.threads == 0 ? radioprop::work_pool::default_threads() : o.threads);
+    pellac::detail::run_tasks(pool, jobs.size(), poll, [&](std::size_t i, const radioprop::interrupt_poll& mine) {
+      const muf_job& j = jobs[i];
+      refined[i] = refine_muf(j.lo, j.hi, j.elevation, j.hops, j.layer, ray_distance, grid, single, mine);
+    });
+    for (std::size_t i = 0; i < jobs.size(); ++i)
+      (jobs[i].layer == layer_class::e ? out.muf_e : out.muf_f)[static_cast<std::size_t>(jobs[i].hops - 1)] = refined[i];
+  } else {
+    for (int n = 1; n <= nh; ++n) {
+      const std::size_t k = static_cast<std::size_t>(n - 1);
+      if (method_considers(mp, layer_class::f, n)) out.muf_f[k] = method_muf(mp, layer_class::f, n);
+      if (method_considers(mp, layer_class::e, n)) out.muf_e[k] = method_muf(mp, layer_class::e, n);
+    }
+    lowest_f_hops = std::min(mp.n0_f, METHOD_F_HOPS);
+  }
+  if (lowest_f_hops == 0) lowest_f_hops = std::min(mp.n0_f, METHOD_F_HOPS);
+  const path_context path = make_path(tx, rx, month, t, ssn, mp.dmax, mp.distance / lowest_f_hops, o.c);
+
+  const double re = pellac::EARTH_RADIUS_KM;
+  auto point_at = [&](double ray_range) {
+    return path_point(tx, rx, (ray_range / re) / (mp.distance / EARTH_RADIUS));
+  };
+  for (std::size_t fi = 0; fi < nf; ++fi) {
+    const double f = frequencies[fi];
+    std::vector<predicted_mode> here;
+    for (layer_class layer : {layer_class::e, layer_class::f}) {
+      const std::vector<double>& mufs = layer == layer_class::e ? out.muf_e : out.muf_f;
+      for (int n = 1; n <= nh; ++n) {
+        const double ray_muf = mufs[static_cast<std::size_t>(n - 1)];
+        const ray_mode* ray = nullptr;
+        for (const ray_mode& r : rays[fi])
+          if (r.hops == n && r.layer == layer) ray = &r;
+        if (ray != nullptr) {
+          mode_geometry g;
+          g.hops = n;
+          g.layer = layer;
+          g.launch_elevation = ray->launch;
+          g.arrival_elevation = ray->arrival;
+          g.path_length = ray->group;
+          for (double s : ray->crossings) g.penetration.push_back(point_at(s));
+          g.muf = std::isnan(ray_muf) ? f : std::max(ray_muf, f);
+          predicted_mode m = evaluate(path, g, f, o);
+          m.muf = ray_muf;
+          m.apex = ray->apex;
+          here.push_back(m);
+          continue;
+        }
+        if (!method_considers(mp, layer, n)) continue;
+        const double fb = std::isnan(ray_muf) ? method_muf(mp, layer, n) : ray_muf;
+        const double elev = method_elevation(mp, layer, n);
+        if (o.geometry == geometry_source::method) {
+          // E screening of the F modes below 4000 km.
+          if (layer == layer_class::f && mp.distance <= LONGEST_HOP &&
+              !(1.05 * mp.screen_foe / std::cos(incidence_angle(elev, E_MIRROR_HEIGHT)) < f))
+            continue;
+        } else if (!(f > fb)) {
+          continue;  // below its MUF without a ray: screened, or beyond the scanned elevations
+        }
+        predicted_mode m = evaluate(path, method_geometry(path, n, layer, elev, fb), f, o);
+        m.above_muf = f > fb;
+        m.apex = NOT_A_NUMBER;
+        here.push_back(m);
+      }
+    }
+    frequency_result fr;
+    fr.frequency = f;
+    fr.modes = static_cast<int>(here.size());
+    std::vector<double> fields, powers;
+    for (const predicted_mode& m : here) {
+      fields.push_back(m.field);
+      powers.push_back(m.power);
+    }
+    fr.noise = noise_at(rx, month, t, f, o.environment);
+    fr.noise_power = noise_power(fr.noise.median_sum, o.bandwidth);
+    if (here.empty()) {
+      fr.field = fr.power = fr.snr = NOT_A_NUMBER;
+    } else {
+      fr.field = power_sum(fields);
+      fr.power = power_sum(powers);
+      fr.snr = signal_to_noise(fr.power, fr.noise, o.bandwidth);
+    }
+    out.frequencies.push_back(fr);
+    out.modes.insert(out.modes.end(), here.begin(), here.end());
+  }
+  out.muf = NOT_A_NUMBER;
+  for (double v : out.muf_f)
+    if (!std::isnan(v) && !(out.muf >= v)) out.muf = v;
+  for (double v : out.muf_e)
+    if (!std::isnan(v) && !(out.muf >= v)) out.muf = v;
+  out.luf = NOT_A_NUMBER;
+  for (const frequency_result& fr : out.frequencies)
+    if (fr.snr >= o.required_snr && !(out.luf <= fr.frequency)) out.luf = fr.frequency;
+  return out;
+}
+
+}  // namespace hf

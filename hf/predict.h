@@ -1,0 +1,93 @@
+// HF signal strength of a point-to-point link: the ionosphere along the great
+// circle from the climatological model, the modes as traced rays that land at
+// the receiver, the short-path method's losses at each ray's own geometry,
+// above-MUF modes with the ray-traced MUF, noise, SNR, MUF and LUF.
+#pragma once
+
+#include <vector>
+
+#include "interrupt_poll.h"
+#include "method.h"
+#include "model_options.h"
+#include "noise.h"
+
+namespace hf {
+
+// Antenna gain (dBi): a constant, or a table by elevation (degrees,
+// increasing) interpolated linearly and held at its ends.
+struct gain_pattern {
+  std::vector<double> elevation;  // empty: constant gain[0]
+  std::vector<double> gain = {0.0};
+  double at(double elevation_deg) const;
+};
+
+// Where the modes come from: traced rays, or the method's straight lines
+// (mirror heights, virtual slant ranges and basic MUFs from the maps).
+enum class geometry_source { rays, method };
+
+inline constexpr int MOST_HOPS = 10;
+
+struct predict_options {
+  double power = 0.0;       // transmitter power, dB(1 kW)
+  gain_pattern tx_gain, rx_gain;
+  double bandwidth = 3000.0;  // Hz
+  man_made_environment environment = man_made_environment::residential;
+  double required_snr = 10.0;  // dB, for the LUF
+  int max_hops = 6;            // 1 .. MOST_HOPS
+  unsigned threads = 0;        // 0: RADIOPROP_THREADS when set, else every core
+  plasma::model_options model;
+  geometry_source geometry = geometry_source::rays;
+  conventions c = conventions::clean;
+};
+
+struct predicted_mode {
+  double frequency = 0.0;  // MHz
+  int hops = 0;
+  layer_class layer = layer_class::f;
+  bool above_muf = false;           // a mode of the method above the MUF: no ray lands
+  double launch_elevation = 0.0;    // degrees
+  double arrival_elevation = 0.0;   // degrees
+  double group_path = 0.0;          // km (virtual slant range for the method's geometry)
+  double apex = 0.0;                // km; NaN for a mode without a ray
+  double muf = 0.0;                 // MHz, the basic MUF that Lm uses
+  std::vector<geo_point> crossings; // 2 n points where the ray crosses 90 km
+  mode_losses losses;
+  double field = 0.0;  // dB(1 uV/m)
+  double power = 0.0;  // dBW
+};
+
+struct frequency_result {
+  double frequency = 0.0;  // MHz
+  double field = 0.0;      // dB(1 uV/m), power sum of the modes
+  double power = 0.0;      // dBW
+  noise_budget noise;
+  double noise_power = 0.0;  // dBW in the bandwidth
+  double snr = 0.0;          // dB
+  int modes = 0;
+};
+
+struct prediction {
+  double distance = 0.0;  // km
+  std::vector<frequency_result> frequencies;
+  std::vector<predicted_mode> modes;  // by frequency, then layer (E first), then hops
+  std::vector<double> muf_f, muf_e;   // per hop count 1 .. max_hops, NaN where none
+  double muf = 0.0;  // highest of them
+  double luf = 0.0;  // lowest listed frequency with SNR >= required_snr, NaN if none
+};
+
+// The per-frequency results as columns, for the host functions.
+struct frequency_columns {
+  std::vector<double> frequency, field, power, snr, atmospheric, man_made, galactic, noise_total, noise_power,
+      modes;
+};
+frequency_columns columns_of(const prediction& p);
+
+// tx, rx in degrees; month 1..12; hour UT (h, in [0, 24)); ssn the 12-month
+// smoothed sunspot number; frequencies in MHz (2 .. 30 in the method's range,
+// any positive value accepted). Bad values throw std::invalid_argument naming
+// the input and its limit; `poll` as in the ray fans.
+prediction hf_predict(const geo_point& tx, const geo_point& rx, int month, double hour, double ssn,
+                      const std::vector<double>& frequencies, const predict_options& options = {},
+                      const radioprop::interrupt_poll& poll = {});
+
+}  // namespace hf

@@ -1,0 +1,59 @@
+function test_hf_predict()
+  % hf_predict: the form of its result, its physics at a glance, the options
+  % and every bad input.
+  tx = [55.75 37.58]; rx = [52.4862 -1.8904];
+  f = [7 10 14 21];
+  p = hf_predict(tx, rx, 5, 18, 10, f, struct('power', -10, 'bandwidth', 1, 'threads', 4));
+  assert(abs(p.distance - 2562.1) < 0.5);
+  assert(isequal(p.frequency, f(:)));
+  assert(all(isfinite(p.field)) && all(isfinite(p.snr)));
+  assert(max(abs(p.snr - (p.power - p.noise_power))) < 1e-9);
+  % The noise: man-made residential 72.5 - 27.7 log f; galactic 52 - 23 log f.
+  assert(max(abs(p.noise_man_made - (72.5 - 27.7 * log10(f(:))))) < 1e-9);
+  assert(max(abs(p.noise_galactic - (52 - 23 * log10(f(:))))) < 1e-9);
+  assert(isequal(size(p.muf_f), [6 1]) && isequal(size(p.muf_e), [6 1]));
+  assert(p.muf == max([p.muf_f; p.muf_e]));
+  % Modes: rays carry no above-MUF loss; the field is the power sum.
+  m = p.modes;
+  assert(all(ismember({m.layer}, {'E', 'F'})));
+  rays = m(~[m.above_muf]);
+  assert(~isempty(rays) && all([rays.loss_above_muf] == 0) && all(isfinite([rays.apex])));
+  for k = 1:numel(rays)
+    assert(isequal(size(rays(k).crossings), [2 * rays(k).hops 2]));
+    lfs = 32.45 + 20 * log10(rays(k).frequency) + 20 * log10(rays(k).group_path);
+    assert(abs(rays(k).loss_free_space - lfs) < 1e-9);
+  end
+  for i = 1:numel(f)
+    here = m([m.frequency] == f(i));
+    assert(abs(10 * log10(sum(10 .^ ([here.field] / 10))) - p.field(i)) < 1e-9);
+  end
+  % LUF: the lowest listed frequency reaching the required SNR.
+  q = hf_predict(tx, rx, 5, 18, 10, f, struct('power', -10, 'bandwidth', 1, 'required_snr', 30, 'geometry', 'method'));
+  ok = f(q.snr >= 30);
+  if isempty(ok), assert(isnan(q.luf)); else, assert(q.luf == ok(1)); end
+  % Power and gains shift the field and the power.
+  r = hf_predict(tx, rx, 5, 18, 10, f, struct('power', -7, 'bandwidth', 1, 'required_snr', 30, ...
+                 'geometry', 'method', 'tx_gain', [2 2], 'tx_elevation', [0 90], 'rx_gain', -1));
+  assert(max(abs(r.field - q.field - 5)) < 1e-9 && max(abs(r.power - q.power - 4)) < 1e-9);
+
+  expect_error(@() hf_predict(tx, rx, 5, 18, 10), '~6 or 7 inputs required.');
+  expect_error(@() hf_predict(tx, rx, 5.5, 18, 10, f), '~input 3 (month) must be a whole number in 1..12');
+  expect_error(@() hf_predict([1 2 3], rx, 5, 18, 10, f), '~input 1 (tx) must be [latitude longitude] in degrees');
+  expect_error(@() hf_predict(tx, rx, 5, 25, 10, f), '~hour must lie in [0, 24]');
+  expect_error(@() hf_predict(tx, rx, 5, 18, -1, f), '~ssn must lie in [0, 200]');
+  expect_error(@() hf_predict(tx, rx, 5, 18, 10, []), '~f must hold at least one frequency');
+  expect_error(@() hf_predict(tx, rx, 5, 18, 10, [10 -1]), '~f must lie in (0, 100] MHz');
+  expect_error(@() hf_predict(tx, tx, 5, 18, 10, f), '~at least 10 km apart');
+  expect_error(@() hf_predict([91 0], rx, 5, 18, 10, f), '~tx latitude must lie in [-90, 90]');
+  expect_error(@() hf_predict(tx, rx, 5, 18, 10, f, struct('noise', 'urban')), ...
+               "~opts.noise must be one of 'city', 'residential', 'rural', 'quiet rural'");
+  expect_error(@() hf_predict(tx, rx, 5, 18, 10, f, struct('geometry', 'flat')), "~opts.geometry must be one of");
+  expect_error(@() hf_predict(tx, rx, 5, 18, 10, f, struct('max_hops', 11)), '~opts.max_hops');
+  expect_error(@() hf_predict(tx, rx, 5, 18, 10, f, struct('bandwidth', 0)), '~opts.bandwidth must be above 0 Hz');
+  expect_error(@() hf_predict(tx, rx, 5, 18, 10, f, struct('tx_gain', [1 2])), ...
+               '~opts.tx_gain: a gain table needs one elevation per gain');
+  expect_error(@() hf_predict(tx, rx, 5, 18, 10, f, struct('rx_gain', [1 2], 'rx_elevation', [5 1])), ...
+               '~opts.rx_gain elevations must increase');
+  expect_error(@() hf_predict(tx, rx, 5, 18, 10, f, struct('powr', 1)), "~unknown field 'powr'");
+  expect_error(@() hf_predict(tx, rx, 5, 18, 10, f, struct('power', NaN)), '~opts.power must be finite');
+end
