@@ -197,18 +197,22 @@ def sweep_hf_predict(paths, months, hours, ssn, frequencies, *, client=None, wor
     """
     import xarray as xr
 
-    from .sweep import _run
+    from .sweep import _run, _values
 
     if "threads" in options:
         raise ValueError("threads: each task of a sweep runs on one thread")
     paths = [_path_of(p, n) for n, p in enumerate(paths)]
-    months, hours, ssn = list(months), list(hours), list(ssn)
+    # A single value stands for a list of one, as in the other sweeps.
+    months = [int(m) if m.is_integer() else m for m in _values(months, "months")]
+    hours, ssn = _values(hours, "hours"), _values(ssn, "ssn")
     frequencies = np.asarray(frequencies, dtype=np.float64).ravel()
     if not (paths and months and hours and ssn and frequencies.size):
         raise ValueError("paths, months, hours, ssn and frequencies must not be empty")
     given = {k: v for k, v in options.items() if v is not None}
-    arguments = [(p, m, h, r, frequencies, given) for p in paths for m in months for h in hours for r in ssn]
-    results = _run(_predict_point, arguments, client, workers, progress)
+    points = [(n, p, m, h, r) for n, p in enumerate(paths) for m in months for h in hours for r in ssn]
+    labels = [f"path {n}, month {m:g}, hour {h:g}, ssn {r:g}" for n, p, m, h, r in points]
+    arguments = [(p, m, h, r, frequencies, given) for n, p, m, h, r in points]
+    results = _run(_predict_point, labels, arguments, client, workers, progress)
     shape = (len(paths), len(months), len(hours), len(ssn))
 
     def stack(i, extra=()):

@@ -82,7 +82,7 @@ function fns = fuzz_functions()
     '^input 3 \(month\) must be a whole number in 1\.\.12$'
     '^(tx|rx) (latitude|longitude) must (be finite|lie in \[-\d+, \d+\] degrees)$'
     '^hour must (be finite|lie in \[0, 24\] \(UT\))$'
-    '^ssn must (be finite|lie in \[0, 400\])$'
+    '^ssn must (be finite|lie in \[0, 200\])$'
     '^f must (hold at least one frequency|be finite|lie in \(0, 100\] MHz)$'
     '^tx and rx must lie at least 10 km apart$'
     '^the path must not exceed 7000 km \(the short-path method''s reach\)$'

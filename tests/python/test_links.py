@@ -186,9 +186,9 @@ PATH = (0, 45, 90, 1500)
     (dict(hours=[0.01]), "hours and minute must fall on whole minutes"),
     (dict(hours=[]), "hours must not be empty"),
     (dict(nh=[300, 400]), "nh must be a single number, not 2 values"),
-    # A sunspot number the model has no ionosphere for: said so, with the task.
-    (dict(ssn=[-500]), "path 0, month 6, hour 12, ssn -500: the ionosphere model gives no "
-                       "finite plasma frequency"),
+    # A sunspot number outside the maps' range: said so, with the task.
+    (dict(ssn=[-500]), r"path 0, month 6, hour 12, ssn -500: input 4 \(R\) must be a sunspot "
+                       "number from 0 to 200"),
 ])
 def test_hf_muf_bad_input(change, message):
     settings = dict(paths=[PATH], months=[6], hours=[12], ssn=[100], **HF_SMALL)

@@ -60,4 +60,5 @@ def test_mypy_finds_the_wrong_calls(mypy, tmp_path):
     assert found == EXPECTED, out
     # help() and IDEs see the same parameters.
     assert list(inspect.signature(radioprop.plasma).parameters) == [
-        "lon0", "lat0", "azimuth", "ssn", "month", "hour", "minute", "dh", "dr", "nr", "nh"]
+        "lon0", "lat0", "azimuth", "ssn", "month", "hour", "minute", "dh", "dr", "nr", "nh",
+        "foF2_maps", "field", "year", "profile"]
