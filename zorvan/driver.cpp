@@ -124,6 +124,7 @@ march_settings settings_for(const inputs& in, const march_sizes& sizes) {
   s.domain_top = sizes.domain_top;
   s.output_height_step = in.max_height / (in.height_count - 1);
   s.output_heights = in.height_count;
+  s.output_ranges = in.range_count;
   return s;
 }
 
@@ -197,9 +198,14 @@ std::vector<double> loss_grid_driver(const inputs& in, const environment& env,
         since_poll = 0;
         interrupt.check();
       }
+      // Rows between planes have a field solution of their own.
+      const complex* solved = marched.row_solved[static_cast<std::size_t>(j - 1)]
+                                  ? &marched.row_field.data[static_cast<std::size_t>(i - 1) * rows +
+                                                            static_cast<std::size_t>(j - 1)]
+                                  : nullptr;
       const double loss = z > z_lim ? point_field(x, z, ctx).loss
                                     : point_loss(x, z, marched.field, marched.plane_ranges,
-                                                 marched.plane_count, dz_out, ctx)
+                                                 marched.plane_count, dz_out, ctx, solved)
                                           .loss;
       grid[static_cast<std::size_t>(i - 1) * rows + static_cast<std::size_t>(j - 1)] = stored_loss(loss);
     }

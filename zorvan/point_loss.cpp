@@ -55,7 +55,8 @@ point_result point_field(double x, double z, const point_context& ctx) {
 
 point_result point_loss(double x, double z, const plane_field& field,
                         const std::vector<double>& plane_ranges, int plane_count,
-                        double output_height_step, const point_context& ctx) {
+                        double output_height_step, const point_context& ctx,
+                        const complex* solved) {
   if (plane_count < 0 || static_cast<std::size_t>(plane_count) > plane_ranges.size() ||
       plane_count > field.capacity)
     throw std::invalid_argument("point_loss: plane_count exceeds the plane list or the field");
@@ -75,6 +76,7 @@ point_result point_loss(double x, double z, const plane_field& field,
     marched = k >= 1 && z - h_t < MARCH_CONE * x && h_t - h_c < HIGH_ANTENNA * x;
   }
   if (!marched) return point_field(std::max(x, NEAR_RANGE * lambda), z, ctx);
+  if (solved) return {loss_of(*solved, ctx.reference), *solved};
 
   const double r1 = plane_ranges[static_cast<std::size_t>(k - 1)];
   const double r2 = plane_ranges[static_cast<std::size_t>(k)];

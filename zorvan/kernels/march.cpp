@@ -101,6 +101,27 @@ std::size_t blend_band_index(double z, double dz) {
   return static_cast<std::size_t>(v);
 }
 
+// Profile sample (1-based, m and m + 1 bracket it) of output height zq,
+// whose field is interpolated linearly between the two.
+long long output_sample(double zq, double dz, std::size_t Nz) {
+  const long long m = truncate_index(std::fabs(zq - 0.5 * dz) / dz) + 1;
+  return std::clamp<long long>(m, 1, static_cast<long long>(Nz) - 1);
+}
+
+// The profile at the output heights q = 0..Nc - 1, into put(q, value).
+template <class Put>
+void to_output_heights(const std::vector<complex>& profile, double dz, double output_height_step,
+                       std::size_t Nc, Put put) {
+  for (std::size_t q = 0; q < Nc; ++q) {
+    const double zq = static_cast<double>(q) * output_height_step;
+    const long long m = output_sample(zq, dz, profile.size());
+    const double zm = (static_cast<double>(m) - 0.5) * dz;
+    const complex lo = profile[static_cast<std::size_t>(m - 1)];
+    const complex hi = profile[static_cast<std::size_t>(m)];
+    put(q, lo + (zq - zm) * (hi - lo) / dz);
+  }
+}
+
 // Absorbing layer at height z over a range step: damping that grows with
 // the square of the depth into the layer.
 double damping_at(double z, double top, double layer, double step) {
@@ -329,6 +350,24 @@ void march_field(const march_settings& s, const environment& env, march_output& 
 
   for (int i = 1; i <= planes; ++i) out.plane_loss[static_cast<std::size_t>(i - 1)] = -10.0;
 
+  // Output rows between planes, with the samples their output heights read.
+  const int Nr = std::max(s.output_ranges, 0);
+  out.row_field.capacity = Nr;
+  out.row_field.heights = static_cast<int>(Nc);
+  out.row_field.data.assign(static_cast<std::size_t>(Nr) * Nc, complex(0.0, 0.0));
+  out.row_solved.assign(static_cast<std::size_t>(Nr), 0);
+  std::vector<std::size_t> row_samples;
+  for (std::size_t q = 0; q < Nc; ++q) {
+    const long long m = output_sample(static_cast<double>(q) * s.output_height_step, dz, Nz);
+    for (const long long j : {m - 1, m})
+      if (row_samples.empty() || row_samples.back() < static_cast<std::size_t>(j))
+        row_samples.push_back(static_cast<std::size_t>(j));
+  }
+  const double row_step = Nr >= 2 ? s.max_range / (Nr - 1) : 0.0;
+  int next_row = 1;  // first output row not yet passed
+  step_rows rows;
+  rows.samples = &row_samples;
+
   const antenna_rays rays{s.tx_height, s.frequency_mhz, s.polarisation, &env};
   // The two-ray evaluations use scratch tables: one per thread.
   std::vector<two_ray_workspace> two_ray_ws(pool.threads());
@@ -389,8 +428,25 @@ void march_field(const march_settings& s, const environment& env, march_output& 
         });
         weights_key = key;
       }
+      rows.ranges.clear();
+      std::vector<int> row_index;
+      for (; Nr >= 2 && next_row <= Nr; ++next_row) {
+        const double x = (next_row - 1) * row_step;
+        if (x >= xi) break;
+        if (x > xp) {
+          rows.ranges.push_back(x);
+          row_index.push_back(next_row);
+        }
+      }
       propagate_plane(field_out, field_in, xp, xi, grid, s.frequency_mhz, s.height_step, env,
-                      ground_weights, ws, spectral_image ? &image : nullptr);
+                      ground_weights, ws, spectral_image ? &image : nullptr, &rows);
+      for (std::size_t r = 0; r < row_index.size(); ++r) {
+        const int j = row_index[r];
+        to_output_heights(rows.profiles[r], dz, s.output_height_step, Nc, [&](std::size_t q, complex v) {
+          out.row_field(j, static_cast<int>(q) + 1) = v;
+        });
+        out.row_solved[static_cast<std::size_t>(j - 1)] = 1;
+      }
     }
 
     // Loss and arrival angle at the ground.
@@ -447,15 +503,9 @@ void march_field(const march_settings& s, const environment& env, march_output& 
     }
 
     // Output heights, interpolated linearly between the two nearest samples.
-    for (std::size_t q = 0; q < Nc; ++q) {
-      const double zq = static_cast<double>(q) * s.output_height_step;
-      long long m = truncate_index(std::fabs(zq - 0.5 * dz) / dz) + 1;
-      m = std::clamp<long long>(m, 1, static_cast<long long>(Nz) - 1);
-      const double zm = (static_cast<double>(m) - 0.5) * dz;
-      const complex lo = field_out[static_cast<std::size_t>(m - 1)];
-      const complex hi = field_out[static_cast<std::size_t>(m)];
-      out.field(i, static_cast<int>(q) + 1) = lo + (zq - zm) * (hi - lo) / dz;
-    }
+    to_output_heights(field_out, dz, s.output_height_step, Nc, [&](std::size_t q, complex v) {
+      out.field(i, static_cast<int>(q) + 1) = v;
+    });
   }
 }
 

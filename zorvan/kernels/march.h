@@ -45,6 +45,9 @@ struct march_settings {
   double domain_top = 0;          // m, scale of the ground-property jump test
   double output_height_step = 0;  // m
   int output_heights = 0;         // Nc
+  // Nr: output rows at (j - 1) max_range / (Nr - 1); the field of every row
+  // between two planes is solved too. 0: planes only.
+  int output_ranges = 0;
   radioprop::interrupt_poll interrupt;  // asked once per range plane, on the calling thread
 };
 
@@ -57,6 +60,11 @@ struct march_output {
   std::vector<double> plane_ground;  // m, sea waves included
   std::vector<double> plane_angle;   // rad, arrival angle at the ground
   std::vector<double> plane_loss;    // dB at the ground
+  // Field at the output rows (Nr x Nc) that lie strictly between two
+  // planes, advanced from the plane below by a partial step; row_solved
+  // marks them (1), the others hold 0.
+  plane_field row_field;
+  std::vector<char> row_solved;
 };
 
 // The range planes of the march (at most plane_capacity - 1 when the list
