@@ -61,6 +61,20 @@ std::string check_levels(const inputs& in) {
     if (!std::isfinite(in.level_values[level - 1]))
       return "input 8: level value " + std::to_string(level) + " must be a finite number";
   }
+  // Level 1 lies at 0 m; the profile interpolates between levels, so each
+  // must lie above the one below it (equal heights would divide by zero).
+  for (std::size_t level = 2; level <= needed; ++level) {
+    const double below = level == 2 ? 0.0 : in.level_heights[level - 2];
+    const double height = in.level_heights[level - 1];
+    if (!(height > below)) {
+      char text[200];
+      std::snprintf(text, sizeof text,
+                    "input 7: level heights must increase from level 1 at 0 m: level %zu lies at %.9g m, "
+                    "not above level %zu at %.9g m",
+                    level, height, level - 1, below);
+      return text;
+    }
+  }
   return {};
 }
 
