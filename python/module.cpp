@@ -93,7 +93,8 @@ struct zorvan_arguments : arguments {
 py::object zorvan_call(py::args args, py::object threads) {
   python_interrupt interrupt;
   return guarded([&] {
-    const unsigned count = thread_option(threads);
+    // No count: the march's own default, which stops short of every core.
+    const unsigned count = threads.is_none() ? zorvan::default_march_threads() : thread_option(threads);
     const zorvan::inputs in = zorvan::read_inputs(zorvan_arguments(std::move(args)));
     std::vector<double> grid;
     {

@@ -11,8 +11,9 @@ namespace zorvan {
 namespace {
 
 // Conversion of the ground constants: the complex permittivity of the ground
-// at f MHz is e - i 18000 s / f (s in S/m); the normalised surface impedance
-// is the inverse of its principal square root.
+// at f MHz is e - i 60 lambda s = e - i 18000 s / f (s in S/m, ITU-R P.527);
+// the normalised surface impedance is the inverse of its principal square
+// root (Leontovich's boundary condition).
 constexpr double CONDUCTIVITY_FACTOR = 18000.0;  // (S/m)^-1 MHz
 
 std::string point_text(std::size_t j) { return "point " + std::to_string(j); }
@@ -98,7 +99,7 @@ environment build_environment(const inputs& in) {
   environment env;
   const int m = in.terrain_count;
   env.terrain.count = m;
-  env.terrain.data.assign(10 * static_cast<std::size_t>(m), 0.0);
+  env.terrain.data.assign(TERRAIN_ROWS * static_cast<std::size_t>(m), 0.0);
   for (int j = 1; j <= m; ++j) {
     const double* point = &in.terrain[5 * static_cast<std::size_t>(j - 1)];
     const double conductivity = std::fabs(point[2]);
@@ -106,12 +107,12 @@ environment build_environment(const inputs& in) {
     const complex eps(permittivity, -(CONDUCTIVITY_FACTOR * conductivity / in.frequency_mhz));
     const complex n = std::sqrt(eps);
     const double n2 = n.real() * n.real() + n.imag() * n.imag();
-    env.terrain(1, j) = point[0];
-    env.terrain(2, j) = point[1];
-    env.terrain(3, j) = point[1];
-    env.terrain(4, j) = n.real() / n2;
-    env.terrain(5, j) = -n.imag() / n2;
-    env.terrain(6, j) = point[4];
+    env.terrain.range(j) = point[0];
+    env.terrain.height(j) = point[1];
+    env.terrain.table_height(j) = point[1];
+    env.terrain.impedance_re(j) = n.real() / n2;
+    env.terrain.impedance_im(j) = -n.imag() / n2;
+    env.terrain.roughness(j) = point[4];
   }
 
   // The same atmosphere at both ends of the path.
@@ -127,7 +128,7 @@ environment build_environment(const inputs& in) {
       r.heights[2 * level + p] = in.level_heights[level];
     }
   }
-  r.ranges = {env.terrain(1, 1), env.terrain(1, m)};
+  r.ranges = {env.terrain.range(1), env.terrain.range(m)};
 
   env.constants.terrain_count = m;
   env.constants.profile_count = 2;

@@ -4,17 +4,14 @@
 #pragma once
 
 #include <array>
-#include <complex>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "units.h"
+
 namespace zorvan {
 
-using complex = std::complex<double>;
-
-inline constexpr double EARTH_RADIUS = 6378135.0;  // m
-inline constexpr double TWO_PI = 6.283185307179586;
 inline constexpr int SEA_WAVE_COUNT = 32;
 
 struct sea_wave {
@@ -32,16 +29,37 @@ struct model_constants {
   std::array<sea_wave, SEA_WAVE_COUNT> sea_waves{};
 };
 
-// 10 x M, column-major, 1-based accessors. Row 1 range, rows 2 and 3 height,
-// rows 4 and 5 the normalised surface impedance (re, im), row 6 roughness.
+// The terrain points, M columns of TERRAIN_ROWS values, column-major;
+// point j (1-based) is read through the named fields (or by row number,
+// 1 range ... 6 roughness, where a loop runs over the rows).
+inline constexpr int TERRAIN_ROWS = 6;
 struct terrain_table {
   int count = 0;
   std::vector<double> data;
-  double operator()(int row, int point) const {
-    return data[static_cast<std::size_t>(point - 1) * 10 + static_cast<std::size_t>(row - 1)];
-  }
-  double& operator()(int row, int point) {
-    return data[static_cast<std::size_t>(point - 1) * 10 + static_cast<std::size_t>(row - 1)];
+  double operator()(int row, int point) const { return data[idx(row, point)]; }
+  double& operator()(int row, int point) { return data[idx(row, point)]; }
+
+  // m from the antenna
+  double range(int point) const { return data[idx(1, point)]; }
+  double& range(int point) { return data[idx(1, point)]; }
+  // m
+  double height(int point) const { return data[idx(2, point)]; }
+  double& height(int point) { return data[idx(2, point)]; }
+  // m, the tabulated height the propagator indexes the ground by
+  double table_height(int point) const { return data[idx(3, point)]; }
+  double& table_height(int point) { return data[idx(3, point)]; }
+  // normalised surface impedance 1 / n of the ground
+  double impedance_re(int point) const { return data[idx(4, point)]; }
+  double& impedance_re(int point) { return data[idx(4, point)]; }
+  double impedance_im(int point) const { return data[idx(5, point)]; }
+  double& impedance_im(int point) { return data[idx(5, point)]; }
+  // m, rms height
+  double roughness(int point) const { return data[idx(6, point)]; }
+  double& roughness(int point) { return data[idx(6, point)]; }
+
+ private:
+  static std::size_t idx(int row, int point) {
+    return static_cast<std::size_t>(point - 1) * TERRAIN_ROWS + static_cast<std::size_t>(row - 1);
   }
 };
 

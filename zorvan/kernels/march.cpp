@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <new>
 #include <stdexcept>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "complex_parts.h"
 #include "numerics.h"
 #include "out_of_memory.h"
+#include "threads.h"
 #include "two_ray.h"
 
 namespace zorvan {
@@ -24,7 +26,16 @@ constexpr double MAX_PLANE_LOSS = 260.0;  // dB
 constexpr double JUMP_RANGE = 9.999999747378752e-05;   // m: two points closer than this form a jump
 constexpr double JUMP_IMPEDANCE = 0.009999999776482582;
 constexpr double PLANE_MERGE = 0.009999999776482582;   // m
+// Breakpoints nearer the antenna than this share of a step are dropped; the
+// last one is followed by max_range unless within this share of it.
+constexpr double BREAKPOINT_MIN_STEPS = 0.800000011920929;
+constexpr double LAST_PLANE_SLACK_STEPS = 0.10000000149011612;
+// Within this share of the antenna's horizon distance sqrt(h R) the plane
+// loss is the free-space one of the distance to the antenna.
+constexpr double NEAR_HORIZON_SHARE = 0.10000000149011612;
+constexpr double NEAR_OFFSET = 0.009999999776482582;  // m^2 under the square root
 constexpr std::size_t POLL_BLOCK = std::size_t{1} << 16;  // samples of two-ray work between polls
+constexpr std::size_t TWO_RAY_PIECE = 16;  // samples: a two-ray evaluation scans the whole path
 
 // What the ground reflection weights of a step depend on. Equal bits give
 // equal weights, so over uniform ground they are computed once.
@@ -53,9 +64,9 @@ std::vector<double> breakpoints_of(const march_settings& s, const environment& e
 
   highest_terrain = -10000.0;
   int n = 0;
-  while (n + 1 <= M && t(1, n + 1) <= s.max_range) {
+  while (n + 1 <= M && t.range(n + 1) <= s.max_range) {
     ++n;
-    h(n) = t(2, n);
+    h(n) = t.height(n);
     highest_terrain = std::max(highest_terrain, h(n));
   }
 
@@ -66,28 +77,28 @@ std::vector<double> breakpoints_of(const march_settings& s, const environment& e
 
   for (int k = 2; k <= n - 1; ++k) {
     if ((h(k) > h(k - 1) && h(k) > h(k + 1)) || (h(k) < h(k - 1) && h(k) < h(k + 1)))
-      at(k) = t(1, k);
+      at(k) = t.range(k);
   }
   for (int k = 2; k <= M; ++k) {
-    if (t(2, k) <= t(2, 1) - 0.5 * s.output_height_step && t(1, k) > 0.25 * s.range_step) {
-      at(k) = t(1, k);
+    if (t.height(k) <= t.height(1) - 0.5 * s.output_height_step && t.range(k) > 0.25 * s.range_step) {
+      at(k) = t.range(k);
       break;
     }
-    if (t(1, k) > s.range_step) break;
+    if (t.range(k) > s.range_step) break;
   }
   for (int k = 2; k <= M; ++k) {
-    if (std::fabs(t(1, k) - t(1, k - 1)) < JUMP_RANGE &&
-        (std::fabs(t(2, k) - t(2, k - 1)) / s.domain_top > 1.0 ||
-         std::fabs(t(4, k) - t(4, k - 1)) > JUMP_IMPEDANCE ||
-         std::fabs(t(5, k) - t(5, k - 1)) > JUMP_IMPEDANCE))
-      at(k) = t(1, k);
+    if (std::fabs(t.range(k) - t.range(k - 1)) < JUMP_RANGE &&
+        (std::fabs(t.height(k) - t.height(k - 1)) / s.domain_top > 1.0 ||
+         std::fabs(t.impedance_re(k) - t.impedance_re(k - 1)) > JUMP_IMPEDANCE ||
+         std::fabs(t.impedance_im(k) - t.impedance_im(k - 1)) > JUMP_IMPEDANCE))
+      at(k) = t.range(k);
   }
-  if (M >= 1 && at(M) < -1.0) at(M) = t(1, M);
+  if (M >= 1 && at(M) < -1.0) at(M) = t.range(M);
 
   std::vector<double> kept;
   for (int k = 2; k <= n; ++k)
-    if (at(k) > 0.800000011920929 * s.range_step) kept.push_back(at(k));
-  if (kept.empty() || kept.back() < s.max_range - 0.10000000149011612 * s.range_step)
+    if (at(k) > BREAKPOINT_MIN_STEPS * s.range_step) kept.push_back(at(k));
+  if (kept.empty() || kept.back() < s.max_range - LAST_PLANE_SLACK_STEPS * s.range_step)
     kept.push_back(s.max_range);
   return kept;
 }
@@ -123,7 +134,8 @@ void to_output_heights(const std::vector<complex>& profile, double dz, double ou
 }
 
 // Absorbing layer at height z over a range step: damping that grows with
-// the square of the depth into the layer.
+// the square of the depth into the layer, so that the field above the
+// domain top dies out before it wraps around the FFT (Levy 2000, ch. 4).
 double damping_at(double z, double top, double layer, double step) {
   const double r = (z - top) / layer;
   const double alpha = 0.003 * std::pow(r, 2.0);
@@ -217,7 +229,7 @@ complex ground_reflection_weight(double h, double h2, double D, double slope_sin
   const complex R = -(u1 + impedance) / (u2 + impedance);
   const double g = 2.0 * k * roughness * std::fabs(u1);
   const double x = 0.5 * (g * g);
-  const double w = 0.9900000095367432 * scaled_bessel_i0(x) + 0.009999999776482582;
+  const double w = roughness_factor(x);
   const double path = k * (r2 - r1);
   return parts::mul(parts::scale(parts::scale(R, w), r2 / r1), complex(std::cos(path), std::sin(path)));
 }
@@ -290,14 +302,20 @@ void layer_damping(const vertical_grid& grid, double ray_top, double step, std::
   }
 }
 
+unsigned default_march_threads() {
+  if (const std::optional<unsigned> set = radioprop::threads_from_environment()) return *set;
+  return std::min(radioprop::thread_count(), MARCH_THREADS);
+}
+
 void march_field(const march_settings& s, const environment& env, march_output& out) {
-  march_field(s, env, out, work_pool::default_threads());
+  march_field(s, env, out, default_march_threads());
 }
 
 void march_field(const march_settings& s, const environment& env, march_output& out,
                  unsigned threads) {
-  const double lambda = 300.0 / s.frequency_mhz;
-  const double k = TWO_PI / lambda;
+  const carrier c = carrier_at(s.frequency_mhz);
+  const double lambda = c.lambda;
+  const double k = c.k;
   const terrain_table& terrain = env.terrain;
   const int M = terrain.count;
 
@@ -320,8 +338,8 @@ void march_field(const march_settings& s, const environment& env, march_output& 
 
   double theta_max = 0.0;
   for (int j = 2; j <= M; ++j) {
-    const double xj = terrain(1, j);
-    const double hj = terrain(2, j);
+    const double xj = terrain.range(j);
+    const double hj = terrain.height(j);
     theta_max = std::max(theta_max, (hj - s.tx_height + 4.0 * std::sqrt(lambda * xj) -
                                      xj * xj / (2.0 * EARTH_RADIUS)) / xj);
   }
@@ -342,7 +360,9 @@ void march_field(const march_settings& s, const environment& env, march_output& 
   std::vector<complex> field_in(Nz), field_out(Nz), ground_weights(Nz);
   work_pool pool(threads);
   // Independent per-sample work, in pieces of at least 256 samples.
-  auto each = [&pool](std::size_t n, auto&& body) { pool.for_range(n, 256, body); };
+  auto each = [&pool](std::size_t n, auto&& body) {
+    pool.for_pieces(n, pool.piece_for(n, 256), [&](unsigned, std::size_t lo, std::size_t hi) { body(lo, hi); });
+  };
   propagation_workspace ws;
   ws.pool = &pool;
   ws.spectrum_a.assign(grid.fft_size, complex(0.0, 0.0));
@@ -371,8 +391,9 @@ void march_field(const march_settings& s, const environment& env, march_output& 
   const antenna_rays rays{s.tx_height, s.frequency_mhz, s.polarisation, &env};
   // The two-ray evaluations use scratch tables: one per thread.
   std::vector<two_ray_workspace> two_ray_ws(pool.threads());
-  const double near_range = 0.10000000149011612 * std::sqrt(std::fabs(s.tx_height - ground0) * EARTH_RADIUS);
+  const double near_range = NEAR_HORIZON_SHARE * std::sqrt(std::fabs(s.tx_height - ground0) * EARTH_RADIUS);
 
+  std::vector<std::pair<std::size_t, std::size_t>> pieces;  // samples of the blend, by piece
   ground_key weights_key;
   std::vector<double> damping;
   double damping_step = std::numeric_limits<double>::quiet_NaN();
@@ -389,8 +410,8 @@ void march_field(const march_settings& s, const environment& env, march_output& 
       for (std::size_t b = 0; b < Nz; b += POLL_BLOCK) {
         if (b > 0) s.interrupt.check();
         const std::size_t n = std::min(Nz - b, POLL_BLOCK);
-        pool.for_parts(pool.threads(), [&](unsigned part, unsigned parts) {
-          for (std::size_t j = b + n * part / parts + 1; j <= b + n * (part + 1) / parts; ++j) {
+        pool.for_pieces(n, pool.piece_for(n, TWO_RAY_PIECE), [&](unsigned part, std::size_t lo, std::size_t hi) {
+          for (std::size_t j = b + lo + 1; j <= b + hi; ++j) {
           const double z = (static_cast<double>(j) - 0.5) * dz;
           const two_ray_result r = two_ray_field(s.tx_height, 0.0, z, xi, s.frequency_mhz,
                                                  s.polarisation, env, two_ray_ws[part]);
@@ -458,7 +479,7 @@ void march_field(const march_settings& s, const environment& env, march_output& 
       loss = g.loss;
     } else {
       angle = std::atan((s.tx_height - hg) / xi);
-      loss = 20.0 * std::log10(std::sqrt(xi * xi + 0.009999999776482582 +
+      loss = 20.0 * std::log10(std::sqrt(xi * xi + NEAR_OFFSET +
                                          (s.tx_height - hg) * (s.tx_height - hg)) *
                                FOUR_PI / lambda);
     }
@@ -490,14 +511,18 @@ void march_field(const march_settings& s, const environment& env, march_output& 
       if (b > band0) s.interrupt.check();
       const std::size_t e = std::min(band1, b + POLL_BLOCK);
       const bool first_block = b == band0;
-      pool.for_parts(pool.threads(), [&](unsigned part, unsigned parts) {
-        for (const auto& [first, last] : {std::pair{std::size_t{0}, first_block ? band0 : 0},
-                                         std::pair{b, e},
-                                         std::pair{first_block ? band1 : Nz, Nz}}) {
-          const std::size_t n = last - first;
+      // Short pieces where the rays are evaluated, long ones elsewhere.
+      pieces.clear();
+      auto cut = [&](std::size_t first, std::size_t last, std::size_t piece) {
+        for (std::size_t p = first; p < last; p += piece) pieces.push_back({p, std::min(last, p + piece)});
+      };
+      if (first_block) cut(0, band0, pool.piece_for(band0, 1024));
+      cut(b, e, pool.piece_for(e - b, TWO_RAY_PIECE));
+      if (first_block) cut(band1, Nz, pool.piece_for(Nz - band1, 1024));
+      pool.for_pieces(pieces.size(), 1, [&](unsigned part, std::size_t lo, std::size_t hi) {
+        for (std::size_t p = lo; p < hi; ++p)
           blend_and_mask(field_in, field_out, i == 1, xi, zone, grid, rays, two_ray_ws[part],
-                         first + n * part / parts, first + n * (part + 1) / parts);
-        }
+                         pieces[p].first, pieces[p].second);
       });
       if (e >= band1) break;
     }

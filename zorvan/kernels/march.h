@@ -133,8 +133,16 @@ void blend_and_mask(std::vector<complex>& next, const std::vector<complex>& marc
                     const antenna_rays& rays, two_ray_workspace& ws, std::size_t begin = 0,
                     std::size_t end = static_cast<std::size_t>(-1));
 
+// Threads of a march when the caller names none: RADIOPROP_THREADS when
+// set, otherwise the cores up to MARCH_THREADS. Each plane is a dozen short
+// jobs (about a millisecond each on the benchmark runs); beyond about eight
+// threads the jobs gain less than they lose waiting for the slowest piece,
+// and on a shared machine the extra threads only wait (see the README).
+inline constexpr unsigned MARCH_THREADS = 8;
+unsigned default_march_threads();
+
 // Runs the march; out is sized to plane_capacity x output_heights. The
-// per-sample work runs on work_pool::default_threads() threads, or on
+// per-sample work runs on default_march_threads() threads, or on
 // `threads` (at least 1); the result is the same bits for any count.
 void march_field(const march_settings& s, const environment& env, march_output& out);
 void march_field(const march_settings& s, const environment& env, march_output& out,

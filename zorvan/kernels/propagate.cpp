@@ -22,8 +22,6 @@ constexpr double PI = 3.141592653589793;
 constexpr double LN2_SINGLE = 0.6931471824645996;  // ln 2 held in single precision
 constexpr double CURVATURE_RANGE = 200000.0;       // m: beyond it the flat-ground field is kept
 constexpr double GROUND_TAPER_POWER = 0.009999999776482582;
-constexpr double ROUGH_WEIGHT = 0.9900000095367432;  // diffuse part of the roughness factor
-constexpr double ROUGH_FLOOR = 0.009999999776482582;
 
 using parts::mul;
 using parts::scale;
@@ -266,7 +264,7 @@ void propagation_workspace::prepare(const vertical_grid& grid, double frequency_
     sample_heights[j - 1] = refractivity_at_height(z, env);
   }
   image_filter.clear();
-  const double k = TWO_PI / (300.0 / frequency_mhz);
+  const double k = carrier_at(frequency_mhz).k;
   kappa.resize(grid.fft_size / 2);
   for (std::size_t j = 1; j <= grid.fft_size / 2; ++j) {
     const double p = (static_cast<double>(j) - 0.5) * TWO_PI /
@@ -306,7 +304,7 @@ complex image_reflection_at(std::size_t i, std::size_t N, double dz, double k,
   const complex q = ground.impedance;
   const complex R = -(complex(q.real() - sp, q.imag()) / complex(q.real() + sp, q.imag()));
   const double g = 2.0 * k * ground.roughness * sp;
-  const double rho = ROUGH_WEIGHT * scaled_bessel_i0(0.5 * (g * g)) + ROUGH_FLOOR;
+  const double rho = roughness_factor(0.5 * (g * g));
   return scale(R, rho);
 }
 
@@ -315,8 +313,9 @@ void propagate_plane(std::vector<complex>& field_out, const std::vector<complex>
                      double height_step, const environment& env,
                      const std::vector<complex>& ground_weights, propagation_workspace& ws,
                      const image_reflection* image, step_rows* rows) {
-  const double lambda = 300.0 / frequency_mhz;
-  const double k = TWO_PI / lambda;
+  const carrier c = carrier_at(frequency_mhz);
+  const double lambda = c.lambda;
+  const double k = c.k;
   const std::size_t Nz = grid.samples;
   const std::size_t N = grid.fft_size;
   const long long nz = static_cast<long long>(Nz);
@@ -339,7 +338,8 @@ void propagate_plane(std::vector<complex>& field_out, const std::vector<complex>
   auto each = [&ws](std::size_t n, auto&& body) {
     constexpr std::size_t MIN_PIECE = 512;
     if (ws.pool)
-      ws.pool->for_range(n, MIN_PIECE, body);
+      ws.pool->for_pieces(n, ws.pool->piece_for(n, MIN_PIECE),
+                          [&](unsigned, std::size_t lo, std::size_t hi) { body(lo, hi); });
     else
       body(std::size_t{0}, n);
   };

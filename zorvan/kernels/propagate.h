@@ -1,5 +1,11 @@
 // One split-step of the parabolic field march: advances the vertical field
-// profile from the range plane xp to the plane xn over the terrain.
+// profile from the range plane xp to the plane xn over the terrain. The
+// split-step Fourier method (Hardin and Tappert, SIAM Rev. 15, 1973) with
+// the exact one-way kernel sqrt(k^2 - p^2) of the wide-angle form, the
+// refraction as a phase screen on either side of the diffraction step, and
+// the ground as the image of the profile weighted by its reflection (Levy,
+// Parabolic Equation Methods for Electromagnetic Wave Propagation, IEE 2000,
+// ch. 2 and 5).
 #pragma once
 
 #include <array>
