@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "environment.h"
+#include "lookups.h"
 #include "interrupt_poll.h"
 #include "march.h"
 #include "out_of_memory.h"

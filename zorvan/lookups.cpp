@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "environment.h"
+#include "lookups.h"
 
 namespace zorvan {
 
@@ -262,6 +263,19 @@ range_refractivity refractivity_at_range(double x, const environment& env) {
   out.duct = d > LEVEL_TOLERANCE;
   out.duct_scale = d * DUCT_SCALE;
   return out;
+}
+
+int nearest_count(double v) {
+  if (std::isnan(v)) return 0;
+  if (v >= 2147483647.0) return 2147483647;
+  if (v <= -2147483648.0) return -2147483647 - 1;
+  return static_cast<int>(v < 0 ? v - 0.5 : v + 0.5);
+}
+
+int truncate_count(double v, int lo, int hi) {
+  if (!(v > static_cast<double>(lo))) return lo;
+  if (v >= static_cast<double>(hi)) return hi;
+  return static_cast<int>(v);  // within (lo, hi): representable
 }
 
 }  // namespace zorvan

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "environment.h"
+#include "lookups.h"
 #include "kernels/march.h"
 #include "kernels/two_ray.h"
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "environment.h"
+#include "environment_checks.h"
 
 namespace zorvan {
 

@@ -10,6 +10,8 @@
 #include <stdexcept>
 
 #include "environment.h"
+#include "lookups.h"
+#include "environment_checks.h"
 
 namespace zorvan {
 namespace {

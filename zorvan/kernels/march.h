@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "environment.h"
+#include "lookups.h"
 #include "interrupt_poll.h"
 #include "propagate.h"
 #include "two_ray.h"

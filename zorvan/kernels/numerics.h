@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "environment.h"
+#include "lookups.h"
 #include "work_pool.h"
 
 namespace zorvan {

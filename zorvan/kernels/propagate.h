@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "environment.h"
+#include "lookups.h"
 #include "fft.h"
 #include "numerics.h"
 

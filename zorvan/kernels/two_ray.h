@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "environment.h"
+#include "lookups.h"
 
 namespace zorvan {
 
