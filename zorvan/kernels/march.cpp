@@ -53,6 +53,68 @@ std::size_t blend_band_index(double z, double dz) {
   return static_cast<std::size_t>(v);
 }
 
+// Interference lobes the ray zone above the march must hold: from the
+// steepest terrain elevation seen from the antenna (with a Fresnel margin
+// and the Earth's curvature) and the antenna's clearance, at least
+// 10 sqrt(f / MHz).
+double lobe_count_of(const march_settings& s, const environment& env, double agl, const carrier& c) {
+  const terrain_table& terrain = env.terrain;
+  double theta_max = 0.0;
+  for (int j = 2; j <= terrain.count; ++j) {
+    const double xj = terrain.range(j);
+    const double hj = terrain.height(j);
+    theta_max = std::max(theta_max, (hj - s.tx_height + 4.0 * std::sqrt(c.lambda * xj) -
+                                     xj * xj / (2.0 * EARTH_RADIUS)) / xj);
+  }
+  const long long lobes = std::max<long long>(
+      std::max(truncate_index(2.0 * theta_max * agl / c.lambda),
+               truncate_index(10.0 * std::sqrt(s.frequency_mhz))),
+      1);
+  return static_cast<double>(lobes);
+}
+
+// Loss and arrival angle at the ground of a plane, a loss above
+// MAX_PLANE_LOSS held there with angle 0.
+struct plane_ground_field {
+  double angle;  // rad
+  double loss;   // dB
+};
+plane_ground_field held(double angle, double loss) {
+  if (loss > MAX_PLANE_LOSS) return {0.0, MAX_PLANE_LOSS};
+  return {angle, loss};
+}
+
+// From the downgoing field of the step at its two lowest samples.
+plane_ground_field marched_ground_field(double frequency_mhz, const std::vector<complex>& down, double dz,
+                                        const environment& env) {
+  const ground_loss g = ground_loss_angle(frequency_mhz, down[0], down[1], dz, env);
+  return held(g.angle, g.loss);
+}
+
+// Near the antenna: the free-space loss of the distance to it, the angle of
+// the line to it (clearance = antenna height above this ground).
+plane_ground_field free_space_ground_field(double xi, double clearance, double lambda) {
+  return held(std::atan(clearance / xi),
+              20.0 * std::log10(std::sqrt(xi * xi + NEAR_OFFSET + clearance * clearance) * FOUR_PI / lambda));
+}
+
+// The output rows (1-based) strictly between xp and xi, with their ranges
+// into rows; next_row, the first row not yet passed, moves past xi.
+std::vector<int> rows_within(double xp, double xi, int Nr, double row_step, int& next_row,
+                             step_rows& rows) {
+  rows.ranges.clear();
+  std::vector<int> index;
+  for (; Nr >= 2 && next_row <= Nr; ++next_row) {
+    const double x = (next_row - 1) * row_step;
+    if (x >= xi) break;
+    if (x > xp) {
+      rows.ranges.push_back(x);
+      index.push_back(next_row);
+    }
+  }
+  return index;
+}
+
 // Profile sample (1-based, m and m + 1 bracket it) of output height zq,
 // whose field is interpolated linearly between the two.
 long long output_sample(double zq, double dz, std::size_t Nz) {
@@ -185,9 +247,6 @@ void march_field(const march_settings& s, const environment& env, march_output& 
   const carrier c = carrier_at(s.frequency_mhz);
   const double lambda = c.lambda;
   const double k = c.k;
-  const terrain_table& terrain = env.terrain;
-  const int M = terrain.count;
-
   const plane_schedule schedule = plan_planes(s, env);
   const std::size_t cap = static_cast<std::size_t>(s.plane_capacity);
   const std::size_t Nc = static_cast<std::size_t>(std::max(s.output_heights, 0));
@@ -205,18 +264,7 @@ void march_field(const march_settings& s, const environment& env, march_output& 
   const double ground0 = terrain_at(0.0, env).height;
   const double agl = s.tx_height - ground0;
 
-  double theta_max = 0.0;
-  for (int j = 2; j <= M; ++j) {
-    const double xj = terrain.range(j);
-    const double hj = terrain.height(j);
-    theta_max = std::max(theta_max, (hj - s.tx_height + 4.0 * std::sqrt(lambda * xj) -
-                                     xj * xj / (2.0 * EARTH_RADIUS)) / xj);
-  }
-  const long long lobes = std::max<long long>(
-      std::max(truncate_index(2.0 * theta_max * agl / lambda),
-               truncate_index(10.0 * std::sqrt(s.frequency_mhz))),
-      1);
-  const double lobe_count = static_cast<double>(lobes);
+  const double lobe_count = lobe_count_of(s, env, agl, c);
 
   const double ray_top = ray_region_top(s.output_height_step, s.output_heights,
                                         schedule.highest_terrain, s.tx_height, s.height_step, lambda);
@@ -318,16 +366,7 @@ void march_field(const march_settings& s, const environment& env, march_output& 
         });
         weights_key = key;
       }
-      rows.ranges.clear();
-      std::vector<int> row_index;
-      for (; Nr >= 2 && next_row <= Nr; ++next_row) {
-        const double x = (next_row - 1) * row_step;
-        if (x >= xi) break;
-        if (x > xp) {
-          rows.ranges.push_back(x);
-          row_index.push_back(next_row);
-        }
-      }
+      const std::vector<int> row_index = rows_within(xp, xi, Nr, row_step, next_row, rows);
       propagate_plane(field_out, field_in, xp, xi, grid, s.frequency_mhz, s.height_step, env,
                       ground_weights, ws, spectral_image ? &image : nullptr, &rows);
       for (std::size_t r = 0; r < row_index.size(); ++r) {
@@ -339,25 +378,11 @@ void march_field(const march_settings& s, const environment& env, march_output& 
       }
     }
 
-    // Loss and arrival angle at the ground.
-    double angle;
-    double loss;
-    if (xi > near_range) {
-      const ground_loss g = ground_loss_angle(s.frequency_mhz, ws.spectrum_a[0], ws.spectrum_a[1], dz, env);
-      angle = g.angle;
-      loss = g.loss;
-    } else {
-      angle = std::atan((s.tx_height - hg) / xi);
-      loss = 20.0 * std::log10(std::sqrt(xi * xi + NEAR_OFFSET +
-                                         (s.tx_height - hg) * (s.tx_height - hg)) *
-                               FOUR_PI / lambda);
-    }
-    if (loss > MAX_PLANE_LOSS) {
-      angle = 0.0;
-      loss = MAX_PLANE_LOSS;
-    }
-    out.plane_angle[slot] = angle;
-    out.plane_loss[slot] = loss;
+    const plane_ground_field g =
+        xi > near_range ? marched_ground_field(s.frequency_mhz, ws.spectrum_a, dz, env)
+                        : free_space_ground_field(xi, s.tx_height - hg, lambda);
+    out.plane_angle[slot] = g.angle;
+    out.plane_loss[slot] = g.loss;
 
     const double step = i == 1 ? xi : xi - out.plane_ranges[slot - 1];
     ray_zone zone = ray_zone_at(xi, s.tx_height, ground0, lobe_count, lambda, ray_top, step);
