@@ -72,7 +72,7 @@ void march(benchmark::State& state, const zorvan::inputs& in) {
   const zorvan::environment env = zorvan::build_environment(in);
   const zorvan::march_settings s = zorvan::settings_for(in, zorvan::size_march(in, env));
   const unsigned threads =
-      state.range(0) > 0 ? static_cast<unsigned>(state.range(0)) : zorvan::work_pool::default_threads();
+      state.range(0) > 0 ? static_cast<unsigned>(state.range(0)) : zorvan::default_march_threads();
   state.counters["threads"] = threads;
   for (auto _ : state) {
     zorvan::march_output out;

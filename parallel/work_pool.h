@@ -46,6 +46,32 @@ class work_pool {
     }, &j);
   }
 
+  // body(part, begin, end) over the pieces [i piece, (i + 1) piece) of
+  // [0, n) (the last one shorter), taken in turn by whichever thread is
+  // free, so that a slow or busy core holds a job back by one piece rather
+  // than by a share of it. part (below threads()) names the thread, for
+  // scratch of its own.
+  template <class Body>
+  void for_pieces(std::size_t n, std::size_t piece, Body&& body) {
+    if (n == 0) return;
+    piece = std::max<std::size_t>(piece, 1);
+    const std::size_t count = n / piece + (n % piece != 0);
+    const unsigned parts = static_cast<unsigned>(std::min<std::size_t>(threads(), count));
+    std::atomic<std::size_t> next{0};
+    for_parts(parts, [&](unsigned part, unsigned) {
+      for (std::size_t i = next.fetch_add(1, std::memory_order_relaxed); i < count;
+           i = next.fetch_add(1, std::memory_order_relaxed))
+        body(part, i * piece, std::min(n, (i + 1) * piece));
+    });
+  }
+
+  // Pieces for n elements: about PIECES_PER_THREAD a thread, none shorter
+  // than min_piece.
+  static constexpr std::size_t PIECES_PER_THREAD = 8;
+  std::size_t piece_for(std::size_t n, std::size_t min_piece) const {
+    return std::max(min_piece, n / (PIECES_PER_THREAD * threads()) + 1);
+  }
+
   // body(begin, end) over contiguous pieces of [0, n), none shorter than
   // min_piece unless n is.
   template <class Body>

@@ -108,11 +108,18 @@ py::object pellac_call(py::args args) {
 
 // ---- zorvan ---------------------------------------------------------------
 
+// The arguments, with the dimensions of an input (a 1-D array is one row).
+struct zorvan_arguments : arguments {
+  using arguments::arguments;
+  matrix_values shape(int k) const { return matrix(k, "input " + std::to_string(k)); }
+};
+
 py::object zorvan_call(py::args args, py::object threads) {
   python_interrupt interrupt;
   return guarded([&] {
-    const unsigned count = thread_option(threads);
-    const zorvan::inputs in = zorvan::read_inputs(arguments(std::move(args)));
+    // No count: the march's own default, which stops short of every core.
+    const unsigned count = threads.is_none() ? zorvan::default_march_threads() : thread_option(threads);
+    const zorvan::inputs in = zorvan::read_inputs(zorvan_arguments(std::move(args)));
     std::vector<double> grid;
     {
       py::gil_scoped_release free;

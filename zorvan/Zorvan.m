@@ -9,7 +9,8 @@
 %
 %   Threads: the march runs on RADIOPROP_THREADS threads when that
 %   environment variable is set (a positive integer, at most 4096; anything
-%   else is an error naming it), otherwise on every core. The result is the
+%   else is an error naming it), otherwise on the cores up to 8 (more gain
+%   nothing: each range plane is a dozen short jobs). The result is the
 %   same to the last bit for every thread count. It is read at each call:
 %   setenv('RADIOPROP_THREADS', '4') before the call, or set it before
 %   Octave or MATLAB starts.
@@ -17,20 +18,26 @@
 %   Inputs
 %     ht       transmitting antenna height, m, on the datum of the terrain
 %              heights; above the ground at range 0
-%     pol      polarisation: 1 horizontal, 2 vertical (truncated toward zero;
-%              0 leaves out the ground-reflected ray of the ray field)
-%     f        carrier frequency, MHz (wavelength 300/f m), above 0
+%     pol      polarisation: 1 horizontal, 2 vertical (truncated toward zero,
+%              so 1.9 is 1); any other value is an error
+%     f        carrier frequency, MHz (wavelength 300/f m), from 1 MHz to
+%              100 GHz (1 to 100000): the model has neither the ionosphere
+%              nor the absorption of the air's gases
 %     M        number of terrain points, at least 2
-%     terrain  5 x M, one column per point in order of increasing range:
+%     terrain  5 x M (or the same 5*M values as one vector, point after
+%              point), one column per point in order of increasing range:
 %              ground range (m; only the first may be 0), terrain height (m),
 %              conductivity (S/m), relative permittivity, rms roughness (m).
 %              Heights below 1e-4 m on both ends of a segment make it sea.
 %     K        number of refractivity levels, at least 2
-%     levh     1 x K: levh(1) is the evaporation-duct height (m), levh(2:K)
-%              the heights of levels 2..K (m); level 1 lies at 0 m
-%     levm     1 x K: modified refractivity at each level, M-units
-%     xmax     ground range of the last grid row, m, above 0
-%     zmax     height of the last grid column, m, above 0
+%     levh     K values: levh(1) is the evaporation-duct height (m),
+%              levh(2:K) the heights of levels 2..K (m), increasing from
+%              level 1, which lies at 0 m (so levh(2) > 0)
+%     levm     K values: modified refractivity at each level, M-units
+%     xmax     ground range of the last grid row, m, above 0 and at most
+%              20037508 (half the Earth's circumference)
+%     zmax     height of the last grid column, m, above 0 and at most 50000
+%              (the top of the stratosphere)
 %     Nr, Nc   number of ranges (rows) and heights (columns), each at least 2
 %
 %   Output
@@ -52,11 +59,10 @@
 %   smooth-Earth diffraction within 1 dB (1 and 3 GHz, 10 and 30 m antennas,
 %   both polarisations); raising zmax from 30 to 120 m changes the loss at
 %   the same points by at most 0.18 dB (away from nulls, below 220 dB).
-%   Between range planes the loss is interpolated in amplitude and phase,
-%   which cannot follow an interference pattern that turns by more than
-%   about pi per plane: near the pseudo-Brewster angle (vertical
-%   polarisation) grid rows between planes can be several dB off (up to
-%   8.7 dB seen).
+%   These hold at every grid point: a grid row between two range planes of
+%   the march is advanced from the plane before it by a step of its own
+%   (checked at every lobe point from 1 to 6 km, 1 to 10 GHz, 10 to 30 m
+%   antennas: within 1 dB horizontal, 2 dB vertical, of the two rays).
 %
 %   Example: 10 GHz over 30 km of sea with a 20 m evaporation duct
 %     sea = [0 30000; 0 0; 4 4; 70 70; 0 0];

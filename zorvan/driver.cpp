@@ -41,6 +41,16 @@ std::string reference_blocked_text(double tx_height, double range) {
   return text;
 }
 
+// Sizing of the march; the decimals are single-precision values widened.
+constexpr double LOBES_PER_ROOT_MHZ = 0.15000000596046448;  // interference lobes per sqrt(f / MHz), at least
+constexpr double SPREAD_MIN_HEIGHT = 0.10000000149011612;  // m: higher points count in the terrain spread
+// The range step as a share of the Fresnel length dz^2 / lambda of the
+// height step: at most STEP_SHARE, and STEP_SHARE_LOW where no other bound
+// holds (at most MAX_QUIET_STEP m).
+constexpr double STEP_SHARE = 0.10000000149011612;
+constexpr double STEP_SHARE_LOW = 0.00800000037997961;
+constexpr double MAX_QUIET_STEP = 250.0;  // m
+
 // Points of the grid fill between two asks of the interrupt poll.
 constexpr int POINTS_PER_POLL = 256;
 
@@ -50,21 +60,21 @@ march_sizes size_march(const inputs& in, const environment& env) {
   const terrain_table& t = env.terrain;
   const refractivity& refr = env.refr;
   const int M = t.count;
-  const double lambda = 300.0 / in.frequency_mhz;
+  const double lambda = carrier_at(in.frequency_mhz).lambda;
   const double f = in.frequency_mhz;
   const double X = in.max_range;
   const double ht = in.tx_height;
 
   double theta = 0.0;
   for (int j = 2; j <= M; ++j) {
-    const double d = t(1, j);
-    theta = std::max(theta, (t(2, j) + 4.0 * std::sqrt(lambda * d) - d * d / (2.0 * EARTH_RADIUS) - ht) / d);
+    const double d = t.range(j);
+    theta = std::max(theta, (t.height(j) + 4.0 * std::sqrt(lambda * d) - d * d / (2.0 * EARTH_RADIUS) - ht) / d);
   }
-  const double g1 = t(2, 1);
+  const double g1 = t.height(1);
   const double a = ht - g1;
   const long long n1 = truncate_index(2.0 * theta * a / lambda);
   const long long n2 = std::max<long long>(
-      std::max(truncate_index(0.15000000596046448 * std::sqrt(f)), n1), 1);
+      std::max(truncate_index(LOBES_PER_ROOT_MHZ * std::sqrt(f)), n1), 1);
   const double z_est = g1 + 0.5 * (X * X) / EARTH_RADIUS +
                        static_cast<double>(n2) * (lambda / 2.0) * X / std::max(a, 1e-4);
 
@@ -80,8 +90,8 @@ march_sizes size_march(const inputs& in, const environment& env) {
   double sum = 0.0;
   int count = 0;
   for (int j = 1; j <= M; ++j) {
-    if (t(2, j) > 0.10000000149011612) {
-      sum += (t(2, j) - ht) * (t(2, j) - ht);
+    if (t.height(j) > SPREAD_MIN_HEIGHT) {
+      sum += (t.height(j) - ht) * (t.height(j) - ht);
       ++count;
     }
   }
@@ -96,9 +106,9 @@ march_sizes size_march(const inputs& in, const environment& env) {
   m.height_step = std::sqrt(L1 * L2);
   const double A = m.height_step * m.height_step / std::min(lambda, 100.0);
   m.range_step = std::max(4.0 * lambda,
-                          std::min(0.10000000149011612 * A,
+                          std::min(STEP_SHARE * A,
                                    std::max(X / 1500.0,
-                                            std::max(2.0, std::min(0.00800000037997961 * A, 250.0)))));
+                                            std::max(2.0, std::min(STEP_SHARE_LOW * A, MAX_QUIET_STEP)))));
   const double nx = std::trunc(2.0 * X / m.range_step);
   const double capacity = std::max(static_cast<double>(M) + 1.0, nx == nx ? nx : 0.0);
   if (capacity > MAX_GRID_VALUES)
@@ -124,6 +134,7 @@ march_settings settings_for(const inputs& in, const march_sizes& sizes) {
   s.domain_top = sizes.domain_top;
   s.output_height_step = in.max_height / (in.height_count - 1);
   s.output_heights = in.height_count;
+  s.output_ranges = in.range_count;
   return s;
 }
 
@@ -149,7 +160,8 @@ std::vector<double> loss_grid_driver(const inputs& in, const environment& env,
 
   const std::size_t rows = static_cast<std::size_t>(Nr);
   std::vector<double> grid(rows * static_cast<std::size_t>(Nc), BELOW_GROUND_LOSS);
-  const double lambda = 300.0 / in.frequency_mhz;
+  const carrier c = carrier_at(in.frequency_mhz);
+  const double lambda = c.lambda;
   const double dx_out = in.max_range / (Nr - 1);
   const double dz_out = in.max_height / (Nc - 1);
 
@@ -158,13 +170,13 @@ std::vector<double> loss_grid_driver(const inputs& in, const environment& env,
   // antenna at its own height; where rising terrain or the Earth's curvature
   // hides that point its field is 0 and no loss can be formed.
   if (!(std::abs(ctx.reference) > 0.0) || !std::isfinite(std::abs(ctx.reference)))
-    throw std::invalid_argument(reference_blocked_text(in.tx_height, 0.5 / (TWO_PI / lambda)));
+    throw std::invalid_argument(reference_blocked_text(in.tx_height, 0.5 / c.k));
 
   march_output marched;
   march_settings settings = settings_for(in, sizes);
   settings.interrupt = interrupt;
   try {
-    march_field(settings, env, marched, threads > 0 ? threads : work_pool::default_threads());
+    march_field(settings, env, marched, threads > 0 ? threads : default_march_threads());
   } catch (const radioprop::out_of_memory&) {
     throw;
   } catch (const std::bad_alloc&) {
@@ -197,9 +209,14 @@ std::vector<double> loss_grid_driver(const inputs& in, const environment& env,
         since_poll = 0;
         interrupt.check();
       }
+      // Rows between planes have a field solution of their own.
+      const complex* solved = marched.row_solved[static_cast<std::size_t>(j - 1)]
+                                  ? &marched.row_field.data[static_cast<std::size_t>(i - 1) * rows +
+                                                            static_cast<std::size_t>(j - 1)]
+                                  : nullptr;
       const double loss = z > z_lim ? point_field(x, z, ctx).loss
                                     : point_loss(x, z, marched.field, marched.plane_ranges,
-                                                 marched.plane_count, dz_out, ctx)
+                                                 marched.plane_count, dz_out, ctx, solved)
                                           .loss;
       grid[static_cast<std::size_t>(i - 1) * rows + static_cast<std::size_t>(j - 1)] = stored_loss(loss);
     }

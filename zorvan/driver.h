@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "environment.h"
+#include "lookups.h"
 #include "interrupt_poll.h"
 #include "march.h"
 #include "out_of_memory.h"
@@ -39,7 +40,7 @@ march_settings settings_for(const inputs& in, const march_sizes& sizes);
 // naming the sizes, when the grid or the march would exceed MAX_GRID_VALUES
 // or cannot be stored. The poll is asked once per range plane of the march
 // and every few hundred points of the fill (radioprop::interrupted). The
-// march runs on `threads` threads (0: work_pool::default_threads()).
+// march runs on `threads` threads (0: default_march_threads()).
 std::vector<double> loss_grid_driver(const inputs& in, const environment& env,
                                      const radioprop::interrupt_poll& interrupt = {},
                                      unsigned threads = 0);

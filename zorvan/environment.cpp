@@ -1,80 +1,23 @@
-// Input checks and the working tables of a Zorvan call.
+// The working tables of a Zorvan call.
 #include <cmath>
 #include <cstdio>
 #include <cstddef>
 #include <stdexcept>
 
 #include "environment.h"
+#include "environment_checks.h"
 
 namespace zorvan {
 
 namespace {
 
 // Conversion of the ground constants: the complex permittivity of the ground
-// at f MHz is e - i 18000 s / f (s in S/m); the normalised surface impedance
-// is the inverse of its principal square root.
+// at f MHz is e - i 60 lambda s = e - i 18000 s / f (s in S/m, ITU-R P.527);
+// the normalised surface impedance is the inverse of its principal square
+// root (Leontovich's boundary condition).
 constexpr double CONDUCTIVITY_FACTOR = 18000.0;  // (S/m)^-1 MHz
 
-std::string point_text(std::size_t j) { return "point " + std::to_string(j); }
-
 }  // namespace
-
-std::string check_terrain(const inputs& in) {
-  const int m = in.terrain_count;
-  if (m < 2) return "input 4 (terrain count) must be at least 2";
-  const std::size_t needed = 5 * static_cast<std::size_t>(m);
-  if (in.terrain.size() < needed) return "input 5 must hold at least 5*M values";
-  // A value that is not a number turns every loss it reaches into NaN.
-  static constexpr const char* ATTRIBUTES[5] = {"range", "height", "conductivity", "permittivity",
-                                                "roughness"};
-  for (std::size_t j = 1; j <= static_cast<std::size_t>(m); ++j)
-    for (std::size_t a = 0; a < 5; ++a)
-      if (!std::isfinite(in.terrain[5 * (j - 1) + a]))
-        return std::string("input 5: the ") + ATTRIBUTES[a] + " of terrain " + point_text(j) +
-               " must be a finite number";
-  for (std::size_t j = 2; j <= static_cast<std::size_t>(m); ++j) {
-    const double before = in.terrain[5 * (j - 2)];
-    const double range = in.terrain[5 * (j - 1)];
-    // Equal ranges are a jump in ground properties; a range of 0 after the
-    // first point would be a second transmitter site.
-    if (!(range >= before))
-      return "input 5: terrain ranges must not decrease (" + point_text(j) + " lies before " +
-             point_text(j - 1) + ")";
-    if (range == 0)
-      return "input 5: only the first terrain point may lie at range 0 (" + point_text(j) +
-             " does)";
-  }
-  return {};
-}
-
-std::string check_levels(const inputs& in) {
-  const int k = in.level_count;
-  if (k < 2) return "input 6 (level count) must be at least 2";
-  const std::size_t needed = static_cast<std::size_t>(k);
-  if (in.level_heights.size() < needed) return "input 7 must hold at least K values";
-  if (in.level_values.size() < needed) return "input 8 must hold at least K values";
-  for (std::size_t level = 1; level <= needed; ++level) {
-    // Entry 1 of the heights is the evaporation-duct height, not a level.
-    if (!std::isfinite(in.level_heights[level - 1]))
-      return level == 1 ? std::string("input 7: the evaporation-duct height (value 1) must be a finite number")
-                        : "input 7: level height " + std::to_string(level) + " must be a finite number";
-    if (!std::isfinite(in.level_values[level - 1]))
-      return "input 8: level value " + std::to_string(level) + " must be a finite number";
-  }
-  return {};
-}
-
-std::string check_antenna(const inputs& in, const environment& env) {
-  const double ground = terrain_at(0.0, env).height;
-  if (!(in.tx_height > ground)) {
-    char text[200];
-    std::snprintf(text, sizeof text,
-                  "input 1 (ht): the antenna at %.9g m must lie above the ground at range 0 (%.9g m)",
-                  in.tx_height, ground);
-    return text;
-  }
-  return {};
-}
 
 environment build_environment(const inputs& in) {
   std::string problem = check_terrain(in);
@@ -84,7 +27,7 @@ environment build_environment(const inputs& in) {
   environment env;
   const int m = in.terrain_count;
   env.terrain.count = m;
-  env.terrain.data.assign(10 * static_cast<std::size_t>(m), 0.0);
+  env.terrain.data.assign(TERRAIN_ROWS * static_cast<std::size_t>(m), 0.0);
   for (int j = 1; j <= m; ++j) {
     const double* point = &in.terrain[5 * static_cast<std::size_t>(j - 1)];
     const double conductivity = std::fabs(point[2]);
@@ -92,12 +35,12 @@ environment build_environment(const inputs& in) {
     const complex eps(permittivity, -(CONDUCTIVITY_FACTOR * conductivity / in.frequency_mhz));
     const complex n = std::sqrt(eps);
     const double n2 = n.real() * n.real() + n.imag() * n.imag();
-    env.terrain(1, j) = point[0];
-    env.terrain(2, j) = point[1];
-    env.terrain(3, j) = point[1];
-    env.terrain(4, j) = n.real() / n2;
-    env.terrain(5, j) = -n.imag() / n2;
-    env.terrain(6, j) = point[4];
+    env.terrain.range(j) = point[0];
+    env.terrain.height(j) = point[1];
+    env.terrain.table_height(j) = point[1];
+    env.terrain.impedance_re(j) = n.real() / n2;
+    env.terrain.impedance_im(j) = -n.imag() / n2;
+    env.terrain.roughness(j) = point[4];
   }
 
   // The same atmosphere at both ends of the path.
@@ -113,7 +56,7 @@ environment build_environment(const inputs& in) {
       r.heights[2 * level + p] = in.level_heights[level];
     }
   }
-  r.ranges = {env.terrain(1, 1), env.terrain(1, m)};
+  r.ranges = {env.terrain.range(1), env.terrain.range(m)};
 
   env.constants.terrain_count = m;
   env.constants.profile_count = 2;
@@ -122,19 +65,6 @@ environment build_environment(const inputs& in) {
   env.constants.sea_waves = {};
   env.pattern_gains.clear();
   return env;
-}
-
-int nearest_count(double v) {
-  if (std::isnan(v)) return 0;
-  if (v >= 2147483647.0) return 2147483647;
-  if (v <= -2147483648.0) return -2147483647 - 1;
-  return static_cast<int>(v < 0 ? v - 0.5 : v + 0.5);
-}
-
-int truncate_count(double v, int lo, int hi) {
-  if (!(v > static_cast<double>(lo))) return lo;
-  if (v >= static_cast<double>(hi)) return hi;
-  return static_cast<int>(v);  // within (lo, hi): representable
 }
 
 }  // namespace zorvan

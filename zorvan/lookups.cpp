@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "environment.h"
+#include "lookups.h"
 
 namespace zorvan {
 
@@ -102,11 +103,11 @@ int terrain_points(const environment& env) {
 int last_segment_start(double x, const terrain_table& t, int m) {
   int lo = 0;  // r_i - tol < x holds for i <= lo
   int hi = m;  // and fails from hi on (or hi is past the candidates)
-  return bisect(lo, hi, [&](int j) { return t(1, j) - RANGE_TOLERANCE < x; });
+  return bisect(lo, hi, [&](int j) { return t.range(j) - RANGE_TOLERANCE < x; });
 }
 
 int last_segment_start_near(double x, const terrain_table& t, int m, int hint_lo, int hint_hi) {
-  auto holds = [&](int j) { return t(1, j) - RANGE_TOLERANCE < x; };
+  auto holds = [&](int j) { return t.range(j) - RANGE_TOLERANCE < x; };
   if (hint_lo < 0 || hint_hi > m - 1 || hint_lo > hint_hi || (hint_lo >= 1 && !holds(hint_lo)) ||
       (hint_hi + 1 <= m - 1 && holds(hint_hi + 1)))
     return last_segment_start(x, t, m);
@@ -114,10 +115,10 @@ int last_segment_start_near(double x, const terrain_table& t, int m, int hint_lo
 }
 
 terrain_segment segment_at(double x, int i, const terrain_table& t, int m, bool pair_default) {
-  if (x > t(1, m) - RANGE_TOLERANCE) return {m - 1, m, 1.0};
-  if (i >= 1 && x < t(1, i + 1) + RANGE_TOLERANCE) {
-    const double span = t(1, i + 1) - t(1, i);
-    const double e = std::fabs(span) > RANGE_TOLERANCE ? (x - t(1, i)) / span : 0.0;
+  if (x > t.range(m) - RANGE_TOLERANCE) return {m - 1, m, 1.0};
+  if (i >= 1 && x < t.range(i + 1) + RANGE_TOLERANCE) {
+    const double span = t.range(i + 1) - t.range(i);
+    const double e = std::fabs(span) > RANGE_TOLERANCE ? (x - t.range(i)) / span : 0.0;
     return {i, i + 1, e};
   }
   return {1, pair_default ? 2 : 1, 0.0};
@@ -134,7 +135,7 @@ segment_cursor::segment_cursor(const environment& env)
 terrain_segment segment_cursor::next(double x, bool pair_default) {
   const terrain_table& t = *t_;
   const int last = m_ - 1;  // candidates are 1..M-1
-  auto holds = [&](int j) { return t(1, j) - RANGE_TOLERANCE < x; };
+  auto holds = [&](int j) { return t.range(j) - RANGE_TOLERANCE < x; };
   if (i_ + 1 <= last && holds(i_ + 1)) {
     // Guess the same advance as last time (equally spaced samples over
     // roughly even terrain), gallop from the guess, then bisect: holds(lo) and
@@ -193,11 +194,11 @@ terrain_sample terrain_at(double x, const environment& env) {
   out.impedance_re = row(4);
   out.impedance_im = row(5);
   out.roughness = row(6);
-  const double g_lo = t(2, s.lo);
-  const double g_hi = t(2, s.hi);
+  const double g_lo = t.height(s.lo);
+  const double g_hi = t.height(s.hi);
   if (!is_sea(g_lo, g_hi)) {
     out.height = g_lo * (1 - e) + g_hi * e;
-    const double span = t(1, s.hi) - t(1, s.lo);
+    const double span = t.range(s.hi) - t.range(s.lo);
     out.slope = std::fabs(span) > RANGE_TOLERANCE ? (g_hi - g_lo) / span : 0.0;
   } else {
     const sea_state sea = sea_surface(x, env.constants.sea_waves);
@@ -209,8 +210,8 @@ terrain_sample terrain_at(double x, const environment& env) {
 
 double ground_height_at(double x, const environment& env) {
   const terrain_segment s = find_segment(x, env, false);
-  const double g_lo = env.terrain(2, s.lo);
-  const double g_hi = env.terrain(2, s.hi);
+  const double g_lo = env.terrain.height(s.lo);
+  const double g_hi = env.terrain.height(s.hi);
   const double e = s.weight;
   if (is_sea(g_lo, g_hi)) return sea_surface(x, env.constants.sea_waves).height;
   // Terrain lowered by the Earth-curvature drop x^2 / 2R.
@@ -262,6 +263,19 @@ range_refractivity refractivity_at_range(double x, const environment& env) {
   out.duct = d > LEVEL_TOLERANCE;
   out.duct_scale = d * DUCT_SCALE;
   return out;
+}
+
+int nearest_count(double v) {
+  if (std::isnan(v)) return 0;
+  if (v >= 2147483647.0) return 2147483647;
+  if (v <= -2147483648.0) return -2147483647 - 1;
+  return static_cast<int>(v < 0 ? v - 0.5 : v + 0.5);
+}
+
+int truncate_count(double v, int lo, int hi) {
+  if (!(v > static_cast<double>(lo))) return lo;
+  if (v >= static_cast<double>(hi)) return hi;
+  return static_cast<int>(v);  // within (lo, hi): representable
 }
 
 }  // namespace zorvan

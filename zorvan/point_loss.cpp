@@ -34,8 +34,9 @@ point_context::point_context(double tx_height_, double frequency_mhz_, int polar
 
 complex two_ray_reference(double tx_height, double frequency_mhz, const environment& env,
                           two_ray_workspace& ws) {
-  const double lambda = 300 / frequency_mhz;
-  const double k0 = TWO_PI / lambda;
+  const carrier c = carrier_at(frequency_mhz);
+  const double lambda = c.lambda;
+  const double k0 = c.k;
   const double d0 = 0.5 / k0;
   const two_ray_result r = two_ray_field(tx_height, 0, tx_height, d0, frequency_mhz, 0, env, ws);
   const double g1 = pattern_gain(90, env);
@@ -55,13 +56,15 @@ point_result point_field(double x, double z, const point_context& ctx) {
 
 point_result point_loss(double x, double z, const plane_field& field,
                         const std::vector<double>& plane_ranges, int plane_count,
-                        double output_height_step, const point_context& ctx) {
+                        double output_height_step, const point_context& ctx,
+                        const complex* solved) {
   if (plane_count < 0 || static_cast<std::size_t>(plane_count) > plane_ranges.size() ||
       plane_count > field.capacity)
     throw std::invalid_argument("point_loss: plane_count exceeds the plane list or the field");
   const environment& env = *ctx.env;
-  const double lambda = 300 / ctx.frequency_mhz;
-  const double k0 = TWO_PI / lambda;
+  const carrier c = carrier_at(ctx.frequency_mhz);
+  const double lambda = c.lambda;
+  const double k0 = c.k;
   const double h_t = ctx.tx_height;
   const double h_c = ground_height_at(x, env);
 
@@ -75,6 +78,7 @@ point_result point_loss(double x, double z, const plane_field& field,
     marched = k >= 1 && z - h_t < MARCH_CONE * x && h_t - h_c < HIGH_ANTENNA * x;
   }
   if (!marched) return point_field(std::max(x, NEAR_RANGE * lambda), z, ctx);
+  if (solved) return {loss_of(*solved, ctx.reference), *solved};
 
   const double r1 = plane_ranges[static_cast<std::size_t>(k - 1)];
   const double r2 = plane_ranges[static_cast<std::size_t>(k)];

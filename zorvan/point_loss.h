@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "environment.h"
+#include "lookups.h"
 #include "kernels/march.h"
 #include "kernels/two_ray.h"
 
@@ -33,8 +34,11 @@ complex two_ray_reference(double tx_height, double frequency_mhz, const environm
 double loss_of(complex field, complex reference);
 
 point_result point_field(double x, double z, const point_context& ctx);
+// solved: the marched field at this very point, when the march solved its
+// row; it then takes the place of the interpolation between planes.
 point_result point_loss(double x, double z, const plane_field& field,
                         const std::vector<double>& plane_ranges, int plane_count,
-                        double output_height_step, const point_context& ctx);
+                        double output_height_step, const point_context& ctx,
+                        const complex* solved = nullptr);
 
 }  // namespace zorvan

@@ -2,6 +2,7 @@
 // one-way propagation loss (dB) over a terrain path on an Nr x Nc grid of
 // ground range by height.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -11,8 +12,23 @@
 
 namespace {
 
-void zorvan_entry(host::gateway& g) {
-  const zorvan::inputs in = zorvan::read_inputs(g);
+// The gateway's readers, with the dimensions of an input beside them.
+struct zorvan_reader {
+  host::gateway& g;
+  const mxArray** prhs;
+  struct dimensions {
+    std::size_t rows, cols;
+  };
+  double finite(int k, const char* name, const char* unit) const { return g.finite(k, name, unit); }
+  double positive(int k, const char* name, const char* unit) const { return g.positive(k, name, unit); }
+  std::int32_t integer(int k) const { return g.integer(k); }
+  std::vector<double> values(int k, std::size_t n, const char* what) const { return g.values(k, n, what); }
+  dimensions shape(int k) const { return {mxGetM(prhs[k - 1]), mxGetN(prhs[k - 1])}; }
+  [[noreturn]] static void fail(const std::string& message) { host::gateway::fail(message); }
+};
+
+void zorvan_entry(host::gateway& g, const mxArray* prhs[]) {
+  const zorvan::inputs in = zorvan::read_inputs(zorvan_reader{g, prhs});
   const zorvan::environment env = zorvan::checked_environment<host::gateway>(in);
   const std::vector<double> grid = zorvan::loss_grid_driver(in, env, host::interrupt_poll());
   g.output(1, static_cast<std::size_t>(in.range_count), static_cast<std::size_t>(in.height_count),
@@ -22,5 +38,6 @@ void zorvan_entry(host::gateway& g) {
 }  // namespace
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  host::run(nlhs, plhs, nrhs, prhs, 12, 1, "12 inputs required.", "1 output required.", zorvan_entry);
+  host::run(nlhs, plhs, nrhs, prhs, 12, 1, "12 inputs required.", "1 output required.",
+            [prhs](host::gateway& g) { zorvan_entry(g, prhs); });
 }

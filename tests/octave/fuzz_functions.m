@@ -51,6 +51,16 @@ function fns = fuzz_functions()
     '^input 1 \(ht\): the antenna at \S+ m must lie above the ground at range 0 \(\S+ m\)$'
     '^input 1 \(ht\): the antenna at \S+ m stands too close to the ground: its reference point \S+ m away at the same height is hidden by the ground$'
   }]});
+  % Zorvan: what the model covers, and the layout of its tables.
+  fns(end).messages = [fns(end).messages; {
+    '^input 2 \(pol\) must be 1 \(horizontal\) or 2 \(vertical\)$'
+    '^input 3 \(f\) must lie between 1 MHz and 100 GHz \(1 to 100000 MHz\), not \S+ MHz$'
+    '^input 9 \(xmax\) must be at most 20037508 m, half the Earth''s circumference, not \S+ m$'
+    '^input 10 \(zmax\) must be at most 50000 m, the top of the stratosphere, not \S+ m$'
+    '^input 5 must be 5 x M = 5 x \d+ \(one column per terrain point\) or a vector of 5\*M values, not \d+ x \d+$'
+    '^input [78] must be a vector of K = \d+ values, not \d+ x \d+$'
+    '^input 7: level heights must increase from level 1 at 0 m: level \d+ lies at \S+ m, not above level \d+ at \S+ m$'
+  }];
   % Fans and links share their input reading and their checks.
   rays = [common; limits; {
     '^6 or 7 inputs required\.$'
@@ -153,7 +163,7 @@ function args = draw_zorvan()
   k = ri(2, 6);
   lh = [40 * rand(), sort(1000 * rand(1, k - 1))];
   lv = 330 + 118 * lh / 1000 + 20 * randn(1, k);
-  args = {hgt(1) + 1 + 50 * rand(), ri(0, 3), 1 + 20 * rand(), m, terrain, k, lh, lv, ...
+  args = {hgt(1) + 1 + 50 * rand(), ri(1, 2), 1 + 20 * rand(), m, terrain, k, lh, lv, ...
           x(end) * (0.2 + rand()), 20 + 200 * rand(), ri(2, 12), ri(2, 12)};
   if rand() < 0.1  % a special value inside the terrain or the levels
     t = args{5};  t(ri(1, numel(t))) = pick([NaN Inf -Inf]);  args{5} = t;

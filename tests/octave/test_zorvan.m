@@ -42,6 +42,18 @@ function test_zorvan()
     {11, 1}, 'input 11 (Nr) must be at least 2';
     {12, 1.5}, 'input 12 (Nc) must be at least 2';
     {11, NaN}, 'input 11 must be a finite number within the 32-bit integer range';
+    % What the model covers, and the layout of the tables.
+    {2, 0}, 'input 2 (pol) must be 1 (horizontal) or 2 (vertical)';
+    {2, 3}, 'input 2 (pol) must be 1 (horizontal) or 2 (vertical)';
+    {3, 1e-300}, 'input 3 (f) must lie between 1 MHz and 100 GHz (1 to 100000 MHz), not 1e-300 MHz';
+    {3, 2e5}, 'input 3 (f) must lie between 1 MHz and 100 GHz (1 to 100000 MHz), not 200000 MHz';
+    {9, 1e9}, 'input 9 (xmax) must be at most 20037508 m, half the Earth''s circumference, not 1e+09 m';
+    {10, 1e5}, 'input 10 (zmax) must be at most 50000 m, the top of the stratosphere, not 100000 m';
+    {5, [sea, sea]}, 'input 5 must be 5 x M = 5 x 2 (one column per terrain point) or a vector of 5*M values, not 5 x 4';
+    {5, sea'}, 'input 5 must be 5 x M = 5 x 2 (one column per terrain point) or a vector of 5*M values, not 2 x 5';
+    {7, [0 1000 2000]}, 'input 7 must be a vector of K = 2 values, not 1 x 3';
+    {8, [330 448; 330 448]}, 'input 8 must be a vector of K = 2 values, not 2 x 2';
+    {7, [0 -5]}, 'input 7: level heights must increase from level 1 at 0 m: level 2 lies at -5 m, not above level 1 at 0 m';
   };
   for c = 1:rows(bad)
     a = args;
@@ -49,9 +61,18 @@ function test_zorvan()
     expect_zorvan_error(@() run(a), bad{c, 2});
   end
   a = args;
-  a{9} = 1e9;
-  a{12} = 100;  % ten million planes of 100 heights
-  expect_zorvan_error(@() run(a), 'out of memory: the march needs 9999999 planes x 100 heights (about 16 GB)');
+  a{9} = 2e7;
+  a{12} = 2000;  % two hundred thousand planes of 2000 heights
+  expect_zorvan_error(@() run(a), 'out of memory: the march needs 199999 planes x 2000 heights (about 6.4 GB)');
+  % A level at 0 m would put two values at one height (it gave NaN), and
+  % the heights must increase.
+  expect_zorvan_error(@() run([{10, 1, 1000, 2, [0 5000; 0 0; 4 4; 70 70; 0 0], 3, [10 0 1000], [330 332 448]}, ...
+                               {5000, 100, 26, 21}]), ...
+                      'input 7: level heights must increase from level 1 at 0 m: level 2 lies at 0 m, not above level 1 at 0 m');
+  expect_zorvan_error(@() run([args(1:5), {3, [0 500 200], [330 350 360]}, args(9:end)]), ...
+                      'input 7: level heights must increase from level 1 at 0 m: level 3 lies at 200 m, not above level 2 at 500 m');
+  % The same table as one vector, point after point, is the same call.
+  assert(isequal(run([args(1:4), {sea(:)}, args(6:end)]), run(args)));
   % The antenna on land must stand above the ground at range 0.
   land = [0 2000; 5 5; 0.01 0.01; 15 15; 0.5 0.5];
   expect_zorvan_error(@() run([{5}, args(2:4), {land}, args(6:end)]), ...
@@ -76,8 +97,6 @@ function test_zorvan()
   L2 = pol(2);
   assert(isequal(pol(2.5), L2));
   assert(~isequal(L2, L));
-  assert(isequal(pol(0.9), pol(0)));
-  assert(~isequal(pol(0), L2));
 
   % The ground constants enter through their absolute values.
   land = [0 2000; 5 5; 0.01 0.01; 15 15; 0.5 0.5];

@@ -37,6 +37,28 @@ TEST(WorkPool, PiecesCoverTheRangeOnceAndErrorsReachTheCaller) {
   EXPECT_EQ(after, 1);
 }
 
+// Pieces taken in turn: each once, of the asked length, on a named thread;
+// a failing piece reaches the caller.
+TEST(WorkPool, DynamicPiecesCoverTheRangeOnce) {
+  work_pool pool(3);
+  for (const std::size_t n : {0, 1, 7, 1000}) {
+    std::vector<int> hits(n, 0);
+    std::vector<int> bad(1, 0);
+    pool.for_pieces(n, 3, [&](unsigned part, std::size_t lo, std::size_t hi) {
+      if (part >= 3 || lo % 3 != 0 || hi - lo > 3 || (hi - lo < 3 && hi != n)) bad[0] = 1;
+      for (std::size_t i = lo; i < hi; ++i) ++hits[i];
+    });
+    EXPECT_EQ(std::count(hits.begin(), hits.end(), 1), static_cast<long>(n)) << n;
+    EXPECT_EQ(bad[0], 0) << n;
+  }
+  EXPECT_THROW(pool.for_pieces(100, 1, [](unsigned, std::size_t lo, std::size_t) {
+    if (lo == 57) throw std::runtime_error("x");
+  }),
+               std::runtime_error);
+  EXPECT_GE(pool.piece_for(10, 4), 4u);
+  EXPECT_GE(pool.piece_for(1 << 20, 4) * work_pool::PIECES_PER_THREAD * 3, std::size_t{1} << 20);
+}
+
 TEST(ThreadCount, TakenFromTheEnvironmentOrTheCores) {
   const unsigned cores = std::max(std::thread::hardware_concurrency(), 1u);
   ::unsetenv("RADIOPROP_THREADS");

@@ -23,8 +23,8 @@ PELLAC_CALLS = [
 ZORVAN_CALLS = [
     (20, 1, 300, 2, SEA_5KM, 2, [20, 1000], [330, 448], 5000, 100, 21, 11),
     (30, 2, 1000, 5, HILL_LAND, 4, [0, 50, 100, 1000], [330, 345, 330, 440], 3000, 150, 16, 13),
-    # 0.9 is polarisation 0; a negative conductivity counts as its absolute value
-    (15, 0.9, 500, 2, SEA_5KM * [[1], [1], [-1], [1], [1]], 2, [5, 500], [340, 400],
+    # 1.9 is polarisation 1; a negative conductivity counts as its absolute value
+    (15, 1.9, 500, 2, SEA_5KM * [[1], [1], [-1], [1], [1]], 2, [5, 500], [340, 400],
      4000, 60, 9, 7),
 ]
 
@@ -162,6 +162,25 @@ BAD_CALLS = [
      ValueError, "input 3 (f) must be a positive finite number of MHz"),
     ("zorvan", (20, 1, 300, 2, SEA_5KM, 2, [20, 1000], [330, 448], 5000, 100, 1, 11),
      ValueError, "input 11 (Nr) must be at least 2"),
+    # Zorvan: what the model covers, and the layout of the tables
+    ("zorvan", (20, 3, 300, 2, SEA_5KM, 2, [20, 1000], [330, 448], 5000, 100, 21, 11),
+     ValueError, "input 2 (pol) must be 1 (horizontal) or 2 (vertical)"),
+    ("zorvan", (20, 1, 1e-300, 2, SEA_5KM, 2, [20, 1000], [330, 448], 5000, 100, 21, 11),
+     ValueError, "input 3 (f) must lie between 1 MHz and 100 GHz (1 to 100000 MHz), not 1e-300 MHz"),
+    ("zorvan", (20, 1, 300, 2, SEA_5KM, 2, [20, 1000], [330, 448], 1e9, 100, 21, 11),
+     ValueError, "input 9 (xmax) must be at most 20037508 m, half the Earth's circumference, "
+     "not 1e+09 m"),
+    ("zorvan", (20, 1, 300, 2, SEA_5KM, 2, [20, 1000], [330, 448], 5000, 1e5, 21, 11),
+     ValueError, "input 10 (zmax) must be at most 50000 m, the top of the stratosphere, not 100000 m"),
+    ("zorvan", (20, 1, 300, 2, np.hstack([SEA_5KM, SEA_5KM]), 2, [20, 1000], [330, 448], 5000, 100,
+                21, 11),
+     ValueError, "input 5 must be 5 x M = 5 x 2 (one column per terrain point) or a vector of "
+     "5*M values, not 5 x 4"),
+    ("zorvan", (20, 1, 300, 2, SEA_5KM, 2, [20, 1000, 2000], [330, 448], 5000, 100, 21, 11),
+     ValueError, "input 7 must be a vector of K = 2 values, not 1 x 3"),
+    ("zorvan", (10, 1, 1000, 2, SEA_5KM, 3, [10, 0, 1000], [330, 332, 448], 5000, 100, 26, 21),
+     ValueError, "input 7: level heights must increase from level 1 at 0 m: level 2 lies at 0 m, "
+     "not above level 1 at 0 m"),
     # the grid is larger than the driver lets a call hold
     ("zorvan", (20, 1, 300, 2, SEA_5KM, 2, [20, 1000], [330, 448], 5000, 100, 2**20, 2**10),
      MemoryError, "out of memory: the loss grid needs 1048576 x 1024 values (about 8.6 GB)"),

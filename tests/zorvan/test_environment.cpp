@@ -10,6 +10,8 @@
 #include <stdexcept>
 
 #include "environment.h"
+#include "lookups.h"
+#include "environment_checks.h"
 
 namespace zorvan {
 namespace {
@@ -55,6 +57,9 @@ TEST(InputChecks, RejectTablesTheLookupsCannotReadSafely) {
       {"one level", make_inputs({{0, 0, 1, 10, 0}, {100, 0, 1, 10, 0}}, {0}, {330}), "input 6"},
       {"short heights", short_heights, "input 7"},
       {"short values", short_values, "input 8"},
+      {"level 2 at 0 m", make_inputs({{0, 0, 1, 10, 0}, {100, 0, 1, 10, 0}}, {10, 0, 1000}), "input 7"},
+      {"level below 0 m", make_inputs({{0, 0, 1, 10, 0}, {100, 0, 1, 10, 0}}, {0, -5, 1000}), "input 7"},
+      {"decreasing levels", make_inputs({{0, 0, 1, 10, 0}, {100, 0, 1, 10, 0}}, {0, 500, 200}), "input 7"},
   };
   for (const bad_case& c : cases) {
     std::string message = check_terrain(c.in);

@@ -98,6 +98,72 @@ TEST(SeaPhysics, LineOfSightFollowsTwoRays) {
   }
 }
 
+// Largest deviation from the two rays over the lobe points of an output
+// grid beyond 1 km, loss(j, q) giving the loss at row j and column q.
+template <class Loss>
+worst_point lobe_deviation(const inputs& in, Loss loss) {
+  const testing::two_ray_pattern rays{in.tx_height, 300 / in.frequency_mhz, EFFECTIVE_RADIUS,
+                                      testing::ground_permittivity(70, 4, in.frequency_mhz),
+                                      in.polarisation == 2};
+  worst_point worst;
+  for (int j = 1; j <= in.range_count; ++j) {
+    const double x = (j - 1) * (in.max_range / (in.range_count - 1));
+    if (x < 1000) continue;
+    for (int q = 2; q <= in.height_count; ++q) {
+      const double z = (q - 1) * (in.max_height / (in.height_count - 1));
+      if (rays.constructive(x, z)) worst.add(loss(j, q) - rays.loss(x, z), x, z);
+    }
+  }
+  return worst;
+}
+
+// The same at every lobe point of the output grid, whether its row falls on
+// a plane or between two: rows 50 m apart over planes 66.7 m apart, from 1
+// to 6 km, at 1 to 10 GHz and antennas of 10 to 30 m. An interference
+// pattern that turns by more than pi from plane to plane cannot be
+// interpolated between them (up to 22 dB off); each row is solved.
+TEST(SeaPhysics, EveryLobePointOfTheGridFollowsTwoRays) {
+  for (const double f : {1000.0, 3000.0, 10000.0}) {
+    for (const double ht : {10.0, 20.0, 30.0}) {
+      for (const int polarisation : {1, 2}) {
+        SCOPED_TRACE(::testing::Message() << f << " MHz, " << ht << " m, " << name_of(polarisation));
+        const marched_sea m(sea(ht, polarisation, f, 6000, 40, 121, 21), 66.7);
+        const point_context ctx(ht, f, polarisation, size_march(m.in, m.env).height_step, m.env);
+        const double dz_out = m.in.max_height / (m.in.height_count - 1);
+        int solved = 0;
+        const worst_point worst = lobe_deviation(m.in, [&](int j, int q) {
+          const bool row = m.out.row_solved[static_cast<std::size_t>(j - 1)] != 0;
+          solved += row;
+          const double x = (j - 1) * (m.in.max_range / (m.in.range_count - 1));
+          const complex field = m.out.row_field(j, q);
+          return point_loss(x, m.height(q), m.out.field, m.out.plane_ranges, m.out.plane_count, dz_out,
+                            ctx, row ? &field : nullptr)
+              .loss;
+        });
+        EXPECT_LE(std::fabs(worst.value), polarisation == 2 ? 2.0 : 1.0) << worst;
+        EXPECT_GT(worst.count, 900);
+        EXPECT_GT(solved, worst.count / 2);  // most rows lie between planes
+      }
+    }
+  }
+}
+
+// The loss grid itself, as the driver sizes the march (planes 16 m apart).
+TEST(SeaPhysics, LossGridFollowsTwoRaysAtEveryLobePoint) {
+  for (const int polarisation : {1, 2}) {
+    SCOPED_TRACE(name_of(polarisation));
+    const inputs in = sea(20, polarisation, 10000, 6000, 40, 121, 21);
+    const environment env = build_environment(in);
+    const std::vector<double> grid = loss_grid_driver(in, env, {}, 4);
+    const worst_point worst = lobe_deviation(in, [&](int j, int q) {
+      return grid[static_cast<std::size_t>(q - 1) * static_cast<std::size_t>(in.range_count) +
+                  static_cast<std::size_t>(j - 1)];
+    });
+    EXPECT_LE(std::fabs(worst.value), polarisation == 2 ? 2.0 : 1.0) << worst;
+    EXPECT_GT(worst.count, 900);
+  }
+}
+
 // Beyond the horizon the field follows smooth-Earth diffraction (the
 // first-term formula of ITU-R P.526) within 3 dB wherever the loss is below
 // 220 dB: no floor from the starting profile carried into the shadow.

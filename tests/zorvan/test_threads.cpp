@@ -123,16 +123,20 @@ TEST(MarchThreads, FieldIndependentOfThreadCount) {
   s.domain_top = 1000;
   s.output_height_step = 60;
   s.output_heights = 30;
+  s.output_ranges = 33;  // rows 312.5 m apart, most between planes
   march_output one;
   march_field(s, env, one, 1);
   ASSERT_GE(one.sample_count, 2048);  // N = 8192
-  for (const unsigned threads : {2u, 3u, 8u}) {
+  ASSERT_GT(std::count(one.row_solved.begin(), one.row_solved.end(), 1), 20);
+  // Powers of two and others, and more threads than cores.
+  for (const unsigned threads : {2u, 3u, 5u, 8u, 15u, 24u}) {
     march_output many;
     march_field(s, env, many, threads);
     EXPECT_EQ(many.plane_count, one.plane_count);
     EXPECT_TRUE(same_bits(many.field.data, one.field.data)) << threads;
     EXPECT_TRUE(same_bits(many.plane_loss, one.plane_loss)) << threads;
     EXPECT_TRUE(same_bits(many.plane_angle, one.plane_angle)) << threads;
+    EXPECT_TRUE(same_bits(many.row_field.data, one.row_field.data)) << threads;
   }
 }
 

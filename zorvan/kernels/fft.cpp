@@ -355,40 +355,44 @@ std::size_t fft_plan::reorder_units() const {
 void fft_plan::pooled(complex* a, work_pool& pool, const spectral_product* then,
                       std::size_t min_piece) const {
   const std::size_t n = std::size_t{1} << m_;
-  // Parts: a power of two, so that after log2(parts) stages every part
-  // holds whole groups.
-  unsigned parts = 1;
-  while (parts * 2 <= pool.threads() && n / (parts * 2) >= min_piece) parts *= 2;
-  // Early stages (span n down to 2n / parts): they combine only elements
-  // whose index agrees below the top log2(parts) bits, so each part takes a
-  // run of those low indices for all of them, and checks its own inputs.
-  const std::size_t columns = n / parts;
-  std::vector<char> ok(parts, 0);
-  pool.for_parts(parts, [&](unsigned part, unsigned count) {
-    const std::size_t r0 = columns * part / count, r1 = columns * (part + 1) / count;
-    bool safe = bounded_twiddles_;
-    for (std::size_t t = 0; t < n; t += columns) safe = safe_parts(a, t + r0, t + r1) && safe;
-    ok[part] = safe;
-    const complex* w = twiddles_.data();
-    for (std::size_t span = n; span > columns; span /= 2) {
-      const std::size_t half = span / 2;
-      for (std::size_t g0 = 0; g0 < n; g0 += span)
-        for (std::size_t u = 0; u < half; u += columns)
-          butterflies(a + g0 + u + r0, a + g0 + u + r0 + half, w + u + r0, r1 - r0, !safe);
-      w += half;
+  // Blocks: a power of two, so that after log2(blocks) stages every block
+  // holds whole groups; several a thread, taken in turn, so that no thread
+  // count is better than another and a slow core holds a stage back by one
+  // piece only.
+  std::size_t blocks = 1;
+  while (blocks < BLOCKS_PER_THREAD * pool.threads() && n / (blocks * 2) >= min_piece) blocks *= 2;
+  // Early stages (span n down to 2n / blocks): they combine only elements
+  // whose index agrees below the top log2(blocks) bits, so each piece takes
+  // a run of those low indices for all of them, and checks its own inputs.
+  const std::size_t columns = n / blocks;
+  const std::size_t runs = blocks;
+  std::vector<char> ok(runs, 0);
+  pool.for_pieces(runs, 1, [&](unsigned, std::size_t first, std::size_t last) {
+    for (std::size_t run = first; run < last; ++run) {
+      const std::size_t r0 = columns * run / runs, r1 = columns * (run + 1) / runs;
+      bool safe = bounded_twiddles_;
+      for (std::size_t t = 0; t < n; t += columns) safe = safe_parts(a, t + r0, t + r1) && safe;
+      ok[run] = safe;
+      const complex* w = twiddles_.data();
+      for (std::size_t span = n; span > columns; span /= 2) {
+        const std::size_t half = span / 2;
+        for (std::size_t g0 = 0; g0 < n; g0 += span)
+          for (std::size_t u = 0; u < half; u += columns)
+            butterflies(a + g0 + u + r0, a + g0 + u + r0 + half, w + u + r0, r1 - r0, !safe);
+        w += half;
+      }
     }
   });
   const bool checked = std::find(ok.begin(), ok.end(), 0) != ok.end();
-  const std::size_t butterflies_per_stage = n / 2;
+  const std::size_t per_block = n / 2 / blocks;  // butterflies of a stage within one block
   const int span = static_cast<int>(columns);
-  // Later stages: each part transforms its own block.
-  pool.for_parts(parts, [&](unsigned part, unsigned count) {
-    stages(a, span, 2, butterflies_per_stage * part / count, butterflies_per_stage * (part + 1) / count,
-           checked);
+  // Later stages: each block transformed on its own.
+  pool.for_pieces(blocks, 1, [&](unsigned, std::size_t first, std::size_t last) {
+    stages(a, span, 2, per_block * first, per_block * last, checked);
   });
   const std::size_t units = reorder_units();
-  pool.for_parts(parts, [&](unsigned part, unsigned count) {
-    reorder(a, units * part / count, units * (part + 1) / count, then);
+  pool.for_pieces(units, pool.piece_for(units, 1), [&](unsigned, std::size_t first, std::size_t last) {
+    reorder(a, first, last, then);
   });
 }
 

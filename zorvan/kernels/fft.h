@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "environment.h"
+#include "units.h"
 #include "work_pool.h"
 
 namespace zorvan {
@@ -49,6 +49,7 @@ class fft_plan {
   bool bounded_twiddles_ = false;  // every twiddle part within [-2, 2]
 
   static constexpr int TILE_BITS = 4;
+  static constexpr std::size_t BLOCKS_PER_THREAD = 4;
   void run(complex* a, work_pool* pool, const spectral_product* then) const;
   void pooled(complex* a, work_pool& pool, const spectral_product* then, std::size_t min_piece) const;
   void reorder(complex* a, std::size_t begin, std::size_t end, const spectral_product* then) const;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <new>
 #include <stdexcept>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "complex_parts.h"
 #include "numerics.h"
 #include "out_of_memory.h"
+#include "threads.h"
 #include "two_ray.h"
 
 namespace zorvan {
@@ -21,10 +23,12 @@ namespace {
 constexpr double PI = 3.141592653589793;
 constexpr double FOUR_PI = 12.566370614359172;
 constexpr double MAX_PLANE_LOSS = 260.0;  // dB
-constexpr double JUMP_RANGE = 9.999999747378752e-05;   // m: two points closer than this form a jump
-constexpr double JUMP_IMPEDANCE = 0.009999999776482582;
-constexpr double PLANE_MERGE = 0.009999999776482582;   // m
+// Within this share of the antenna's horizon distance sqrt(h R) the plane
+// loss is the free-space one of the distance to the antenna.
+constexpr double NEAR_HORIZON_SHARE = 0.10000000149011612;
+constexpr double NEAR_OFFSET = 0.009999999776482582;  // m^2 under the square root
 constexpr std::size_t POLL_BLOCK = std::size_t{1} << 16;  // samples of two-ray work between polls
+constexpr std::size_t TWO_RAY_PIECE = 16;  // samples: a two-ray evaluation scans the whole path
 
 // What the ground reflection weights of a step depend on. Equal bits give
 // equal weights, so over uniform ground they are computed once.
@@ -40,58 +44,6 @@ struct ground_key {
   bool operator==(const ground_key& o) const { return valid && o.valid && bits == o.bits; }
 };
 
-// Terrain extrema, the first drop below the antenna site, ground-property
-// jumps and the last point: the ranges where a plane should fall.
-std::vector<double> breakpoints_of(const march_settings& s, const environment& env,
-                                   double& highest_terrain) {
-  const terrain_table& t = env.terrain;
-  const int M = t.count;
-  std::vector<double> smoothed(static_cast<std::size_t>(std::max(M, 0)) + 1, 0.0);
-  std::vector<double> bp(static_cast<std::size_t>(std::max(M, 0)) + 1, -1000.0);
-  auto h = [&](int k) -> double& { return smoothed[static_cast<std::size_t>(k)]; };
-  auto at = [&](int k) -> double& { return bp[static_cast<std::size_t>(k)]; };
-
-  highest_terrain = -10000.0;
-  int n = 0;
-  while (n + 1 <= M && t(1, n + 1) <= s.max_range) {
-    ++n;
-    h(n) = t(2, n);
-    highest_terrain = std::max(highest_terrain, h(n));
-  }
-
-  // Three-point smoothing, each point using the smoothed one before it.
-  if (n >= 1) h(1) = 0.25 * h(1) + 0.5 * h(1) + 0.25 * (n == 1 ? h(1) : h(2));
-  for (int k = 2; k <= n - 1; ++k) h(k) = 0.5 * h(k) + 0.25 * h(k + 1) + 0.25 * h(k - 1);
-  if (n >= 2) h(n) = 0.5 * h(n) + 0.25 * h(n) + 0.25 * h(n - 1);
-
-  for (int k = 2; k <= n - 1; ++k) {
-    if ((h(k) > h(k - 1) && h(k) > h(k + 1)) || (h(k) < h(k - 1) && h(k) < h(k + 1)))
-      at(k) = t(1, k);
-  }
-  for (int k = 2; k <= M; ++k) {
-    if (t(2, k) <= t(2, 1) - 0.5 * s.output_height_step && t(1, k) > 0.25 * s.range_step) {
-      at(k) = t(1, k);
-      break;
-    }
-    if (t(1, k) > s.range_step) break;
-  }
-  for (int k = 2; k <= M; ++k) {
-    if (std::fabs(t(1, k) - t(1, k - 1)) < JUMP_RANGE &&
-        (std::fabs(t(2, k) - t(2, k - 1)) / s.domain_top > 1.0 ||
-         std::fabs(t(4, k) - t(4, k - 1)) > JUMP_IMPEDANCE ||
-         std::fabs(t(5, k) - t(5, k - 1)) > JUMP_IMPEDANCE))
-      at(k) = t(1, k);
-  }
-  if (M >= 1 && at(M) < -1.0) at(M) = t(1, M);
-
-  std::vector<double> kept;
-  for (int k = 2; k <= n; ++k)
-    if (at(k) > 0.800000011920929 * s.range_step) kept.push_back(at(k));
-  if (kept.empty() || kept.back() < s.max_range - 0.10000000149011612 * s.range_step)
-    kept.push_back(s.max_range);
-  return kept;
-}
-
 // First 0-based sample at or above height z (samples at (j - 1) dz),
 // bounded for any z.
 std::size_t blend_band_index(double z, double dz) {
@@ -101,8 +53,92 @@ std::size_t blend_band_index(double z, double dz) {
   return static_cast<std::size_t>(v);
 }
 
+// Interference lobes the ray zone above the march must hold: from the
+// steepest terrain elevation seen from the antenna (with a Fresnel margin
+// and the Earth's curvature) and the antenna's clearance, at least
+// 10 sqrt(f / MHz).
+double lobe_count_of(const march_settings& s, const environment& env, double agl, const carrier& c) {
+  const terrain_table& terrain = env.terrain;
+  double theta_max = 0.0;
+  for (int j = 2; j <= terrain.count; ++j) {
+    const double xj = terrain.range(j);
+    const double hj = terrain.height(j);
+    theta_max = std::max(theta_max, (hj - s.tx_height + 4.0 * std::sqrt(c.lambda * xj) -
+                                     xj * xj / (2.0 * EARTH_RADIUS)) / xj);
+  }
+  const long long lobes = std::max<long long>(
+      std::max(truncate_index(2.0 * theta_max * agl / c.lambda),
+               truncate_index(10.0 * std::sqrt(s.frequency_mhz))),
+      1);
+  return static_cast<double>(lobes);
+}
+
+// Loss and arrival angle at the ground of a plane, a loss above
+// MAX_PLANE_LOSS held there with angle 0.
+struct plane_ground_field {
+  double angle;  // rad
+  double loss;   // dB
+};
+plane_ground_field held(double angle, double loss) {
+  if (loss > MAX_PLANE_LOSS) return {0.0, MAX_PLANE_LOSS};
+  return {angle, loss};
+}
+
+// From the downgoing field of the step at its two lowest samples.
+plane_ground_field marched_ground_field(double frequency_mhz, const std::vector<complex>& down, double dz,
+                                        const environment& env) {
+  const ground_loss g = ground_loss_angle(frequency_mhz, down[0], down[1], dz, env);
+  return held(g.angle, g.loss);
+}
+
+// Near the antenna: the free-space loss of the distance to it, the angle of
+// the line to it (clearance = antenna height above this ground).
+plane_ground_field free_space_ground_field(double xi, double clearance, double lambda) {
+  return held(std::atan(clearance / xi),
+              20.0 * std::log10(std::sqrt(xi * xi + NEAR_OFFSET + clearance * clearance) * FOUR_PI / lambda));
+}
+
+// The output rows (1-based) strictly between xp and xi, with their ranges
+// into rows; next_row, the first row not yet passed, moves past xi.
+std::vector<int> rows_within(double xp, double xi, int Nr, double row_step, int& next_row,
+                             step_rows& rows) {
+  rows.ranges.clear();
+  std::vector<int> index;
+  for (; Nr >= 2 && next_row <= Nr; ++next_row) {
+    const double x = (next_row - 1) * row_step;
+    if (x >= xi) break;
+    if (x > xp) {
+      rows.ranges.push_back(x);
+      index.push_back(next_row);
+    }
+  }
+  return index;
+}
+
+// Profile sample (1-based, m and m + 1 bracket it) of output height zq,
+// whose field is interpolated linearly between the two.
+long long output_sample(double zq, double dz, std::size_t Nz) {
+  const long long m = truncate_index(std::fabs(zq - 0.5 * dz) / dz) + 1;
+  return std::clamp<long long>(m, 1, static_cast<long long>(Nz) - 1);
+}
+
+// The profile at the output heights q = 0..Nc - 1, into put(q, value).
+template <class Put>
+void to_output_heights(const std::vector<complex>& profile, double dz, double output_height_step,
+                       std::size_t Nc, Put put) {
+  for (std::size_t q = 0; q < Nc; ++q) {
+    const double zq = static_cast<double>(q) * output_height_step;
+    const long long m = output_sample(zq, dz, profile.size());
+    const double zm = (static_cast<double>(m) - 0.5) * dz;
+    const complex lo = profile[static_cast<std::size_t>(m - 1)];
+    const complex hi = profile[static_cast<std::size_t>(m)];
+    put(q, lo + (zq - zm) * (hi - lo) / dz);
+  }
+}
+
 // Absorbing layer at height z over a range step: damping that grows with
-// the square of the depth into the layer.
+// the square of the depth into the layer, so that the field above the
+// domain top dies out before it wraps around the FFT (Levy 2000, ch. 4).
 double damping_at(double z, double top, double layer, double step) {
   const double r = (z - top) / layer;
   const double alpha = 0.003 * std::pow(r, 2.0);
@@ -110,78 +146,6 @@ double damping_at(double z, double top, double layer, double step) {
 }
 
 }  // namespace
-
-plane_schedule plan_planes(const march_settings& s, const environment& env) {
-  const std::size_t cap = static_cast<std::size_t>(std::max(s.plane_capacity, 0));
-  if (cap < 2) throw std::invalid_argument("march_field: plane capacity below 2");
-  plane_schedule out;
-  const std::vector<double> kept = breakpoints_of(s, env, out.highest_terrain);
-
-  const double step = s.range_step;
-  std::vector<double>& planes = out.ranges;
-  double last = 0.0;
-  bool full = false;
-  for (const double b : kept) {
-    const long long steps = truncate_index(std::fabs(b - last) / step);
-    const std::size_t c0 = planes.size();
-    // Planes existing before a breakpoint never change, and the list never
-    // shrinks over a breakpoint: once it must reach the capacity, only the
-    // regular planes below the last slot matter.
-    if (steps >= 1 && c0 + static_cast<std::size_t>(steps) - 1 >= cap) {
-      for (std::size_t i = 1; c0 + i <= cap - 2; ++i) planes.push_back(last + static_cast<double>(i) * step);
-      full = true;
-      break;
-    }
-    if (steps >= 1) {
-      for (long long i = 1; i <= steps; ++i) planes.push_back(last + static_cast<double>(i) * step);
-      last = planes.back();
-    }
-    if (steps >= 1 && b - last <= 0.25 * step) {
-      planes.back() = b;
-    } else {
-      planes.push_back(b);
-      if (step - b + last < 0.25 * step) last += step;
-    }
-    const std::size_t c = planes.size();
-    if (c >= 2 && std::fabs(planes[c - 1] - planes[c - 2]) < PLANE_MERGE) planes.pop_back();
-    if (planes.size() >= cap) {
-      full = true;
-      break;
-    }
-  }
-  if (full) {
-    planes.resize(cap - 1);
-    planes[cap - 2] = s.max_range;
-  }
-  return out;
-}
-
-vertical_grid vertical_sampling(double domain_height, double lambda, double height_step,
-                                double range_step, double agl) {
-  double d = std::min(lambda / 2.0, 0.20000000298023224 * height_step);
-  d = std::max(d, 0.125 * lambda * range_step / std::max(agl, height_step));
-  d = std::min(d, 0.25 * std::sqrt(range_step * lambda));
-  // Steep components near a low antenna would fold back above lambda / 2.
-  d = std::min(d, lambda / 2.0);
-
-  const double count = std::trunc(domain_height / d) + 1.0;
-  // About 20 complex values of working storage per sample (profiles, spectra, weights).
-  if (count > static_cast<double>(MAX_PROFILE_SAMPLES))
-    throw radioprop::out_of_memory("out of memory: the march needs " +
-                                   radioprop::whole_number(count) + " samples a plane, more than " +
-                                   std::to_string(MAX_PROFILE_SAMPLES) +
-                                   radioprop::about_gigabytes(count * 320.0));
-  vertical_grid g;
-  // Two samples at least: the spacing divides by the count less one.
-  g.samples = static_cast<std::size_t>(std::max<long long>(truncate_index(count), 2));
-  g.fft_order = static_cast<int>(
-      truncate_index(std::log(static_cast<double>(g.samples)) / 0.6931471805599453 -
-                     9.999999747378752e-06) + 2);
-  g.fft_size = std::size_t{1} << g.fft_order;
-  g.domain_height = domain_height;
-  g.spacing = domain_height / static_cast<double>(g.samples - 1);
-  return g;
-}
 
 complex ground_reflection_weight(double h, double h2, double D, double slope_sin,
                                  double slope_cos, double slope, double roughness,
@@ -196,7 +160,7 @@ complex ground_reflection_weight(double h, double h2, double D, double slope_sin
   const complex R = -(u1 + impedance) / (u2 + impedance);
   const double g = 2.0 * k * roughness * std::fabs(u1);
   const double x = 0.5 * (g * g);
-  const double w = 0.9900000095367432 * scaled_bessel_i0(x) + 0.009999999776482582;
+  const double w = roughness_factor(x);
   const double path = k * (r2 - r1);
   return parts::mul(parts::scale(parts::scale(R, w), r2 / r1), complex(std::cos(path), std::sin(path)));
 }
@@ -269,17 +233,20 @@ void layer_damping(const vertical_grid& grid, double ray_top, double step, std::
   }
 }
 
+unsigned default_march_threads() {
+  if (const std::optional<unsigned> set = radioprop::threads_from_environment()) return *set;
+  return std::min(radioprop::thread_count(), MARCH_THREADS);
+}
+
 void march_field(const march_settings& s, const environment& env, march_output& out) {
-  march_field(s, env, out, work_pool::default_threads());
+  march_field(s, env, out, default_march_threads());
 }
 
 void march_field(const march_settings& s, const environment& env, march_output& out,
                  unsigned threads) {
-  const double lambda = 300.0 / s.frequency_mhz;
-  const double k = TWO_PI / lambda;
-  const terrain_table& terrain = env.terrain;
-  const int M = terrain.count;
-
+  const carrier c = carrier_at(s.frequency_mhz);
+  const double lambda = c.lambda;
+  const double k = c.k;
   const plane_schedule schedule = plan_planes(s, env);
   const std::size_t cap = static_cast<std::size_t>(s.plane_capacity);
   const std::size_t Nc = static_cast<std::size_t>(std::max(s.output_heights, 0));
@@ -297,18 +264,7 @@ void march_field(const march_settings& s, const environment& env, march_output& 
   const double ground0 = terrain_at(0.0, env).height;
   const double agl = s.tx_height - ground0;
 
-  double theta_max = 0.0;
-  for (int j = 2; j <= M; ++j) {
-    const double xj = terrain(1, j);
-    const double hj = terrain(2, j);
-    theta_max = std::max(theta_max, (hj - s.tx_height + 4.0 * std::sqrt(lambda * xj) -
-                                     xj * xj / (2.0 * EARTH_RADIUS)) / xj);
-  }
-  const long long lobes = std::max<long long>(
-      std::max(truncate_index(2.0 * theta_max * agl / lambda),
-               truncate_index(10.0 * std::sqrt(s.frequency_mhz))),
-      1);
-  const double lobe_count = static_cast<double>(lobes);
+  const double lobe_count = lobe_count_of(s, env, agl, c);
 
   const double ray_top = ray_region_top(s.output_height_step, s.output_heights,
                                         schedule.highest_terrain, s.tx_height, s.height_step, lambda);
@@ -321,7 +277,9 @@ void march_field(const march_settings& s, const environment& env, march_output& 
   std::vector<complex> field_in(Nz), field_out(Nz), ground_weights(Nz);
   work_pool pool(threads);
   // Independent per-sample work, in pieces of at least 256 samples.
-  auto each = [&pool](std::size_t n, auto&& body) { pool.for_range(n, 256, body); };
+  auto each = [&pool](std::size_t n, auto&& body) {
+    pool.for_pieces(n, pool.piece_for(n, 256), [&](unsigned, std::size_t lo, std::size_t hi) { body(lo, hi); });
+  };
   propagation_workspace ws;
   ws.pool = &pool;
   ws.spectrum_a.assign(grid.fft_size, complex(0.0, 0.0));
@@ -329,11 +287,30 @@ void march_field(const march_settings& s, const environment& env, march_output& 
 
   for (int i = 1; i <= planes; ++i) out.plane_loss[static_cast<std::size_t>(i - 1)] = -10.0;
 
+  // Output rows between planes, with the samples their output heights read.
+  const int Nr = std::max(s.output_ranges, 0);
+  out.row_field.capacity = Nr;
+  out.row_field.heights = static_cast<int>(Nc);
+  out.row_field.data.assign(static_cast<std::size_t>(Nr) * Nc, complex(0.0, 0.0));
+  out.row_solved.assign(static_cast<std::size_t>(Nr), 0);
+  std::vector<std::size_t> row_samples;
+  for (std::size_t q = 0; q < Nc; ++q) {
+    const long long m = output_sample(static_cast<double>(q) * s.output_height_step, dz, Nz);
+    for (const long long j : {m - 1, m})
+      if (row_samples.empty() || row_samples.back() < static_cast<std::size_t>(j))
+        row_samples.push_back(static_cast<std::size_t>(j));
+  }
+  const double row_step = Nr >= 2 ? s.max_range / (Nr - 1) : 0.0;
+  int next_row = 1;  // first output row not yet passed
+  step_rows rows;
+  rows.samples = &row_samples;
+
   const antenna_rays rays{s.tx_height, s.frequency_mhz, s.polarisation, &env};
   // The two-ray evaluations use scratch tables: one per thread.
   std::vector<two_ray_workspace> two_ray_ws(pool.threads());
-  const double near_range = 0.10000000149011612 * std::sqrt(std::fabs(s.tx_height - ground0) * EARTH_RADIUS);
+  const double near_range = NEAR_HORIZON_SHARE * std::sqrt(std::fabs(s.tx_height - ground0) * EARTH_RADIUS);
 
+  std::vector<std::pair<std::size_t, std::size_t>> pieces;  // samples of the blend, by piece
   ground_key weights_key;
   std::vector<double> damping;
   double damping_step = std::numeric_limits<double>::quiet_NaN();
@@ -350,8 +327,8 @@ void march_field(const march_settings& s, const environment& env, march_output& 
       for (std::size_t b = 0; b < Nz; b += POLL_BLOCK) {
         if (b > 0) s.interrupt.check();
         const std::size_t n = std::min(Nz - b, POLL_BLOCK);
-        pool.for_parts(pool.threads(), [&](unsigned part, unsigned parts) {
-          for (std::size_t j = b + n * part / parts + 1; j <= b + n * (part + 1) / parts; ++j) {
+        pool.for_pieces(n, pool.piece_for(n, TWO_RAY_PIECE), [&](unsigned part, std::size_t lo, std::size_t hi) {
+          for (std::size_t j = b + lo + 1; j <= b + hi; ++j) {
           const double z = (static_cast<double>(j) - 0.5) * dz;
           const two_ray_result r = two_ray_field(s.tx_height, 0.0, z, xi, s.frequency_mhz,
                                                  s.polarisation, env, two_ray_ws[part]);
@@ -389,29 +366,23 @@ void march_field(const march_settings& s, const environment& env, march_output& 
         });
         weights_key = key;
       }
+      const std::vector<int> row_index = rows_within(xp, xi, Nr, row_step, next_row, rows);
       propagate_plane(field_out, field_in, xp, xi, grid, s.frequency_mhz, s.height_step, env,
-                      ground_weights, ws, spectral_image ? &image : nullptr);
+                      ground_weights, ws, spectral_image ? &image : nullptr, &rows);
+      for (std::size_t r = 0; r < row_index.size(); ++r) {
+        const int j = row_index[r];
+        to_output_heights(rows.profiles[r], dz, s.output_height_step, Nc, [&](std::size_t q, complex v) {
+          out.row_field(j, static_cast<int>(q) + 1) = v;
+        });
+        out.row_solved[static_cast<std::size_t>(j - 1)] = 1;
+      }
     }
 
-    // Loss and arrival angle at the ground.
-    double angle;
-    double loss;
-    if (xi > near_range) {
-      const ground_loss g = ground_loss_angle(s.frequency_mhz, ws.spectrum_a[0], ws.spectrum_a[1], dz, env);
-      angle = g.angle;
-      loss = g.loss;
-    } else {
-      angle = std::atan((s.tx_height - hg) / xi);
-      loss = 20.0 * std::log10(std::sqrt(xi * xi + 0.009999999776482582 +
-                                         (s.tx_height - hg) * (s.tx_height - hg)) *
-                               FOUR_PI / lambda);
-    }
-    if (loss > MAX_PLANE_LOSS) {
-      angle = 0.0;
-      loss = MAX_PLANE_LOSS;
-    }
-    out.plane_angle[slot] = angle;
-    out.plane_loss[slot] = loss;
+    const plane_ground_field g =
+        xi > near_range ? marched_ground_field(s.frequency_mhz, ws.spectrum_a, dz, env)
+                        : free_space_ground_field(xi, s.tx_height - hg, lambda);
+    out.plane_angle[slot] = g.angle;
+    out.plane_loss[slot] = g.loss;
 
     const double step = i == 1 ? xi : xi - out.plane_ranges[slot - 1];
     ray_zone zone = ray_zone_at(xi, s.tx_height, ground0, lobe_count, lambda, ray_top, step);
@@ -434,28 +405,26 @@ void march_field(const march_settings& s, const environment& env, march_output& 
       if (b > band0) s.interrupt.check();
       const std::size_t e = std::min(band1, b + POLL_BLOCK);
       const bool first_block = b == band0;
-      pool.for_parts(pool.threads(), [&](unsigned part, unsigned parts) {
-        for (const auto& [first, last] : {std::pair{std::size_t{0}, first_block ? band0 : 0},
-                                         std::pair{b, e},
-                                         std::pair{first_block ? band1 : Nz, Nz}}) {
-          const std::size_t n = last - first;
+      // Short pieces where the rays are evaluated, long ones elsewhere.
+      pieces.clear();
+      auto cut = [&](std::size_t first, std::size_t last, std::size_t piece) {
+        for (std::size_t p = first; p < last; p += piece) pieces.push_back({p, std::min(last, p + piece)});
+      };
+      if (first_block) cut(0, band0, pool.piece_for(band0, 1024));
+      cut(b, e, pool.piece_for(e - b, TWO_RAY_PIECE));
+      if (first_block) cut(band1, Nz, pool.piece_for(Nz - band1, 1024));
+      pool.for_pieces(pieces.size(), 1, [&](unsigned part, std::size_t lo, std::size_t hi) {
+        for (std::size_t p = lo; p < hi; ++p)
           blend_and_mask(field_in, field_out, i == 1, xi, zone, grid, rays, two_ray_ws[part],
-                         first + n * part / parts, first + n * (part + 1) / parts);
-        }
+                         pieces[p].first, pieces[p].second);
       });
       if (e >= band1) break;
     }
 
     // Output heights, interpolated linearly between the two nearest samples.
-    for (std::size_t q = 0; q < Nc; ++q) {
-      const double zq = static_cast<double>(q) * s.output_height_step;
-      long long m = truncate_index(std::fabs(zq - 0.5 * dz) / dz) + 1;
-      m = std::clamp<long long>(m, 1, static_cast<long long>(Nz) - 1);
-      const double zm = (static_cast<double>(m) - 0.5) * dz;
-      const complex lo = field_out[static_cast<std::size_t>(m - 1)];
-      const complex hi = field_out[static_cast<std::size_t>(m)];
-      out.field(i, static_cast<int>(q) + 1) = lo + (zq - zm) * (hi - lo) / dz;
-    }
+    to_output_heights(field_out, dz, s.output_height_step, Nc, [&](std::size_t q, complex v) {
+      out.field(i, static_cast<int>(q) + 1) = v;
+    });
   }
 }
 

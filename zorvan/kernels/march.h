@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "environment.h"
+#include "lookups.h"
 #include "interrupt_poll.h"
 #include "propagate.h"
 #include "two_ray.h"
@@ -45,6 +46,9 @@ struct march_settings {
   double domain_top = 0;          // m, scale of the ground-property jump test
   double output_height_step = 0;  // m
   int output_heights = 0;         // Nc
+  // Nr: output rows at (j - 1) max_range / (Nr - 1); the field of every row
+  // between two planes is solved too. 0: planes only.
+  int output_ranges = 0;
   radioprop::interrupt_poll interrupt;  // asked once per range plane, on the calling thread
 };
 
@@ -57,6 +61,11 @@ struct march_output {
   std::vector<double> plane_ground;  // m, sea waves included
   std::vector<double> plane_angle;   // rad, arrival angle at the ground
   std::vector<double> plane_loss;    // dB at the ground
+  // Field at the output rows (Nr x Nc) that lie strictly between two
+  // planes, advanced from the plane below by a partial step; row_solved
+  // marks them (1), the others hold 0.
+  plane_field row_field;
+  std::vector<char> row_solved;
 };
 
 // The range planes of the march (at most plane_capacity - 1 when the list
@@ -125,8 +134,16 @@ void blend_and_mask(std::vector<complex>& next, const std::vector<complex>& marc
                     const antenna_rays& rays, two_ray_workspace& ws, std::size_t begin = 0,
                     std::size_t end = static_cast<std::size_t>(-1));
 
+// Threads of a march when the caller names none: RADIOPROP_THREADS when
+// set, otherwise the cores up to MARCH_THREADS. Each plane is a dozen short
+// jobs (about a millisecond each on the benchmark runs); beyond about eight
+// threads the jobs gain less than they lose waiting for the slowest piece,
+// and on a shared machine the extra threads only wait (see the README).
+inline constexpr unsigned MARCH_THREADS = 8;
+unsigned default_march_threads();
+
 // Runs the march; out is sized to plane_capacity x output_heights. The
-// per-sample work runs on work_pool::default_threads() threads, or on
+// per-sample work runs on default_march_threads() threads, or on
 // `threads` (at least 1); the result is the same bits for any count.
 void march_field(const march_settings& s, const environment& env, march_output& out);
 void march_field(const march_settings& s, const environment& env, march_output& out,

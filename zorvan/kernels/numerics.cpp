@@ -80,8 +80,9 @@ double pattern_gain(double angle_deg, const environment& env) {
 }
 
 complex reference_field(double frequency_mhz, const environment& env) {
-  const double lambda = 300 / frequency_mhz;
-  const double k = TWO_PI / lambda;
+  const carrier c = carrier_at(frequency_mhz);
+  const double lambda = c.lambda;
+  const double k = c.k;
   const double d0 = 0.5 / k;
   const double g = pattern_gain(90, env);
   const double a = lambda * std::sqrt(std::fabs(g) / SIXTY_PI_SQUARED);
@@ -90,8 +91,7 @@ complex reference_field(double frequency_mhz, const environment& env) {
 
 ground_loss ground_loss_angle(double frequency_mhz, complex f1, complex f2, double spacing,
                               const environment& env) {
-  const double lambda = 300 / frequency_mhz;
-  const double k = TWO_PI / lambda;
+  const double k = carrier_at(frequency_mhz).k;
   const complex fm = (f1 + f2) / 2.0;
   const complex fd = (f2 - f1) / spacing;
   const double m = (fd / (k * fm)).imag();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "environment.h"
+#include "lookups.h"
 #include "work_pool.h"
 
 namespace zorvan {
@@ -15,6 +16,14 @@ using radioprop::work_pool;
 
 // exp(-x) I0(x), Abramowitz and Stegun 9.8.1 (x <= 3.75) and 9.8.2.
 double scaled_bessel_i0(double x);
+
+// Reduction of the coherent reflection by a rough surface of rms height
+// sigma at grazing angle psi: with x = g^2 / 2, g = 2 k sigma sin(psi), the
+// factor exp(-x) I0(x) of Miller, Brown and Vegh (IEE Proc. 131 H, 1984),
+// kept above 1 % (single-precision weights 0.99 and 0.01).
+inline constexpr double ROUGH_WEIGHT = 0.9900000095367432;
+inline constexpr double ROUGH_FLOOR = 0.009999999776482582;
+inline double roughness_factor(double x) { return ROUGH_WEIGHT * scaled_bessel_i0(x) + ROUGH_FLOOR; }
 
 // Power gain of the antenna at an angle from the zenith (degrees), linear
 // interpolation in pattern_gains; 1 for an isotropic antenna (pattern_count

@@ -22,8 +22,6 @@ constexpr double PI = 3.141592653589793;
 constexpr double LN2_SINGLE = 0.6931471824645996;  // ln 2 held in single precision
 constexpr double CURVATURE_RANGE = 200000.0;       // m: beyond it the flat-ground field is kept
 constexpr double GROUND_TAPER_POWER = 0.009999999776482582;
-constexpr double ROUGH_WEIGHT = 0.9900000095367432;  // diffuse part of the roughness factor
-constexpr double ROUGH_FLOOR = 0.009999999776482582;
 
 using parts::mul;
 using parts::scale;
@@ -209,6 +207,49 @@ void spectral_image(propagation_workspace& ws, const vertical_grid& grid, double
   for (std::size_t j = 1; j <= Nz; ++j) b[N - j] = t[N - j];
 }
 
+// Fields at ranges e within a step from D. The step keeps the spectrum of
+// its profile refracted over the first half of the whole step; each range
+// takes it through the kernel of the distance D..e, then the refraction of
+// the signed distance from the middle of the step to e, so that refraction
+// covers exactly D..e (a split about the step's middle rather than the
+// range's own: the same order of error as the step). Only the wanted samples
+// are formed.
+template <class Kernel, class Transform, class Each>
+void fields_within_step(step_rows& rows, propagation_workspace& ws, const vertical_grid& grid,
+                        double k, double middle, long long mp, double height_step,
+                        const environment& env, Kernel& build_kernel, Transform& transform,
+                        Each& each) {
+  const std::size_t N = grid.fft_size;
+  const long long nn = static_cast<long long>(N);
+  const double root_n = std::sqrt(static_cast<double>(N));
+  std::vector<complex>& c = ws.row_spectrum;
+  c.resize(N);
+  rows.profiles.resize(rows.ranges.size());
+  for (std::size_t r = 0; r < rows.ranges.size(); ++r) {
+    const double e = rows.ranges[r];
+    build_kernel(c, e, false);
+    each(N, [&](std::size_t lo, std::size_t hi) {
+      for (std::size_t i = lo; i < hi; ++i) c[i] = mul(scale(ws.step_spectrum[i], root_n), c[i]);
+    });
+    transform(*ws.inverse, c.data());
+    const long long me = truncate_index(terrain_at(e, env).table_height / grid.spacing);
+    const double direction = e >= middle ? 1.0 : -1.0;
+    std::vector<complex>& profile = rows.profiles[r];
+    profile.resize(grid.samples);
+    for (const std::size_t j : *rows.samples) {
+      const long long q = static_cast<long long>(j) + 1;
+      complex value(0.0, 0.0);
+      const long long i = q > mp ? q - mp : nn - mp + q;
+      if (q > me && i >= 1 && i <= nn) {
+        const double theta =
+            direction * (k * simpson_phase(ws.sample_heights[j], middle, e, height_step, env));
+        value = mul(c[static_cast<std::size_t>(i - 1)], complex(std::cos(theta), -std::sin(theta)));
+      }
+      profile[j] = value;
+    }
+  }
+}
+
 }  // namespace
 
 void propagation_workspace::prepare(const vertical_grid& grid, double frequency_mhz,
@@ -223,7 +264,7 @@ void propagation_workspace::prepare(const vertical_grid& grid, double frequency_
     sample_heights[j - 1] = refractivity_at_height(z, env);
   }
   image_filter.clear();
-  const double k = TWO_PI / (300.0 / frequency_mhz);
+  const double k = carrier_at(frequency_mhz).k;
   kappa.resize(grid.fft_size / 2);
   for (std::size_t j = 1; j <= grid.fft_size / 2; ++j) {
     const double p = (static_cast<double>(j) - 0.5) * TWO_PI /
@@ -263,7 +304,7 @@ complex image_reflection_at(std::size_t i, std::size_t N, double dz, double k,
   const complex q = ground.impedance;
   const complex R = -(complex(q.real() - sp, q.imag()) / complex(q.real() + sp, q.imag()));
   const double g = 2.0 * k * ground.roughness * sp;
-  const double rho = ROUGH_WEIGHT * scaled_bessel_i0(0.5 * (g * g)) + ROUGH_FLOOR;
+  const double rho = roughness_factor(0.5 * (g * g));
   return scale(R, rho);
 }
 
@@ -271,9 +312,10 @@ void propagate_plane(std::vector<complex>& field_out, const std::vector<complex>
                      double xp, double xn, const vertical_grid& grid, double frequency_mhz,
                      double height_step, const environment& env,
                      const std::vector<complex>& ground_weights, propagation_workspace& ws,
-                     const image_reflection* image) {
-  const double lambda = 300.0 / frequency_mhz;
-  const double k = TWO_PI / lambda;
+                     const image_reflection* image, step_rows* rows) {
+  const carrier c = carrier_at(frequency_mhz);
+  const double lambda = c.lambda;
+  const double k = c.k;
   const std::size_t Nz = grid.samples;
   const std::size_t N = grid.fft_size;
   const long long nz = static_cast<long long>(Nz);
@@ -296,7 +338,8 @@ void propagate_plane(std::vector<complex>& field_out, const std::vector<complex>
   auto each = [&ws](std::size_t n, auto&& body) {
     constexpr std::size_t MIN_PIECE = 512;
     if (ws.pool)
-      ws.pool->for_range(n, MIN_PIECE, body);
+      ws.pool->for_pieces(n, ws.pool->piece_for(n, MIN_PIECE),
+                          [&](unsigned, std::size_t lo, std::size_t hi) { body(lo, hi); });
     else
       body(std::size_t{0}, n);
   };
@@ -315,37 +358,42 @@ void propagate_plane(std::vector<complex>& field_out, const std::vector<complex>
                    middle_of(D, E), height_step, env, ws.phases.data() + i0);
   };
 
-  const double carrier = k * (E - D);
-  const complex turn(std::cos(carrier), std::sin(carrier));
-  // Kernel: the phase turns and spreads first (the smoothing scratch holds
-  // them), then the rest in vectors, then the mirror half.
-  // The same pieces clear the refracted profile b.
-  each(N / 2, [&](std::size_t lo, std::size_t hi) {
-    std::fill(b.begin() + static_cast<std::ptrdiff_t>(2 * lo), b.begin() + static_cast<std::ptrdiff_t>(2 * hi),
-              complex(0.0, 0.0));
-    complex* cs = ws.smoothing.data();
-    double* spreads = reinterpret_cast<double*>(ws.smoothing.data() + N / 2);
-    for (std::size_t j = lo; j < hi; ++j) {
-      const double kp = ws.kappa[j];
-      if (kp == 0.0) {
-        cs[j] = complex(0.0, 0.0);
-        spreads[j] = 1.0;
-        continue;
-      }
-      const double phase = kp * E - kp * D;
-      cs[j] = complex(std::cos(phase), std::sin(phase));
-      spreads[j] = std::sqrt(kp * E * (kp * D));
-    }
-    if (!kernel_run(ws.kappa.data() + lo, reinterpret_cast<const double*>(cs + lo), spreads + lo, D,
-                    turn, root_n, reinterpret_cast<double*>(a.data() + lo), hi - lo)) {
+  // Kernel of the step from D to a range e into v: the phase turns and
+  // spreads first (the smoothing scratch holds them), then the rest in
+  // vectors, then the mirror half, then the smoothing. The same pieces clear
+  // the refracted profile b when asked.
+  auto build_kernel = [&](std::vector<complex>& v, double e, bool clear_profile) {
+    const double carrier = k * (e - D);
+    const complex turn(std::cos(carrier), std::sin(carrier));
+    each(N / 2, [&](std::size_t lo, std::size_t hi) {
+      if (clear_profile)
+        std::fill(b.begin() + static_cast<std::ptrdiff_t>(2 * lo),
+                  b.begin() + static_cast<std::ptrdiff_t>(2 * hi), complex(0.0, 0.0));
+      complex* cs = ws.smoothing.data();
+      double* spreads = reinterpret_cast<double*>(ws.smoothing.data() + N / 2);
       for (std::size_t j = lo; j < hi; ++j) {
-        const complex u = kernel_value(ws.kappa[j], D, E, turn);
-        a[j] = complex(u.real() / root_n, u.imag() / root_n);
+        const double kp = ws.kappa[j];
+        if (kp == 0.0) {
+          cs[j] = complex(0.0, 0.0);
+          spreads[j] = 1.0;
+          continue;
+        }
+        const double phase = kp * e - kp * D;
+        cs[j] = complex(std::cos(phase), std::sin(phase));
+        spreads[j] = std::sqrt(kp * e * (kp * D));
       }
-    }
-    for (std::size_t j = lo; j < hi; ++j) a[N - 1 - j] = a[j];
-  });
-  smooth_kernel_twice(a, ws.smoothing, N, each);
+      if (!kernel_run(ws.kappa.data() + lo, reinterpret_cast<const double*>(cs + lo), spreads + lo, D,
+                      turn, root_n, reinterpret_cast<double*>(v.data() + lo), hi - lo)) {
+        for (std::size_t j = lo; j < hi; ++j) {
+          const complex u = kernel_value(ws.kappa[j], D, e, turn);
+          v[j] = complex(u.real() / root_n, u.imag() / root_n);
+        }
+      }
+      for (std::size_t j = lo; j < hi; ++j) v[N - 1 - j] = v[j];
+    });
+    smooth_kernel_twice(v, ws.smoothing, N, each);
+  };
+  build_kernel(a, E, true);
 
   // First half step of refraction; the ground image fills the top of the array.
   auto first_valid = [&](long long j) {
@@ -385,12 +433,25 @@ void propagate_plane(std::vector<complex>& field_out, const std::vector<complex>
   });
   if (image) spectral_image(ws, grid, k, *image);
 
-  // Convolution with the kernel: b = inverse(forward(b) root_n a).
-  const spectral_product by_kernel{a.data(), root_n};
-  if (ws.pool)
-    ws.forward->execute(b.data(), *ws.pool, by_kernel);
-  else
-    ws.forward->execute(b.data(), by_kernel);
+  // Convolution with the kernel: b = inverse(forward(b) root_n a). Ranges
+  // within the step keep the spectrum before the product.
+  const bool within = rows != nullptr && !rows->ranges.empty();
+  if (within) {
+    transform(*ws.forward, b.data());
+    ws.step_spectrum.resize(N);
+    each(N, [&](std::size_t lo, std::size_t hi) {
+      for (std::size_t i = lo; i < hi; ++i) {
+        ws.step_spectrum[i] = b[i];
+        b[i] = mul(scale(b[i], root_n), a[i]);
+      }
+    });
+  } else {
+    const spectral_product by_kernel{a.data(), root_n};
+    if (ws.pool)
+      ws.forward->execute(b.data(), *ws.pool, by_kernel);
+    else
+      ws.forward->execute(b.data(), by_kernel);
+  }
   transform(*ws.inverse, b.data());
 
   downgoing_ground_field(ws, grid, k, lambda, D, E);
@@ -412,6 +473,9 @@ void propagate_plane(std::vector<complex>& field_out, const std::vector<complex>
       field_out[static_cast<std::size_t>(q - 1)] = value;
     }
   });
+
+  if (within) fields_within_step(*rows, ws, grid, k, middle_of(D, E), mp, height_step, env, build_kernel,
+                                 transform, each);
 }
 
 }  // namespace zorvan

@@ -1,5 +1,11 @@
 // One split-step of the parabolic field march: advances the vertical field
-// profile from the range plane xp to the plane xn over the terrain.
+// profile from the range plane xp to the plane xn over the terrain. The
+// split-step Fourier method (Hardin and Tappert, SIAM Rev. 15, 1973) with
+// the exact one-way kernel sqrt(k^2 - p^2) of the wide-angle form, the
+// refraction as a phase screen on either side of the diffraction step, and
+// the ground as the image of the profile weighted by its reflection (Levy,
+// Parabolic Equation Methods for Electromagnetic Wave Propagation, IEE 2000,
+// ch. 2 and 5).
 #pragma once
 
 #include <array>
@@ -8,6 +14,7 @@
 #include <vector>
 
 #include "environment.h"
+#include "lookups.h"
 #include "fft.h"
 #include "numerics.h"
 
@@ -53,6 +60,10 @@ struct propagation_workspace {
   std::size_t window_half = 0;
   std::vector<double> phases;  // Simpson phase by sample, scratch of one half step
   std::vector<complex> smoothing;  // N values, scratch of the kernel smoothing and the image
+  // Spectrum of the refracted profile before the kernel product, and the
+  // spectrum of a range within the step: N values each, used with step_rows.
+  std::vector<complex> step_spectrum;
+  std::vector<complex> row_spectrum;
   // Reflection of the image by vertical wavenumber (N values) for the
   // impedance and roughness of image_key; empty until first needed.
   std::vector<complex> image_filter;
@@ -84,6 +95,16 @@ struct image_reflection {
 complex image_reflection_at(std::size_t i, std::size_t N, double dz, double k,
                             const image_reflection& ground);
 
+// Ranges strictly between the two planes of a step whose field is wanted
+// too, in increasing order, and the samples (0-based, each below Nz) wanted
+// there. propagate_plane leaves in profiles[r] (Nz values) the field at
+// ranges[r] at those samples; the other samples are left as they were.
+struct step_rows {
+  std::vector<double> ranges;
+  const std::vector<std::size_t>* samples = nullptr;
+  std::vector<std::vector<complex>> profiles;
+};
+
 // Advances field_in (Nz samples at plane xp) to field_out (Nz samples at
 // plane xn). ground_weights holds the ground reflection weight by height
 // above the ground (Nz samples). frequency in MHz, lengths in metres;
@@ -94,6 +115,6 @@ void propagate_plane(std::vector<complex>& field_out, const std::vector<complex>
                      double xp, double xn, const vertical_grid& grid, double frequency_mhz,
                      double height_step, const environment& env,
                      const std::vector<complex>& ground_weights, propagation_workspace& ws,
-                     const image_reflection* image = nullptr);
+                     const image_reflection* image = nullptr, step_rows* rows = nullptr);
 
 }  // namespace zorvan

@@ -17,8 +17,6 @@ constexpr double GOLDEN_LOW = 0.381966031540415;
 constexpr double GOLDEN_HIGH = 0.6180340051651001;     // single precision
 constexpr int GOLDEN_ITERATIONS = 200;
 constexpr double GOLDEN_WIDTH = 1e-15;                  // bracket in u below which the search stops
-constexpr double ROUGH_WEIGHT = 0.9900000095367432;     // diffuse part of the roughness factor
-constexpr double ROUGH_FLOOR = 0.009999999776482582;
 constexpr int MIN_SCAN_SAMPLES = 5;
 constexpr double SCAN_SAMPLES_PER_PATH = 200;  // samples per terrain length
 constexpr double NO_REFLECTION = 1e-30;
@@ -52,8 +50,8 @@ bool calm_sea(const environment& env) {
 // Ground of the reflection search: terrain lowered by the curvature drop, or
 // the sea surface (no drop) when both ends of the segment are sea.
 double search_ground(double x, const terrain_segment& s, const environment& env, bool calm) {
-  const double g_lo = env.terrain(2, s.lo);
-  const double g_hi = env.terrain(2, s.hi);
+  const double g_lo = env.terrain.height(s.lo);
+  const double g_hi = env.terrain.height(s.hi);
   if (g_lo < SEA_LEVEL_LIMIT && g_hi < SEA_LEVEL_LIMIT)
     return calm ? 0.0 : sea_surface(x, env.constants.sea_waves).height;
   const double f = s.weight;
@@ -71,8 +69,8 @@ double reflected_length(point pa, point pb, point g) {
 two_ray_result two_ray_field(double ha, double xa, double hb, double xb, double frequency_mhz,
                              int polarisation, const environment& env, two_ray_workspace& ws) {
   two_ray_result out{};
-  const double lambda = 300 / frequency_mhz;
-  const double k = TWO_PI / lambda;
+  const carrier wave = carrier_at(frequency_mhz);
+  const double k = wave.k;
 
   // Beyond the smooth-Earth radio horizon of both heights: nothing arrives.
   const double horizon = (std::acos(EARTH_RADIUS / (std::fabs(ha) + EARTH_RADIUS)) +
@@ -84,7 +82,7 @@ two_ray_result two_ray_field(double ha, double xa, double hb, double xb, double 
   const point pa = cartesian(xa, ha);
   const point pb = cartesian(xb, hb);
   const int m = terrain_points(env);
-  const double xl = env.terrain(1, m);
+  const double xl = env.terrain.range(m);
   double reflect = 1;
 
   // Bracket [lo, hi] of the reflection point as a fraction of the way A -> B,
@@ -208,8 +206,7 @@ two_ray_result two_ray_field(double ha, double xa, double hb, double xb, double 
 
   // Specular attenuation by the rms roughness.
   const double phase_spread = 2 * k * ground.roughness * sg;
-  const double rho = ROUGH_WEIGHT * scaled_bessel_i0(0.5 * (phase_spread * phase_spread)) +
-                     ROUGH_FLOOR;
+  const double rho = roughness_factor(0.5 * (phase_spread * phase_spread));
   out.roughness_factor = rho;
 
   const complex q(ground.impedance_re, ground.impedance_im);
@@ -245,7 +242,7 @@ double zenith_angle(double dy, double dx) {
 
 complex antenna_field(double tx_height, double x, double z, double frequency_mhz,
                       int polarisation, const environment& env, two_ray_workspace& ws) {
-  const double lambda = 300 / frequency_mhz;
+  const double lambda = carrier_at(frequency_mhz).lambda;
   const two_ray_result r = two_ray_field(tx_height, 0, z, x, frequency_mhz, polarisation, env, ws);
   const double g_d = pattern_gain(zenith_angle(z - tx_height, x + RANGE_OFFSET), env);
   const double g_r = pattern_gain(zenith_angle(-(z + tx_height), x + RANGE_OFFSET), env);

@@ -1,9 +1,15 @@
 // Direct and ground-reflected ray fields over the terrain and the curved Earth.
+// The reflected ray takes the plane-wave Fresnel coefficients of the ground
+// at the grazing angle, the divergence of a spherical surface (Kerr,
+// Propagation of Short Radio Waves, 1951, sec. 5.5) and the roughness factor
+// of numerics.h; its reflection point minimises the path length (golden
+// section, Kiefer 1953).
 #pragma once
 
 #include <vector>
 
 #include "environment.h"
+#include "lookups.h"
 
 namespace zorvan {
 
