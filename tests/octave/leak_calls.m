@@ -8,8 +8,14 @@ function calls = leak_calls()
   fan_opts = struct('mode', 'prescribed', 'threads', 2, 'max_hops', 3, 'points', false);
   link_opts = struct('mode', 'precise', 'threads', 2, 'max_hops', 2, 'points', true, ...
                      'hops', [1 2], 'elevations', 2:4:40, 'tolerance', 1e-2);
+  model = struct('foF2_maps', 'ccir', 'field', 'igrf', 'year', 2010, 'profile', 'consistent');
+  hf_opts = struct('power', 3, 'tx_gain', [0 4], 'tx_elevation', [0 30], 'rx_gain', 2, ...
+                   'bandwidth', 2400, 'noise', 'rural', 'required_snr', 6, 'max_hops', 3, ...
+                   'threads', 2, 'foF2_maps', 'ccir', 'geometry', 'method');
   calls = {
     'plasma',      1, {0, 45, 90, 100, 6, 12, 0, 2, 10, 60, 150}
+    'plasma',      1, {0, 45, 90, 100, 6, 12, 0, 2, 10, 20, 150, model}
+    'plasma',      1, {0, 45, 90, 100, 6, 12, 0, 2, 10, 20, 150, struct('colour', 1)}  % unknown option
     'plasma',      1, {0, 95, 90, 100, 6, 12, 0, 2, 10, 60, 150}  % an input error
     'Pellac',      6, {0, 15, 10, 2, 10, 60, 150, g}
     'Pellac',      6, {0, 15, -10, 2, 10, 60, 150, g}             % without losses
@@ -23,5 +29,8 @@ function calls = leak_calls()
     'pellac_link', 1, {0, 400, [6 9], 2, 10, g}
     'pellac_link', 2, {0, 400, [6 9], 2, 10, g, link_opts}
     'pellac_link', 2, {0, 400, 9, 2, 10, g, struct('elevations', [5 3])}  % an input error
+    'hf_predict',  1, {[51 0], [48 11], 5, 12, 50, [7 14], hf_opts}
+    'hf_predict',  1, {[51 0], [52 1], 5, 12, 50, [7 14], struct('max_hops', 2, 'geometry', 'method')}
+    'hf_predict',  1, {[51 0], [48 11], 5, 12, 50, [7 14], struct('noise', 'urban')}  % an input error
   };
 end

@@ -1,14 +1,16 @@
 function test_fuzz()
   % Seeded random calls of every MEX function (fuzz_functions): valid calls
   % near the limits, special values, wrong types, shapes and counts. Fails on
-  % an error message the function's list does not hold, on a call over 2 s
+  % an error message the function's list does not hold, on a call over 10 s
   % and on an output of the wrong shape; a crash or a sanitizer report ends
   % Octave and fails the test too. Results are not compared: the numbers may
   % change, the behaviour at the boundary may not.
   % About a minute under the sanitizers.
   calls = struct('Pellac', 3000, 'plasma', 3000, 'Zorvan', 1500, 'pellac_fan', 1000, 'pellac_link', 500);
   calls.hf_predict = 500;
-  limit = 2;  % s per call
+  % A bound that catches a call without end, not a slow one: the slowest
+  % valid call takes about 1 s in Release on a loaded machine.
+  limit = 10;  % s per call
   fns = fuzz_functions();
   run_classes(fns, fuzz_classes(), limit);
   rand('state', 20261222);
