@@ -179,13 +179,17 @@ def pellac(hs: Number, elev: Number, f: Number, dh: Number, dr: Number, nr: Numb
     Parameters
     ----------
     hs : km
-        Start height of the ray above the ground.
+        Start height of the ray above the ground, from 0 up to below the grid
+        top (nh - 2) * dh - 10.
     elev : degrees
         Launch elevation above the horizontal (several: radioprop.pellac_fan).
     f : MHz
-        Wave frequency; negative: no phase path and loss.
+        Wave frequency, 0 (a ray of NaN values) or of magnitude 1 to 1e6;
+        negative: no phase path and loss.
     dh, dr : km
-        Height and range steps of the grid.
+        Height and range steps of the grid, at least 0.001; the grid top at
+        most 63781.35 km (ten Earth radii), its far edge (nr - 1) * dr at
+        most the Earth's circumference.
     nr : int
         Number of grid columns, at least 4.
     nh : int
@@ -223,29 +227,32 @@ def zorvan(ht: Number, pol: Number, f: Number, m: Number, terrain: npt.ArrayLike
     ht : m
         Transmitting antenna height on the terrain datum.
     pol : int
-        1 horizontal, 2 vertical.
+        1 horizontal, 2 vertical (truncated toward zero; other values are
+        errors).
     f : MHz
-        Carrier frequency (wavelength 300/f m).
+        Carrier frequency (wavelength 300/f m), 1 MHz to 100 GHz.
     m : int
         Number of terrain points, at least 2 [M].
     terrain : array
-        5 x m, one column per point in increasing range: range (m), height
-        (m), conductivity (S/m), relative permittivity, rms roughness (m).
+        5 x m (or the same 5*m values as a vector), one column per point in
+        increasing range: range (m), height (m), conductivity (S/m), relative
+        permittivity, rms roughness (m).
     k : int
         Number of refractivity levels, at least 2 [K].
     levh : array, m
-        Evaporation-duct height (0: none), then the heights of levels 2 to k.
+        k values: the evaporation-duct height (0: none), then the heights of
+        levels 2 to k, increasing from level 1 at 0 m.
     levm : array, M-units
-        Modified refractivity at each level.
+        k values: the modified refractivity at each level.
     xmax : m
-        Range of the last row.
+        Range of the last row, at most 20037508 m (half the circumference).
     zmax : m
-        Height of the last column.
+        Height of the last column, at most 50000 m.
     nr, nc : int
         Rows (ranges) and columns (heights), at least 2 [Nr, Nc].
     threads : int or None
-        Threads of the march; None: RADIOPROP_THREADS when set, else every
-        core. The result does not depend on it.
+        Threads of the march; None: RADIOPROP_THREADS when set, else one a
+        core up to 8. The result does not depend on it.
 
     Returns
     -------
@@ -280,7 +287,8 @@ class FanRay:
     hops                   (H, 6) array, one row per ground contact: ground
                            range, group path, phase path, loss, and the height
                            and ground range of the highest point of the hop
-    ending                 'top', 'edge' or 'hops'
+    ending                 'top', 'edge', 'hops' or 'steps' (the work bound
+                           of 1,000,000 steps a ray, with the points so far)
     """
     elevation: float
     frequency: float
