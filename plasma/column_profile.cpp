@@ -149,7 +149,7 @@ layer_amplitudes solve_amplitudes(const layer_set& l) {
 // Rays that turn below this height are E modes (the E peak is at 110 km).
 constexpr double E_MODE_TOP_KM = 130.0;
 
-double one_hop_muf(const float* fp, int n, double dh, double distance_km, muf_hint* hint) {
+double one_hop_muf(const float* fp, int n, double dh, double distance_km, muf_hint* hint, double tolerance) {
   const double guess = hint != nullptr ? hint->muf : 0.0;
   double elevation_guess = hint != nullptr ? hint->elevation : 0.0;
   constexpr double R = static_cast<double>(LAYER_EARTH_RADIUS_KM);
@@ -161,9 +161,12 @@ double one_hop_muf(const float* fp, int n, double dh, double distance_km, muf_hi
     if (fp[k] > fp[top_k]) top_k = k;
   const double top = static_cast<double>(fp[top_k]);
   if (!(top > 0.0) || top_k == 0) return std::numeric_limits<double>::quiet_NaN();
-  std::vector<double> r(top_k + 1), fp2(top_k + 1);
+  // Per-sample terms every ray uses: r, r^2 and the segment's mid radius.
+  std::vector<double> r(top_k + 1), r2(top_k + 1), r_mid(top_k + 1), fp2(top_k + 1);
   for (int k = 0; k <= top_k; ++k) {
     r[k] = R + k * dh;
+    r2[k] = r[k] * r[k];
+    r_mid[k] = r[k] - 0.5 * dh;
     fp2[k] = static_cast<double>(fp[k]) * static_cast<double>(fp[k]);
   }
   // Ground range of one hop (Bouguer: n r cos(elevation) = R cos(elevation)),
@@ -176,7 +179,7 @@ double one_hop_muf(const float* fp, int n, double dh, double distance_km, muf_hi
     double sum = 0.0;
     double ga = R * R - p2, sa = std::sqrt(ga);
     for (int k = 1; k <= top_k; ++k) {
-      const double gb = (1.0 - fp2[k] * inv_f2) * (r[k] * r[k]) - p2;
+      const double gb = (1.0 - fp2[k] * inv_f2) * r2[k] - p2;
       if (gb <= 0.0) {
         // Turned in the E region: an E mode, which never reaches F-mode ranges.
         if (k * dh < E_MODE_TOP_KM) return inf;
@@ -184,7 +187,7 @@ double one_hop_muf(const float* fp, int n, double dh, double distance_km, muf_hi
         return 2.0 * R * (sum + (p / (r[k - 1] + 0.5 * t * dh)) * (2.0 * t * dh / sa));
       }
       const double sb = std::sqrt(gb);
-      sum = sum + (p / (r[k] - 0.5 * dh)) * (2.0 * dh / (sa + sb));
+      sum = sum + (p / r_mid[k]) * (2.0 * dh / (sa + sb));
       ga = gb;
       sa = sb;
     }
@@ -221,7 +224,7 @@ double one_hop_muf(const float* fp, int n, double dh, double distance_km, muf_hi
       const double w = 1.5 * DEG;
       const double a = std::max(elevation_guess - w, 0.05 * DEG), b = elevation_guess + w;
       double at = 0.0;
-      const double d = shortest(f, a, b, 12, at);
+      const double d = shortest(f, a, b, 9, at);
       if (d < inf && at - a > 0.1 * DEG && b - at > 0.1 * DEG) {
         elevation_guess = at;
         return d;
@@ -237,7 +240,7 @@ double one_hop_muf(const float* fp, int n, double dh, double distance_km, muf_hi
     }
     if (!(best < inf)) return inf;
     double at = 0.0;
-    const double d = shortest(f, std::max(best_e - 3.0, 0.05) * DEG, (best_e + 3.0) * DEG, 14, at);
+    const double d = shortest(f, std::max(best_e - 3.0, 0.05) * DEG, (best_e + 3.0) * DEG, 11, at);
     elevation_guess = at;
     return std::min(best, d);
   };
@@ -261,7 +264,7 @@ double one_hop_muf(const float* fp, int n, double dh, double distance_km, muf_hi
   if (std::isnan(fhi)) fhi = skip(hi) - distance_km;
   if (!(flo <= 0.0) || !(fhi > 0.0)) return std::numeric_limits<double>::quiet_NaN();
   int side = 0;
-  for (int i = 0; i < 60 && hi - lo > 2e-5 * hi; ++i) {
+  for (int i = 0; i < 60 && hi - lo > tolerance * hi; ++i) {
     const double mid = std::isfinite(fhi) ? (lo * fhi - hi * flo) / (fhi - flo) : 0.5 * (lo + hi);
     const double fm = skip(mid) - distance_km;
     if (fm <= 0.0) {
@@ -306,7 +309,8 @@ double traced_m3000(const layer_set& l, muf_hint* hint) {
     fp[k] = std::sqrt(std::fabs(s));
   }
   muf_hint h = hint != nullptr ? *hint : muf_hint{};
-  const double muf = one_hop_muf(fp.data(), N, 2.0, 3000.0, &h);
+  // A tenth of the fit's 0.1 %.
+  const double muf = one_hop_muf(fp.data(), N, 2.0, 3000.0, &h, 1e-4);
   if (hint != nullptr && std::isfinite(muf)) *hint = h;
   return muf / static_cast<double>(l.fo[2]);
 }
@@ -320,14 +324,23 @@ namespace {
 // rises where a strong F1 layer sets the MUF at 3000 km, or there is no
 // one-hop mode at all.
 // factor_text: the factor at the text's peak, if known (NaN: not yet).
-double peak_height_for(layer_set l, double target, double factor_text, muf_hint hint) {
+// offset: where to start, from the text's peak (km; NaN: at the text's).
+double peak_height_for(layer_set l, double target, double factor_text, muf_hint hint, double offset) {
   const auto factor = [&](double hm) {
     l.hm[2] = static_cast<float>(hm);
     return traced_m3000(l, &hint) - target;  // each MUF brackets the next
   };
   const double x_text = static_cast<double>(l.hm[2]);
   const double lo = std::max(x_text - 150.0, 150.0), hi = std::min(x_text + 150.0, 700.0);
-  double x0 = x_text, f0 = std::isnan(factor_text) ? factor(x0) : factor_text - target;
+  double x0 = x_text, f0 = NAN;
+  if (std::isfinite(offset)) {
+    x0 = std::clamp(x_text + offset, lo, hi);
+    f0 = factor(x0);
+  }
+  if (!std::isfinite(f0)) {
+    x0 = x_text;
+    f0 = std::isnan(factor_text) ? factor(x0) : factor_text - target;
+  }
   double best_x = x0, best_f = f0;
   if (std::isfinite(f0) && std::fabs(f0) > 1e-3 * target) {
     double x1 = std::clamp(x0 + f0 * 1490.0 / (target * target), lo, hi);
@@ -349,26 +362,47 @@ double peak_height_for(layer_set l, double target, double factor_text, muf_hint 
   return std::fabs(best_f) <= 0.02 * target ? best_x : std::numeric_limits<double>::quiet_NaN();
 }
 
+// A neighbour whose fit is a good start: M(3000)F2 within 1 %, foF2 and
+// foF1 within 5 % (F1 present in both or neither), hmF2 within 10 km.
+bool near_column(const layer_set& a, const layer_set& b) {
+  const auto close = [](float x, float y, float rel) { return std::fabs(x - y) <= rel * std::fabs(y); };
+  const bool f1a = a.fo[1] > 0.0f, f1b = b.fo[1] > 0.0f;
+  return close(a.m3000, b.m3000, 0.01f) && close(a.fo[2], b.fo[2], 0.05f) && f1a == f1b &&
+         (!f1b || close(a.fo[1], b.fo[1], 0.05f)) && std::fabs(a.hm[2] - b.hm[2]) <= 10.0f;
+}
+
 }  // namespace
 
-layer_set consistent_layers(const layer_set& text) {
+layer_set consistent_layers(const layer_set& text, consistent_start* start) {
   const double target = static_cast<double>(text.m3000);
   layer_set l = text;
+  const bool warm = start != nullptr && start->valid && near_column(start->text, text);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
   // A skip ray that turns in the F1 ledge (below hmF1 + HF1) shows an F1
   // layer setting the MUF: no F2 peak height would change it.
   muf_hint h;
   const double factor_text = traced_m3000(l, &h);
+  if (start != nullptr) start->valid = false;
   if (!std::isfinite(factor_text)) return text;
   const bool f1_sets_muf = text.fo[1] > 0.0f && h.turn_height < static_cast<double>(text.hm[1] + text.h[1]);
-  double hm = f1_sets_muf ? std::numeric_limits<double>::quiet_NaN() : peak_height_for(l, target, factor_text, h);
-  if (std::isnan(hm)) {
+  // From the last column's offset where it was fitted the same way; a start
+  // that does not converge is tried again from the text's peak.
+  const auto search = [&](double f_text, bool without_f1) {
+    double x = nan;
+    if (warm && start->f1_dropped == without_f1) x = peak_height_for(l, target, f_text, h, start->offset);
+    return std::isnan(x) ? peak_height_for(l, target, f_text, h, nan) : x;
+  };
+  double hm = f1_sets_muf ? nan : search(factor_text, false);
+  const bool f1_dropped = std::isnan(hm);
+  if (f1_dropped) {
     // An F1 layer that sets the MUF at 3000 km hides the F2 layer from it:
     // the column is fitted without its F1 ledge (E and F2 alone).
     l.fo[1] = 0.0f;
-    hm = peak_height_for(l, target, std::numeric_limits<double>::quiet_NaN(), h);
+    hm = search(nan, true);
     if (std::isnan(hm)) return text;
   }
   l.hm[2] = static_cast<float>(hm);
+  if (start != nullptr) *start = {true, f1_dropped, hm - static_cast<double>(text.hm[2]), text};
   return l;
 }
 
@@ -376,7 +410,7 @@ void column_profile(float phi, float lambda, const date& d, const activity& a, f
                     int n, float* profile, profile_workspace& ws, const model_options& options) {
   check_count(n);
   layer_set l = layer_parameters(phi, lambda, d, a, ws.maps, options);
-  if (options.profile == profile_shape::consistent) l = consistent_layers(l);
+  if (options.profile == profile_shape::consistent) l = consistent_layers(l, &ws.consistent);
   const layer_amplitudes amp = solve_amplitudes(l);
   refresh_fixed_shapes(ws.fixed, h0, dh, n);
   const row_terms t = {amp, f1_layer(l), f2_layer(l), ws.fixed.d.data(), ws.fixed.e.data(), h0, dh};

@@ -59,7 +59,9 @@
 %                F1 ledge. Critical frequencies and thicknesses stay. Ray
 %                traced, the ratio is within 0.9 % of M(3000)F2 at 60 seeded
 %                columns (59 within 0.3 %); the text's profile is 12.9 %
-%                below to 15.4 % above. It costs about 0.5-1 ms per column.
+%                below to 15.4 % above. It costs about 0.3-0.4 ms per
+%                column along a path (about 80 ms for 200 x 300 with every
+%                option).
 %   The maps were fitted with the modified dip of the field of their data:
 %   P.533's reference values at its control points follow the IGRF of
 %   about 1965 (foF2 within 0.4 %, M(3000)F2 within 0.1 %, with 'ccir');

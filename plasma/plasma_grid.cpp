@@ -86,6 +86,7 @@ void fill_plasma_grid(const grid_request& q, double* grid, profile_workspace& ws
   const float dh = evaluated > 1 ? static_cast<float>(q.dh) : 0.0f;
   path_walker path(q.lon0, q.lat0, q.az);
   float* profile = ws.profile.data();
+  ws.consistent = {};  // each grid's fit starts afresh: a call's columns depend on that call alone
   for (int j = 1; j <= q.nr; ++j) {
     interrupt.check();
     const path_point p = path.column(j, q.dr);

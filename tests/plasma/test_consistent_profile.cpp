@@ -11,6 +11,7 @@
 
 #include "column_profile.h"
 #include "link.h"
+#include "plasma_grid.h"
 
 namespace {
 
@@ -93,6 +94,63 @@ TEST(ConsistentProfile, MovesOnlyThePeakHeightAndTheF1Ledge) {
   EXPECT_EQ(c.h[2], text.h[2]);
   EXPECT_NE(c.hm[2], text.hm[2]);
   EXPECT_NEAR(plasma::traced_m3000(c) / c.m3000, 1.0, 0.002);
+}
+
+// Along a path each column's search starts from the last column's fit. Every
+// column the fit reaches from a cold start it still reaches (MUF/foF2 of the
+// grid column within 0.2 % of M(3000)F2); a grid does not depend on the
+// workspace's earlier calls. Paths: summer noon (the F1 ledge dropped on
+// every column), winter night (no F1), and 10000 km northward across the
+// equator and the day (both kinds). Measured: all 600 columns fit.
+TEST(ConsistentProfile, PathColumnsStartFromTheLastFit) {
+  constexpr int NH = 501;  // 0 to 1000 km
+  const auto path = [](double lat0, double az, int month, int hour, double dr) {
+    plasma::grid_request q = {0, lat0, az, 100, 3, month, hour, 0, dr, 200, NH, 2, 0, {}};
+    q.options.foF2_maps = plasma::foF2_map_set::ccir;
+    q.options.field = plasma::field_model::igrf;
+    q.options.year = 1965;
+    q.options.profile = plasma::profile_shape::consistent;
+    return q;
+  };
+  const plasma::grid_request paths[] = {path(45, 90, 6, 12, 10), path(45, 90, 12, 0, 10), path(-60, 0, 3, 6, 50)};
+  plasma::profile_workspace ws;
+  std::vector<std::vector<double>> grids;
+  for (const plasma::grid_request& q : paths) {
+    SCOPED_TRACE(testing::Message() << "path from " << q.lat0 << " N, bearing " << q.az << ", month " << q.month);
+    std::vector<double> grid(static_cast<std::size_t>(q.nr) * NH);
+    plasma::fill_plasma_grid(q, grid.data(), ws);
+    plasma::path_walker walk(q.lon0, q.lat0, q.az);
+    const plasma::date d = {q.month, plasma::FIXED_DAY_OF_MONTH, q.hour, q.minute};
+    const plasma::activity a = {static_cast<float>(q.r), static_cast<float>(q.k)};
+    std::vector<float> column(NH);
+    int fitted = 0;
+    for (int j = 1; j <= q.nr; ++j) {
+      const plasma::path_point p = walk.column(j, q.dr);
+      const plasma::layer_set l = plasma::layer_parameters(p.phi, p.lambda, d, a, ws.maps, q.options);
+      const auto fits = [&](const float* fp) {
+        const double m = plasma::one_hop_muf(fp, NH, 2.0, 3000.0) / l.fo[2];
+        return std::fabs(m / l.m3000 - 1.0) <= 0.002;
+      };
+      for (int i = 0; i < NH; ++i) column[i] = static_cast<float>(grid[static_cast<std::size_t>(j - 1) * NH + i]);
+      plasma::profile_workspace cold;
+      plasma::column_profile(p.phi, p.lambda, d, a, 0.0f, 2.0f, NH, cold.profile.data(), cold, q.options);
+      const bool warm_fits = fits(column.data());
+      if (fits(cold.profile.data())) {
+        EXPECT_TRUE(warm_fits) << "column " << j;
+      }
+      fitted += warm_fits;
+    }
+    EXPECT_GE(fitted, 190);
+    grids.push_back(std::move(grid));
+  }
+  // After a call that ends near the first path's first column.
+  plasma::grid_request near = paths[0];
+  near.nr = 1;
+  near.minute = 20;
+  std::vector<double> again(grids[0].size());
+  plasma::fill_plasma_grid(near, again.data(), ws);
+  plasma::fill_plasma_grid(paths[0], again.data(), ws);
+  EXPECT_EQ(again, grids[0]);
 }
 
 }  // namespace
