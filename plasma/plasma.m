@@ -57,8 +57,8 @@
 %                M(3000)F2, which is that ratio by definition. Where an F1
 %                layer would set that MUF, the column is fitted without its
 %                F1 ledge. Critical frequencies and thicknesses stay. Ray
-%                traced, the ratio is within 0.9 % of M(3000)F2 at 60 seeded
-%                columns (59 within 0.3 %); the text's profile is 12.9 %
+%                traced, the ratio is within 1.7 % of M(3000)F2 at 60 seeded
+%                columns (58 within 0.3 %); the text's profile is 12.9 %
 %                below to 15.4 % above. It costs about 0.3-0.4 ms per
 %                column along a path (about 80 ms for 200 x 300 with every
 %                option).

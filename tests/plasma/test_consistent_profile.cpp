@@ -41,9 +41,9 @@ double traced_muf(const std::vector<float>& profile, float fof2) {
 // 0-200. For those whose F2 peak is the column's maximum and which have a
 // one-hop F mode at 3000 km, the traced ratio is within 2 % of M(3000)F2
 // (measured: 8 columns here within 0.2 %; over 60 columns of the same
-// generator within 0.9 %, 59 within 0.3 %; the text's profile -12.9 % to
+// generator -0.9 % to +1.7 %, 58 within 0.3 %; the text's profile -12.9 % to
 // +15.4 %). The MUF the profile is fitted with (spherical layers, Bouguer's
-// law) agrees with the tracer within 0.3 % (measured within 0.17 %).
+// law) agrees with the tracer within 0.3 % (measured within 0.36 %).
 TEST(ConsistentProfile, TracedMufOverFoF2GivesBackM3000) {
   std::mt19937 gen(3000);
   const auto uniform = [&gen](double lo, double hi) { return lo + (hi - lo) * (gen() / 4294967296.0); };
