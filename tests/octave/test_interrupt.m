@@ -9,7 +9,9 @@ function test_interrupt()
     % long call (several seconds uninterrupted), short call afterwards
     'Zorvan', ['L = Zorvan(10, 1, 100, 2, ' sea ', 2, [0 1000], [330 448], 2e5, 50, 5, 5)'], ...
               ['L = Zorvan(10, 1, 100, 2, ' sea ', 2, [0 1000], [330 448], 2e3, 50, 3, 3)']
-    'plasma', 'g = plasma(0, 45, 90, 100, 6, 12, 0, 1, 1, 40000, 2001)', ...
+    % The consistent profile costs a few ms a column under the sanitizers:
+    % a long call on a small grid, none of it spent in allocating.
+    'plasma', 'g = plasma(0, 45, 90, 100, 6, 12, 0, 2, 2, 20000, 300, struct(''profile'', ''consistent''))', ...
               'g = plasma(0, 45, 90, 100, 6, 12, 0, 10, 10, 3, 5)'
     % Pellac has no row: within its input ranges a trace ends in well under
     % a second (0.2 s the longest found), and its trace polls as the
