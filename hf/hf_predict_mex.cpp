@@ -9,6 +9,7 @@
 #include "option_names.h"
 #include "predict.h"
 #include "structs.h"
+#include "threads.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ hf::predict_options read_options(const mxArray* a) {
   if (o.has("noise")) p.environment = hf::environment_named(o.text("noise"), "opts.noise");
   if (o.has("required_snr")) p.required_snr = o.scalar("required_snr");
   if (o.has("max_hops")) p.max_hops = o.whole("max_hops", 1, hf::MOST_HOPS);
-  if (o.has("threads")) p.threads = static_cast<unsigned>(o.whole("threads", 0, 4096));
+  if (o.has("threads")) p.threads = static_cast<unsigned>(o.whole("threads", 0, static_cast<int>(radioprop::MOST_THREADS)));
   if (o.has("foF2_maps")) p.model.foF2_maps = hf::foF2_maps_named(o.text("foF2_maps"), "opts.foF2_maps");
   if (o.has("field")) p.model.field = hf::field_named(o.text("field"), "opts.field");
   if (o.has("year")) p.model.year = o.scalar("year");

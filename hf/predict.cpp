@@ -83,8 +83,9 @@ void check_inputs(const geo_point& tx, const geo_point& rx, int month, double ho
   check_finite(o.bandwidth, "opts.bandwidth");
   if (o.bandwidth <= 0.0) bad("opts.bandwidth must be above 0 Hz");
   check_finite(o.required_snr, "opts.required_snr");
-  if (o.max_hops < 1 || o.max_hops > MOST_HOPS) bad("opts.max_hops must be a whole number in 1..10");
-  if (o.threads > pellac::MOST_FAN_THREADS) bad("opts.threads must not exceed 4096");
+  if (o.max_hops < 1 || o.max_hops > MOST_HOPS) bad("opts.max_hops must be a whole number in 1.." + std::to_string(MOST_HOPS));
+  if (o.threads > radioprop::MOST_THREADS)
+    bad("opts.threads must not exceed " + std::to_string(radioprop::MOST_THREADS));
   // The field's coefficients span the years of its epochs.
   if (o.model.field == plasma::field_model::igrf &&
       !(o.model.year >= plasma::IGRF_FIRST_YEAR && o.model.year <= plasma::IGRF_LAST_YEAR))

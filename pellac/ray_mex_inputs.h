@@ -26,7 +26,7 @@ inline density_grid grid_input(const mxArray* a, const std::string& name, double
 // mode, threads, max_hops and points.
 inline void read_fan_options(const host::option_struct& o, fan_options& f) {
   if (o.has("mode")) f.mode = checked_mode<host::gateway>(o.text("mode"), "opts.mode");
-  if (o.has("threads")) f.threads = static_cast<unsigned>(o.whole("threads", 1, MOST_FAN_THREADS));
+  if (o.has("threads")) f.threads = static_cast<unsigned>(o.whole("threads", 1, static_cast<int>(radioprop::MOST_THREADS)));
   if (o.has("max_hops")) f.max_hops = o.whole("max_hops", 1, MAX_HOPS);
   if (o.has("points")) f.points = o.flag("points");
 }

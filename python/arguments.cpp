@@ -1,17 +1,14 @@
 #include "arguments.h"
 
-#include "threads.h"
-
 #include <cmath>
 #include <limits>
 
 #include "out_of_memory.h"
+#include "threads.h"
 
 namespace radioprop_python {
 
 namespace {
-constexpr long MOST_THREADS = 4096;  // as for RADIOPROP_THREADS
-
 std::string input_name(int k) { return "input " + std::to_string(k); }
 }  // namespace
 
@@ -159,7 +156,7 @@ unsigned thread_option(const py::object& threads) {
   // from other Python threads hold it too.
   if (threads.is_none()) return radioprop::thread_count();
   const auto bad = [] {
-    fail("threads must be a positive integer (at most " + std::to_string(MOST_THREADS) +
+    fail("threads must be a positive integer (at most " + std::to_string(radioprop::MOST_THREADS) +
          ") or None");
   };
   // bool is an int in Python, but not a thread count.
@@ -170,7 +167,7 @@ unsigned thread_option(const py::object& threads) {
     PyErr_Clear();
     bad();
   }
-  if (overflow != 0 || n < 1 || n > MOST_THREADS) bad();
+  if (overflow != 0 || n < 1 || n > static_cast<long>(radioprop::MOST_THREADS)) bad();
   return static_cast<unsigned>(n);
 }
 

@@ -77,7 +77,7 @@ real_array real_input(py::handle obj, const std::string& not_real);
 
 // The thread count of a threads= keyword: None is the default count
 // (RADIOPROP_THREADS, else every core), otherwise a positive integer of at
-// most 4096.
+// most radioprop::MOST_THREADS.
 unsigned thread_option(const py::object& threads);
 
 // Keyword options: a whole number within [low, high], one number, a vector.
