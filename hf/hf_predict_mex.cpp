@@ -84,7 +84,7 @@ mxArray* modes_output(const std::vector<hf::predicted_mode>& modes) {
   return out.release();
 }
 
-void predict_entry(int nrhs, const mxArray* prhs[], mxArray* plhs[]) {
+void predict_entry(const host::gateway& g, const mxArray* prhs[], mxArray* plhs[]) {
   const hf::geo_point tx = point_input(prhs[0], "input 1 (tx)");
   const hf::geo_point rx = point_input(prhs[1], "input 2 (rx)");
   const double month = host::scalar_input(prhs[2], "input 3 (month)");
@@ -95,7 +95,7 @@ void predict_entry(int nrhs, const mxArray* prhs[], mxArray* plhs[]) {
   const std::vector<double> f = host::vector_input(prhs[5], "input 6 (f)");
   hf::prediction p;
   try {
-    const hf::predict_options options = nrhs == 7 ? read_options(prhs[6]) : hf::predict_options{};
+    const hf::predict_options options = g.given(7) ? read_options(prhs[6]) : hf::predict_options{};
     p = hf::hf_predict(tx, rx, static_cast<int>(month), hour, ssn, f, options, host::interrupt_poll());
   } catch (const std::invalid_argument& e) {
     throw host::input_error{e.what()};
@@ -129,9 +129,7 @@ void predict_entry(int nrhs, const mxArray* prhs[], mxArray* plhs[]) {
 }  // namespace
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  // Six or seven inputs, one output.
-  const int inputs = nrhs == 7 ? 7 : 6;
-  const int outputs = nlhs <= 1 ? nlhs : 1;
-  host::run(nlhs, plhs, nrhs, prhs, inputs, outputs, "6 or 7 inputs required.", "at most 1 output allowed.",
-            [&](host::gateway&) { predict_entry(nrhs, prhs, plhs); });
+  // The options struct is optional.
+  host::run(nlhs, plhs, nrhs, prhs, {6, 7}, {0, 1}, "6 or 7 inputs required.", "at most 1 output allowed.",
+            [&](host::gateway& g) { predict_entry(g, prhs, plhs); });
 }

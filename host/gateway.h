@@ -27,6 +27,10 @@ class gateway {
   gateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
       : nlhs_(nlhs), plhs_(plhs), nrhs_(nrhs), prhs_(prhs) {}
 
+  // Whether the caller gave input k (an optional one) and asked for output k.
+  bool given(int k) const { return k >= 1 && k <= nrhs_; }
+  bool wanted(int k) const { return k >= 1 && k <= nlhs_; }
+
   // First value of input k (1-based). The input must be a non-empty real
   // double matrix.
   double scalar(int k) const;
@@ -70,13 +74,21 @@ class gateway {
   const mxArray** prhs_;
 };
 
+// How many inputs or outputs a function takes: one number, or a range when
+// the last ones are optional.
+struct count_range {
+  count_range(int n) : least(n), most(n) {}  // NOLINT: a plain count converts
+  count_range(int least_count, int most_count) : least(least_count), most(most_count) {}
+  bool holds(int n) const { return n >= least && n <= most; }
+  int least, most;
+};
+
 // Checks the two counts (inputs first) with the module's exact messages, then
 // runs body(gateway&). Input errors and failed allocations become host errors;
 // the host error call is made only after every C++ object of the call is gone.
 template <class Body>
-void run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], int inputs_required,
-         int outputs_required, const char* input_message, const char* output_message,
-         Body&& body);
+void run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], count_range inputs,
+         count_range outputs, const char* input_message, const char* output_message, Body&& body);
 
 namespace detail {
 [[noreturn]] void raise(const char* message);
@@ -84,11 +96,10 @@ enum class outcome { ok, input_error, out_of_memory, out_of_memory_named, interr
 }  // namespace detail
 
 template <class Body>
-void run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], int inputs_required,
-         int outputs_required, const char* input_message, const char* output_message,
-         Body&& body) {
-  if (nrhs != inputs_required) detail::raise(input_message);
-  if (nlhs != outputs_required) detail::raise(output_message);
+void run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], count_range inputs,
+         count_range outputs, const char* input_message, const char* output_message, Body&& body) {
+  if (!inputs.holds(nrhs)) detail::raise(input_message);
+  if (!outputs.holds(nlhs)) detail::raise(output_message);
 
   char message[512] = {0};
   detail::outcome result = detail::outcome::ok;

@@ -26,7 +26,7 @@ std::vector<double> hop_table(const std::vector<pellac::hop_record>& hops) {
   return t;
 }
 
-void fan_entry(int nrhs, const mxArray* prhs[], mxArray* plhs[]) {
+void fan_entry(const host::gateway& g, const mxArray* prhs[], mxArray* plhs[]) {
   const double hs = host::scalar_input(prhs[0], "input 1 (hs)");
   const std::vector<double> elev = host::vector_input(prhs[1], "input 2 (elev)");
   const std::vector<double> f = host::vector_input(prhs[2], "input 3 (f)");
@@ -34,7 +34,7 @@ void fan_entry(int nrhs, const mxArray* prhs[], mxArray* plhs[]) {
   const double dr = pellac::mex::step_input(prhs[4], "input 5 (dr)");
   const pellac::density_grid grid = pellac::mex::grid_input(prhs[5], "input 6 (grid)", dh, dr);
   pellac::fan_options options;
-  if (nrhs == 7)
+  if (g.given(7))
     pellac::mex::read_fan_options(
         host::option_struct(prhs[6], "opts", {"mode", "threads", "max_hops", "points"}), options);
 
@@ -62,10 +62,7 @@ void fan_entry(int nrhs, const mxArray* prhs[], mxArray* plhs[]) {
 }  // namespace
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  // Six or seven inputs, at most one output.
-  const int inputs = nrhs == 7 ? 7 : 6;
-  const int outputs = nlhs <= 1 ? nlhs : 1;
-  host::run(nlhs, plhs, nrhs, prhs, inputs, outputs, "6 or 7 inputs required.",
-            "at most 1 output allowed.",
-            [&](host::gateway&) { fan_entry(nrhs, prhs, plhs); });
+  // The options struct is optional.
+  host::run(nlhs, plhs, nrhs, prhs, {6, 7}, {0, 1}, "6 or 7 inputs required.", "at most 1 output allowed.",
+            [&](host::gateway& g) { fan_entry(g, prhs, plhs); });
 }

@@ -12,7 +12,7 @@
 
 namespace {
 
-void link_entry(host::gateway& g, int nlhs, int nrhs, const mxArray* prhs[], mxArray* plhs[]) {
+void link_entry(host::gateway& g, const mxArray* prhs[], mxArray* plhs[]) {
   const double hs = host::scalar_input(prhs[0], "input 1 (hs)");
   const double distance = host::scalar_input(prhs[1], "input 2 (D)");
   const std::vector<double> f = host::vector_input(prhs[2], "input 3 (f)");
@@ -20,7 +20,7 @@ void link_entry(host::gateway& g, int nlhs, int nrhs, const mxArray* prhs[], mxA
   const double dr = pellac::mex::step_input(prhs[4], "input 5 (dr)");
   const pellac::density_grid grid = pellac::mex::grid_input(prhs[5], "input 6 (grid)", dh, dr);
   pellac::link_options options;
-  if (nrhs == 7) {
+  if (g.given(7)) {
     const host::option_struct o(prhs[6], "opts", {"mode", "threads", "max_hops", "points", "hops",
                                                   "elevations", "tolerance"});
     pellac::mex::read_fan_options(o, options.fan);
@@ -28,7 +28,7 @@ void link_entry(host::gateway& g, int nlhs, int nrhs, const mxArray* prhs[], mxA
     if (o.has("elevations")) options.elevations = o.vector("elevations");
     if (o.has("tolerance")) options.tolerance = o.scalar("tolerance");
   }
-  options.muf = nlhs >= 2;
+  options.muf = g.wanted(2);
 
   const pellac::link_result result =
       pellac::find_link_modes(hs, distance, f, grid, options, host::interrupt_poll());
@@ -49,16 +49,13 @@ void link_entry(host::gateway& g, int nlhs, int nrhs, const mxArray* prhs[], mxA
     out.set(i, "height", m.height.size(), 1, m.height.data());
   }
   plhs[0] = out.release();
-  if (nlhs >= 2) g.output(2, result.muf.size(), 1, result.muf.data());
+  if (g.wanted(2)) g.output(2, result.muf.size(), 1, result.muf.data());
 }
 
 }  // namespace
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  // Six or seven inputs, at most two outputs.
-  const int inputs = nrhs == 7 ? 7 : 6;
-  const int outputs = nlhs <= 2 ? nlhs : 2;
-  host::run(nlhs, plhs, nrhs, prhs, inputs, outputs, "6 or 7 inputs required.",
-            "at most 2 outputs allowed.",
-            [&](host::gateway& g) { link_entry(g, nlhs, nrhs, prhs, plhs); });
+  // The options struct is optional, and so is the MUF.
+  host::run(nlhs, plhs, nrhs, prhs, {6, 7}, {0, 2}, "6 or 7 inputs required.", "at most 2 outputs allowed.",
+            [&](host::gateway& g) { link_entry(g, prhs, plhs); });
 }
