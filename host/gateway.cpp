@@ -84,6 +84,11 @@ void gateway::output(int slot, std::size_t m, std::size_t n, const double* data)
   if (m * n > 0) std::copy_n(data, m * n, mxGetPr(a));
 }
 
+void gateway::output(int slot, struct_output& out) {
+  if (slot < 1 || slot > std::max(nlhs_, 1)) throw std::logic_error("output slot out of range");
+  plhs_[slot - 1] = out.release();
+}
+
 double* gateway::output_values(int slot, std::size_t m, std::size_t n, const char* what) {
   if (slot < 1 || slot > std::max(nlhs_, 1)) throw std::logic_error("output slot out of range");
   const auto too_large = [&] {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -14,6 +15,7 @@
 #include "interrupt_poll.h"
 #include "mex.h"
 #include "out_of_memory.h"
+#include "structs.h"
 
 namespace host {
 
@@ -54,8 +56,22 @@ class gateway {
   // a copy that cannot be stored is out of memory, with its size.
   std::vector<double> values(int k, std::size_t n, const char* what) const;
 
+  // Whole inputs, for the functions that take arrays of any size; `name` is
+  // how errors call the input, e.g. "input 6 (grid)".
+  double single(int k, const std::string& name) const { return scalar_input(raw(k), name); }
+  std::vector<double> vector_of(int k, const std::string& name) const { return vector_input(raw(k), name); }
+  real_matrix matrix(int k, const std::string& name) const { return matrix_input(raw(k), name); }
+  // The options struct of input k, called "opts" in errors; none when the
+  // caller did not give input k.
+  option_struct options(int k, std::initializer_list<const char*> known) const {
+    return given(k) ? option_struct(raw(k), "opts", known) : option_struct();
+  }
+
   // Creates output `slot` (1-based) as an m x n real matrix holding data[0..m*n).
   void output(int slot, std::size_t m, std::size_t n, const double* data);
+
+  // Hands a struct array (or any array) to the host as output `slot`.
+  void output(int slot, struct_output& out);
 
   // Creates output `slot` as an m x n real matrix and returns its values for
   // the caller to fill in place: one allocation, no copy. The size is tried
@@ -67,6 +83,7 @@ class gateway {
 
  private:
   const mxArray* input(int k) const;
+  const mxArray* raw(int k) const { return given(k) ? prhs_[k - 1] : nullptr; }
 
   int nlhs_;
   mxArray** plhs_;

@@ -43,10 +43,14 @@ class option_struct {
   bool flag(const char* field) const;                   // logical or real, one value
   // A whole number within [low, high].
   int whole(const char* field, int low, int high) const;
+  // A thread count from low to radioprop::MOST_THREADS; 0 (the default
+  // count) when not given.
+  unsigned threads(const char* field, int low) const;
+  // How messages call the field: "opts.mode".
+  std::string name(const char* field) const { return name_ + "." + field; }
 
  private:
   const mxArray* field_value(const char* field) const;
-  std::string field_name(const char* field) const { return name_ + "." + field; }
 
   const mxArray* struct_ = nullptr;
   std::string name_;

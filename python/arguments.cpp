@@ -151,6 +151,45 @@ std::vector<double> option_vector(const py::object& value, const std::string& na
   return all_values(a);
 }
 
+keyword_options::keyword_options(py::dict kw, std::initializer_list<const char*> known)
+    : kw_(std::move(kw)) {
+  for (const auto& item : kw_) {
+    const std::string name = py::str(item.first);
+    bool ok = false;
+    for (const char* k : known) ok = ok || name == k;
+    if (ok) continue;
+    std::string list;
+    for (const char* k : known) list += (list.empty() ? "" : ", ") + std::string(k);
+    fail("unknown keyword '" + name + "' (known: " + list + ")");
+  }
+}
+
+double keyword_options::scalar(const char* name) const { return option_scalar(value(name), name); }
+
+std::vector<double> keyword_options::vector(const char* name) const { return option_vector(value(name), name); }
+
+std::string keyword_options::text(const char* name) const {
+  const py::object v = value(name);
+  if (!py::isinstance<py::str>(v)) fail(std::string(name) + " must be a string");
+  return v.cast<std::string>();
+}
+
+bool keyword_options::flag(const char* name) const {
+  try {
+    return value(name).cast<bool>();
+  } catch (const py::cast_error&) {
+    fail(std::string(name) + " must be True or False");
+  }
+}
+
+int keyword_options::whole(const char* name, int low, int high) const {
+  return whole_option(value(name), name, low, high);
+}
+
+unsigned keyword_options::threads(const char* name, int /*low*/) const {
+  return thread_option(has(name) ? value(name) : py::object(py::none()));
+}
+
 unsigned thread_option(const py::object& threads) {
   // The environment is read here, with the GIL held: os.environ writes
   // from other Python threads hold it too.
