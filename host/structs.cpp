@@ -145,6 +145,8 @@ void struct_output::set(std::size_t i, const char* field, const char* text) {
   mxSetField(array_, i, field, m);
 }
 
+void struct_output::set(std::size_t i, const char* field, mxArray* value) { mxSetField(array_, i, field, value); }
+
 mxArray* struct_output::release() {
   mxArray* a = array_;
   array_ = nullptr;

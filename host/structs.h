@@ -69,6 +69,8 @@ class struct_output {
   // A rows x cols real matrix of data[0 .. rows * cols), column-major.
   void set(std::size_t i, const char* field, std::size_t rows, std::size_t cols, const double* data);
   void set(std::size_t i, const char* field, const char* text);
+  // Any array, which the struct then owns.
+  void set(std::size_t i, const char* field, mxArray* value);
 
   mxArray* release();  // the array, now the caller's
 
