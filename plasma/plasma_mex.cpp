@@ -10,11 +10,9 @@
 
 namespace {
 
-void plasma_entry(host::gateway& g, const mxArray* prhs[]) {
+void plasma_entry(host::gateway& g) {
   plasma::grid_request q = plasma::read_grid_request(g);
-  if (g.given(12))
-    q.options = plasma::read_model_options<host::gateway>(
-        host::option_struct(prhs[11], "opts", {"foF2_maps", "field", "year", "profile"}), "opts.");
+  q.options = plasma::read_model_options(g);
 
   const std::size_t rows = static_cast<std::size_t>(std::max(q.nh, 0));
   const std::size_t cols = static_cast<std::size_t>(std::max(q.nr, 0));
@@ -29,5 +27,5 @@ void plasma_entry(host::gateway& g, const mxArray* prhs[]) {
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   // The options struct is optional.
   host::run(nlhs, plhs, nrhs, prhs, {11, 12}, 1, "11 or 12 inputs required.", "1 output required.",
-            [&](host::gateway& g) { plasma_entry(g, prhs); });
+            plasma_entry);
 }
