@@ -49,12 +49,8 @@ mxArray* modes_output(const std::vector<hf::predicted_mode>& modes) {
 
 void predict_entry(host::gateway& g) {
   const hf::predict_request q = hf::read_predict_request(g);
-  hf::prediction p;
-  try {
-    p = hf::hf_predict(q.tx, q.rx, q.month, q.hour, q.ssn, q.frequencies, q.options, host::interrupt_poll());
-  } catch (const std::invalid_argument& e) {
-    throw host::input_error{e.what()};
-  }
+  const hf::prediction p =
+      hf::hf_predict(q.tx, q.rx, q.month, q.hour, q.ssn, q.frequencies, q.options, host::interrupt_poll());
 
   const hf::frequency_columns c = hf::columns_of(p);
   const std::size_t nf = c.frequency.size();

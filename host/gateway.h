@@ -14,6 +14,7 @@
 #include "interrupt.h"
 #include "interrupt_poll.h"
 #include "mex.h"
+#include "option_error.h"
 #include "out_of_memory.h"
 #include "structs.h"
 
@@ -126,6 +127,10 @@ void run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], count_range
   } catch (const input_error& e) {
     result = detail::outcome::input_error;
     e.message.copy(message, sizeof message - 1);
+  } catch (const radioprop::option_error& e) {
+    // The cores' options are fields of the options struct here.
+    result = detail::outcome::input_error;
+    e.spelled("opts.").copy(message, sizeof message - 1);
   } catch (const radioprop::interrupted&) {
     result = detail::outcome::interrupted;
   } catch (const radioprop::out_of_memory& e) {

@@ -26,21 +26,21 @@ void check_launches(double hs, const std::vector<double>& elevations,
        {step_problem(geo.dh, "dh"), step_problem(geo.dr, "dr"),
         grid_extent_problem(geo, "dh and the grid's rows (nh = " + std::to_string(geo.nh) + ")",
                             "dr and the grid's columns (nr = " + std::to_string(geo.nr) + ")")})
-    if (!problem.empty()) throw std::invalid_argument(problem);
+    if (!problem.empty()) throw radioprop::option_error(problem);
   const std::size_t count = static_cast<std::size_t>(geo.nh) * static_cast<std::size_t>(geo.nr);
   for (std::size_t k = 0; k < count; ++k)
-    if (!std::isfinite(grid.data()[k])) throw std::invalid_argument("grid must hold finite plasma frequencies (MHz)");
+    if (!std::isfinite(grid.data()[k])) throw radioprop::option_error("grid must hold finite plasma frequencies (MHz)");
   const std::string start = start_problem(hs, geo, "hs");
-  if (!start.empty()) throw std::invalid_argument(start);
+  if (!start.empty()) throw radioprop::option_error(start);
   for (double e : elevations) {
     if (!(e >= -90.0 && e <= 90.0))
-      throw std::invalid_argument(std::string(elevation_name) +
+      throw radioprop::option_error(std::string(elevation_name) +
                                   " must hold finite elevations from -90 to 90 degrees");
     // A ray launched downward from the ground lands where it starts, at a
     // distance of 0 (a loss of about -400 dB), and then goes on as the ray
     // launched at -e.
     if (e < 0.0 && (upward_only || hs == 0.0))
-      throw std::invalid_argument(
+      throw radioprop::option_error(
           std::string(elevation_name) + " holds " + number(e) + " degrees, a launch " +
           (hs == 0.0 ? "into" : "toward") + " the ground from hs = " + number(hs) + " km: " +
           (upward_only ? "the scan takes elevations from 0 to 90 degrees"
@@ -48,22 +48,22 @@ void check_launches(double hs, const std::vector<double>& elevations,
   }
   for (double f : frequencies)
     if (!(f > 0.0 && frequency_in_range(f)))
-      throw std::invalid_argument("f must hold finite frequencies " + frequency_range_text());
+      throw radioprop::option_error("f must hold finite frequencies " + frequency_range_text());
 }
 
 void check_fan_lengths(const std::vector<double>& elevations, const std::vector<double>& frequencies) {
   const std::size_t ne = elevations.size(), nf = frequencies.size();
-  if (ne == 0 || nf == 0) throw std::invalid_argument("elev and f must not be empty");
+  if (ne == 0 || nf == 0) throw radioprop::option_error("elev and f must not be empty");
   if (ne != nf && ne != 1 && nf != 1)
-    throw std::invalid_argument("elev and f must have equal lengths or one of them length 1 (they have " +
+    throw radioprop::option_error("elev and f must have equal lengths or one of them length 1 (they have " +
                                 std::to_string(ne) + " and " + std::to_string(nf) + ")");
 }
 
 void check_options(const fan_options& options) {
   if (options.max_hops < 1 || options.max_hops > MAX_HOPS)
-    throw std::invalid_argument("opts.max_hops must be a whole number from 1 to " + std::to_string(MAX_HOPS));
+    throw radioprop::option_error("{max_hops} must be a whole number from 1 to " + std::to_string(MAX_HOPS));
   if (options.threads > radioprop::MOST_THREADS)
-    throw std::invalid_argument("opts.threads must be a whole number from 1 to " +
+    throw radioprop::option_error("{threads} must be a whole number from 1 to " +
                                 std::to_string(radioprop::MOST_THREADS));
 }
 

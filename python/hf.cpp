@@ -16,12 +16,6 @@
 namespace radioprop_python {
 namespace {
 
-// The core names options as fields of the MEX options struct.
-std::string keyword_message(std::string m) {
-  for (std::size_t p; (p = m.find("opts.")) != std::string::npos;) m.erase(p, 5);
-  return m;
-}
-
 py::array column(std::vector<double>&& v) { return vector(std::move(v)); }
 
 py::object predict_call(py::args args, const py::kwargs& kw) {
@@ -31,16 +25,8 @@ py::object predict_call(py::args args, const py::kwargs& kw) {
 
     hf::prediction p;
     {
-      std::string message;
-      {
-        py::gil_scoped_release free;
-        try {
-          p = hf::hf_predict(q.tx, q.rx, q.month, q.hour, q.ssn, q.frequencies, q.options, interrupt.poll());
-        } catch (const std::invalid_argument& e) {
-          message = keyword_message(e.what());
-        }
-      }
-      if (!message.empty()) fail(message);
+      py::gil_scoped_release free;
+      p = hf::hf_predict(q.tx, q.rx, q.month, q.hour, q.ssn, q.frequencies, q.options, interrupt.poll());
     }
 
     hf::frequency_columns c = hf::columns_of(p);

@@ -19,18 +19,6 @@
 namespace radioprop_python {
 namespace {
 
-// The core's messages name options as fields of the MEX options struct.
-template <class Body>
-auto keyword_messages(Body&& body) -> decltype(body()) {
-  try {
-    return body();
-  } catch (const std::invalid_argument& e) {
-    std::string m = e.what();
-    for (std::size_t p; (p = m.find("opts.")) != std::string::npos;) m.erase(p, 5);
-    fail(m);
-  }
-}
-
 py::array column(std::vector<double>&& v) { return vector(std::move(v)); }
 
 py::object fan_call(py::args args, py::kwargs kw) {
@@ -38,11 +26,10 @@ py::object fan_call(py::args args, py::kwargs kw) {
   return guarded([&]() -> py::object {
     const pellac::fan_request q = pellac::read_fan_request(arguments(std::move(args), std::move(kw)));
     std::vector<pellac::fan_ray> rays;
-    keyword_messages([&] {
+    {
       py::gil_scoped_release free;
       rays = pellac::trace_fan(q.start_height, q.elevations, q.frequencies, q.grid, q.options, interrupt.poll());
-      return 0;
-    });
+    }
     py::list out;
     for (pellac::fan_ray& r : rays) {
       std::vector<double> hops(r.hops.size() * 6);
@@ -79,12 +66,11 @@ py::object link_call(py::args args, py::kwargs kw) {
     q.options.muf = muf;
 
     pellac::link_result result;
-    keyword_messages([&] {
+    {
       py::gil_scoped_release free;
       result = pellac::find_link_modes(q.start_height, q.distance, q.frequencies, q.grid, q.options,
                                        interrupt.poll());
-      return 0;
-    });
+    }
     py::list modes;
     for (pellac::link_mode& m : result.modes)
       modes.append(py::make_tuple(m.frequency, m.hops, m.elevation, m.group_path, m.phase_path,
