@@ -5,6 +5,7 @@
 #include <new>
 
 #include "gateway.h"
+#include "input_checks.h"
 #include "threads.h"
 
 namespace host {
@@ -60,9 +61,7 @@ option_struct::option_struct(const mxArray* a, const std::string& name,
   for (int k = 0; k < n; ++k) {
     const std::string field = mxGetFieldNameByNumber(a, k);
     if (std::none_of(known.begin(), known.end(), [&](const char* f) { return field == f; })) {
-      std::string list;
-      for (const char* f : known) list += (list.empty() ? "" : ", ") + std::string(f);
-      gateway::fail(name + " has an unknown field '" + field + "' (known: " + list + ")");
+      gateway::fail(name + " has an unknown field '" + field + "' (known: " + radioprop::known_list(known) + ")");
     }
   }
 }
@@ -106,11 +105,7 @@ bool option_struct::flag(const char* field) const {
 }
 
 int option_struct::whole(const char* field, int low, int high) const {
-  const double d = scalar(field);
-  if (!(d >= low && d <= high && d == std::trunc(d)))
-    gateway::fail(name(field) + " must be a whole number from " + std::to_string(low) + " to " +
-                  std::to_string(high));
-  return static_cast<int>(d);
+  return radioprop::whole_option_value<gateway>(scalar(field), name(field), low, high);
 }
 
 unsigned option_struct::threads(const char* field, int low) const {

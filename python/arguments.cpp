@@ -3,14 +3,13 @@
 #include <cmath>
 #include <limits>
 
+#include "input_checks.h"
 #include "out_of_memory.h"
 #include "threads.h"
 
 namespace radioprop_python {
 
-namespace {
-std::string input_name(int k) { return "input " + std::to_string(k); }
-}  // namespace
+using radioprop::input_name;
 
 real_array real_input(py::handle obj, const std::string& not_real) {
   if (!obj || obj.is_none()) fail(not_real);
@@ -62,28 +61,14 @@ double arguments::scalar(int k) const {
 }
 
 double arguments::finite(int k, const char* name, const char* unit) const {
-  const double v = scalar(k);
-  if (!std::isfinite(v))
-    fail(input_name(k) + " (" + name + ") must be a finite number" +
-         (unit ? std::string(" of ") + unit : std::string()));
-  return v;
+  return radioprop::finite_input<arguments>(scalar(k), k, name, unit);
 }
 
 double arguments::positive(int k, const char* name, const char* unit) const {
-  const double v = scalar(k);
-  if (!(std::isfinite(v) && v > 0.0))
-    fail(input_name(k) + " (" + name + ") must be a positive finite number of " + unit);
-  return v;
+  return radioprop::positive_input<arguments>(scalar(k), k, name, unit);
 }
 
-std::int32_t arguments::integer(int k) const {
-  const double v = std::trunc(scalar(k));
-  // trunc keeps NaN; the comparisons reject it together with the infinities.
-  if (!(v >= static_cast<double>(std::numeric_limits<std::int32_t>::min()) &&
-        v <= static_cast<double>(std::numeric_limits<std::int32_t>::max())))
-    fail(input_name(k) + " must be a finite number within the 32-bit integer range");
-  return static_cast<std::int32_t>(v);
-}
+std::int32_t arguments::integer(int k) const { return radioprop::integer_input<arguments>(scalar(k), k); }
 
 std::pair<std::size_t, std::size_t> arguments::shape(int k) const {
   const auto a = real_input(at(k), input_name(k) + " must be a real double matrix");
@@ -133,10 +118,7 @@ arguments::matrix_values arguments::matrix(int k, const std::string& name) const
 }
 
 int whole_option(const py::object& value, const std::string& name, int low, int high) {
-  const double d = option_scalar(value, name);
-  if (!(d >= low && d <= high && d == std::trunc(d)))
-    fail(name + " must be a whole number from " + std::to_string(low) + " to " + std::to_string(high));
-  return static_cast<int>(d);
+  return radioprop::whole_option_value<arguments>(option_scalar(value, name), name, low, high);
 }
 
 double option_scalar(const py::object& value, const std::string& name) {
@@ -157,10 +139,7 @@ keyword_options::keyword_options(py::dict kw, std::initializer_list<const char*>
     const std::string name = py::str(item.first);
     bool ok = false;
     for (const char* k : known) ok = ok || name == k;
-    if (ok) continue;
-    std::string list;
-    for (const char* k : known) list += (list.empty() ? "" : ", ") + std::string(k);
-    fail("unknown keyword '" + name + "' (known: " + list + ")");
+    if (!ok) fail("unknown keyword '" + name + "' (known: " + radioprop::known_list(known) + ")");
   }
 }
 
