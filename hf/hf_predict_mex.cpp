@@ -6,46 +6,10 @@
 
 #include "gateway.h"
 #include "interrupt.h"
-#include "option_names.h"
-#include "predict.h"
+#include "predict_inputs.h"
 #include "structs.h"
 
 namespace {
-
-hf::geo_point point_input(const mxArray* a, const std::string& name) {
-  const std::vector<double> v = host::vector_input(a, name);
-  if (v.size() != 2) throw host::input_error{name + " must be [latitude longitude] in degrees"};
-  return {v[0], v[1]};
-}
-
-hf::gain_pattern gain_input(const host::option_struct& o, const char* gain, const char* elevation) {
-  hf::gain_pattern g;
-  if (o.has(gain)) g.gain = o.vector(gain);
-  if (o.has(elevation)) g.elevation = o.vector(elevation);
-  return g;
-}
-
-hf::predict_options read_options(const mxArray* a) {
-  const host::option_struct o(a, "opts",
-                              {"power", "tx_gain", "tx_elevation", "rx_gain", "rx_elevation", "bandwidth", "noise",
-                               "required_snr", "max_hops", "threads", "foF2_maps", "field", "year", "profile",
-                               "geometry"});
-  hf::predict_options p;
-  if (o.has("power")) p.power = o.scalar("power");
-  p.tx_gain = gain_input(o, "tx_gain", "tx_elevation");
-  p.rx_gain = gain_input(o, "rx_gain", "rx_elevation");
-  if (o.has("bandwidth")) p.bandwidth = o.scalar("bandwidth");
-  if (o.has("noise")) p.environment = hf::environment_named(o.text("noise"), "opts.noise");
-  if (o.has("required_snr")) p.required_snr = o.scalar("required_snr");
-  if (o.has("max_hops")) p.max_hops = o.whole("max_hops", 1, hf::MOST_HOPS);
-  if (o.has("threads")) p.threads = static_cast<unsigned>(o.whole("threads", 0, 4096));
-  if (o.has("foF2_maps")) p.model.foF2_maps = hf::foF2_maps_named(o.text("foF2_maps"), "opts.foF2_maps");
-  if (o.has("field")) p.model.field = hf::field_named(o.text("field"), "opts.field");
-  if (o.has("year")) p.model.year = o.scalar("year");
-  if (o.has("profile")) p.model.profile = hf::profile_named(o.text("profile"), "opts.profile");
-  if (o.has("geometry")) p.geometry = hf::geometry_named(o.text("geometry"), "opts.geometry");
-  return p;
-}
 
 mxArray* modes_output(const std::vector<hf::predicted_mode>& modes) {
   host::struct_output out(modes.size(),
@@ -83,22 +47,10 @@ mxArray* modes_output(const std::vector<hf::predicted_mode>& modes) {
   return out.release();
 }
 
-void predict_entry(int nrhs, const mxArray* prhs[], mxArray* plhs[]) {
-  const hf::geo_point tx = point_input(prhs[0], "input 1 (tx)");
-  const hf::geo_point rx = point_input(prhs[1], "input 2 (rx)");
-  const double month = host::scalar_input(prhs[2], "input 3 (month)");
-  if (!(month >= 1.0 && month <= 12.0 && month == std::floor(month)))
-    throw host::input_error{"input 3 (month) must be a whole number in 1..12"};
-  const double hour = host::scalar_input(prhs[3], "input 4 (hour)");
-  const double ssn = host::scalar_input(prhs[4], "input 5 (ssn)");
-  const std::vector<double> f = host::vector_input(prhs[5], "input 6 (f)");
-  hf::prediction p;
-  try {
-    const hf::predict_options options = nrhs == 7 ? read_options(prhs[6]) : hf::predict_options{};
-    p = hf::hf_predict(tx, rx, static_cast<int>(month), hour, ssn, f, options, host::interrupt_poll());
-  } catch (const std::invalid_argument& e) {
-    throw host::input_error{e.what()};
-  }
+void predict_entry(host::gateway& g) {
+  const hf::predict_request q = hf::read_predict_request(g);
+  const hf::prediction p =
+      hf::hf_predict(q.tx, q.rx, q.month, q.hour, q.ssn, q.frequencies, q.options, host::interrupt_poll());
 
   const hf::frequency_columns c = hf::columns_of(p);
   const std::size_t nf = c.frequency.size();
@@ -120,17 +72,14 @@ void predict_entry(int nrhs, const mxArray* prhs[], mxArray* plhs[]) {
   out.set(0, "muf_f", p.muf_f.size(), 1, p.muf_f.data());
   out.set(0, "muf_e", p.muf_e.size(), 1, p.muf_e.data());
   mxArray* modes = modes_output(p.modes);
-  mxArray* result = out.release();
-  mxSetField(result, 0, "modes", modes);
-  plhs[0] = result;
+  out.set(0, "modes", modes);
+  g.output(1, out);
 }
 
 }  // namespace
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  // Six or seven inputs, one output.
-  const int inputs = nrhs == 7 ? 7 : 6;
-  const int outputs = nlhs <= 1 ? nlhs : 1;
-  host::run(nlhs, plhs, nrhs, prhs, inputs, outputs, "6 or 7 inputs required.", "at most 1 output allowed.",
-            [&](host::gateway&) { predict_entry(nrhs, prhs, plhs); });
+  // The options struct is optional.
+  host::run(nlhs, plhs, nrhs, prhs, {6, 7}, {0, 1}, "6 or 7 inputs required.", "at most 1 output allowed.",
+            predict_entry);
 }

@@ -11,6 +11,7 @@
 #include "magnetic_field.h"
 #include "constants.h"
 #include "link.h"
+#include "option_error.h"
 #include "plasma_grid.h"
 #include "ray_tasks.h"
 #include "work_pool.h"
@@ -31,7 +32,8 @@ constexpr int GRID_NH = 401;        // rows: top of the grid near 790 km
 constexpr double GRID_DR = 10.0;    // km
 constexpr double GRID_MARGIN = 100.0;  // km beyond the receiver
 
-[[noreturn]] void bad(const std::string& message) { throw std::invalid_argument(message); }
+// Options are named {name}: each host spells them its own way.
+[[noreturn]] void bad(const std::string& message) { throw radioprop::option_error(message); }
 
 void check_finite(double v, const std::string& name) {
   if (!std::isfinite(v)) bad(name + " must be finite");
@@ -77,18 +79,19 @@ void check_inputs(const geo_point& tx, const geo_point& rx, int month, double ho
   const double d = great_circle_distance(tx, rx);
   if (d < SHORTEST_PATH) bad("tx and rx must lie at least 10 km apart");
   if (d > LONGEST_PATH) bad("the path must not exceed 7000 km (the short-path method's reach)");
-  check_finite(o.power, "opts.power");
-  check_gain(o.tx_gain, "opts.tx_gain");
-  check_gain(o.rx_gain, "opts.rx_gain");
-  check_finite(o.bandwidth, "opts.bandwidth");
-  if (o.bandwidth <= 0.0) bad("opts.bandwidth must be above 0 Hz");
-  check_finite(o.required_snr, "opts.required_snr");
-  if (o.max_hops < 1 || o.max_hops > MOST_HOPS) bad("opts.max_hops must be a whole number in 1..10");
-  if (o.threads > pellac::MOST_FAN_THREADS) bad("opts.threads must not exceed 4096");
+  check_finite(o.power, "{power}");
+  check_gain(o.tx_gain, "{tx_gain}");
+  check_gain(o.rx_gain, "{rx_gain}");
+  check_finite(o.bandwidth, "{bandwidth}");
+  if (o.bandwidth <= 0.0) bad("{bandwidth} must be above 0 Hz");
+  check_finite(o.required_snr, "{required_snr}");
+  if (o.max_hops < 1 || o.max_hops > MOST_HOPS) bad("{max_hops} must be a whole number in 1.." + std::to_string(MOST_HOPS));
+  if (o.threads > radioprop::MOST_THREADS)
+    bad("{threads} must not exceed " + std::to_string(radioprop::MOST_THREADS));
   // The field's coefficients span the years of its epochs.
   if (o.model.field == plasma::field_model::igrf &&
       !(o.model.year >= plasma::IGRF_FIRST_YEAR && o.model.year <= plasma::IGRF_LAST_YEAR))
-    bad("opts.field 'igrf' needs opts.year, a decimal year from 1900 to 2030");
+    bad("{field} 'igrf' needs {year}, a decimal year from 1900 to 2030");
 }
 
 double wrap_lon360(double lon) {

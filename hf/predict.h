@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "constants.h"
 #include "interrupt_poll.h"
 #include "method.h"
 #include "model_options.h"
@@ -25,7 +26,7 @@ struct gain_pattern {
 // (mirror heights, virtual slant ranges and basic MUFs from the maps).
 enum class geometry_source { rays, method };
 
-inline constexpr int MOST_HOPS = 10;
+inline constexpr int MOST_HOPS = pellac::MAX_HOPS;
 
 struct predict_options {
   double power = 0.0;       // transmitter power, dB(1 kW)

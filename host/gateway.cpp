@@ -1,5 +1,7 @@
 #include "gateway.h"
 
+#include "input_checks.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cmath>
@@ -22,39 +24,25 @@ void gateway::fail(const std::string& message) { throw input_error{message}; }
 const mxArray* gateway::input(int k) const {
   const mxArray* a = (k >= 1 && k <= nrhs_) ? prhs_[k - 1] : nullptr;
   if (a == nullptr || !mxIsDouble(a) || mxIsComplex(a) || mxIsSparse(a))
-    fail("input " + std::to_string(k) + " must be a real double matrix");
+    fail(radioprop::input_name(k) + " must be a real double matrix");
   return a;
 }
 
 double gateway::scalar(int k) const {
   const mxArray* a = input(k);
-  if (mxGetNumberOfElements(a) < 1) fail("input " + std::to_string(k) + " must not be empty");
+  if (mxGetNumberOfElements(a) < 1) fail(radioprop::input_name(k) + " must not be empty");
   return mxGetPr(a)[0];
 }
 
 double gateway::finite(int k, const char* name, const char* unit) const {
-  const double v = scalar(k);
-  if (!std::isfinite(v))
-    fail("input " + std::to_string(k) + " (" + name + ") must be a finite number" +
-         (unit ? std::string(" of ") + unit : std::string()));
-  return v;
+  return radioprop::finite_input<gateway>(scalar(k), k, name, unit);
 }
 
 double gateway::positive(int k, const char* name, const char* unit) const {
-  const double v = scalar(k);
-  if (!(std::isfinite(v) && v > 0.0))
-    fail("input " + std::to_string(k) + " (" + name + ") must be a positive finite number of " + unit);
-  return v;
+  return radioprop::positive_input<gateway>(scalar(k), k, name, unit);
 }
 
-std::int32_t gateway::integer(int k) const {
-  const double v = std::trunc(scalar(k));
-  // trunc keeps NaN; the comparisons reject it together with the infinities.
-  if (!(v >= static_cast<double>(std::numeric_limits<std::int32_t>::min()) &&
-        v <= static_cast<double>(std::numeric_limits<std::int32_t>::max())))
-    fail("input " + std::to_string(k) + " must be a finite number within the 32-bit integer range");
-  return static_cast<std::int32_t>(v);
-}
+std::int32_t gateway::integer(int k) const { return radioprop::integer_input<gateway>(scalar(k), k); }
 
 std::pair<std::size_t, std::size_t> gateway::shape(int k) const {
   const mxArray* a = input(k);
@@ -64,7 +52,7 @@ std::pair<std::size_t, std::size_t> gateway::shape(int k) const {
 std::vector<double> gateway::values(int k, std::size_t n, const char* what) const {
   const mxArray* a = input(k);
   if (mxGetNumberOfElements(a) < n)
-    fail("input " + std::to_string(k) + " must hold at least " + what + " values");
+    fail(radioprop::input_name(k) + " must hold at least " + what + " values");
   return radioprop::copy_of_input(mxGetPr(a), n, k);
 }
 
@@ -82,6 +70,11 @@ void gateway::output(int slot, std::size_t m, std::size_t n, const double* data)
                                                               static_cast<double>(n)));
   plhs_[slot - 1] = a;
   if (m * n > 0) std::copy_n(data, m * n, mxGetPr(a));
+}
+
+void gateway::output(int slot, struct_output& out) {
+  if (slot < 1 || slot > std::max(nlhs_, 1)) throw std::logic_error("output slot out of range");
+  plhs_[slot - 1] = out.release();
 }
 
 double* gateway::output_values(int slot, std::size_t m, std::size_t n, const char* what) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -13,7 +14,9 @@
 #include "interrupt.h"
 #include "interrupt_poll.h"
 #include "mex.h"
+#include "option_error.h"
 #include "out_of_memory.h"
+#include "structs.h"
 
 namespace host {
 
@@ -26,6 +29,10 @@ class gateway {
  public:
   gateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
       : nlhs_(nlhs), plhs_(plhs), nrhs_(nrhs), prhs_(prhs) {}
+
+  // Whether the caller gave input k (an optional one) and asked for output k.
+  bool given(int k) const { return k >= 1 && k <= nrhs_; }
+  bool wanted(int k) const { return k >= 1 && k <= nlhs_; }
 
   // First value of input k (1-based). The input must be a non-empty real
   // double matrix.
@@ -50,8 +57,22 @@ class gateway {
   // a copy that cannot be stored is out of memory, with its size.
   std::vector<double> values(int k, std::size_t n, const char* what) const;
 
+  // Whole inputs, for the functions that take arrays of any size; `name` is
+  // how errors call the input, e.g. "input 6 (grid)".
+  double single(int k, const std::string& name) const { return scalar_input(raw(k), name); }
+  std::vector<double> vector_of(int k, const std::string& name) const { return vector_input(raw(k), name); }
+  real_matrix matrix(int k, const std::string& name) const { return matrix_input(raw(k), name); }
+  // The options struct of input k, called "opts" in errors; none when the
+  // caller did not give input k.
+  option_struct options(int k, std::initializer_list<const char*> known) const {
+    return given(k) ? option_struct(raw(k), "opts", known) : option_struct();
+  }
+
   // Creates output `slot` (1-based) as an m x n real matrix holding data[0..m*n).
   void output(int slot, std::size_t m, std::size_t n, const double* data);
+
+  // Hands a struct array (or any array) to the host as output `slot`.
+  void output(int slot, struct_output& out);
 
   // Creates output `slot` as an m x n real matrix and returns its values for
   // the caller to fill in place: one allocation, no copy. The size is tried
@@ -63,6 +84,7 @@ class gateway {
 
  private:
   const mxArray* input(int k) const;
+  const mxArray* raw(int k) const { return given(k) ? prhs_[k - 1] : nullptr; }
 
   int nlhs_;
   mxArray** plhs_;
@@ -70,13 +92,21 @@ class gateway {
   const mxArray** prhs_;
 };
 
+// How many inputs or outputs a function takes: one number, or a range when
+// the last ones are optional.
+struct count_range {
+  count_range(int n) : least(n), most(n) {}  // NOLINT: a plain count converts
+  count_range(int least_count, int most_count) : least(least_count), most(most_count) {}
+  bool holds(int n) const { return n >= least && n <= most; }
+  int least, most;
+};
+
 // Checks the two counts (inputs first) with the module's exact messages, then
 // runs body(gateway&). Input errors and failed allocations become host errors;
 // the host error call is made only after every C++ object of the call is gone.
 template <class Body>
-void run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], int inputs_required,
-         int outputs_required, const char* input_message, const char* output_message,
-         Body&& body);
+void run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], count_range inputs,
+         count_range outputs, const char* input_message, const char* output_message, Body&& body);
 
 namespace detail {
 [[noreturn]] void raise(const char* message);
@@ -84,11 +114,10 @@ enum class outcome { ok, input_error, out_of_memory, out_of_memory_named, interr
 }  // namespace detail
 
 template <class Body>
-void run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], int inputs_required,
-         int outputs_required, const char* input_message, const char* output_message,
-         Body&& body) {
-  if (nrhs != inputs_required) detail::raise(input_message);
-  if (nlhs != outputs_required) detail::raise(output_message);
+void run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], count_range inputs,
+         count_range outputs, const char* input_message, const char* output_message, Body&& body) {
+  if (!inputs.holds(nrhs)) detail::raise(input_message);
+  if (!outputs.holds(nlhs)) detail::raise(output_message);
 
   char message[512] = {0};
   detail::outcome result = detail::outcome::ok;
@@ -98,6 +127,10 @@ void run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], int inputs_
   } catch (const input_error& e) {
     result = detail::outcome::input_error;
     e.message.copy(message, sizeof message - 1);
+  } catch (const radioprop::option_error& e) {
+    // The cores' options are fields of the options struct here.
+    result = detail::outcome::input_error;
+    e.spelled("opts.").copy(message, sizeof message - 1);
   } catch (const radioprop::interrupted&) {
     result = detail::outcome::interrupted;
   } catch (const radioprop::out_of_memory& e) {

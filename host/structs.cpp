@@ -5,6 +5,8 @@
 #include <new>
 
 #include "gateway.h"
+#include "input_checks.h"
+#include "threads.h"
 
 namespace host {
 
@@ -59,9 +61,7 @@ option_struct::option_struct(const mxArray* a, const std::string& name,
   for (int k = 0; k < n; ++k) {
     const std::string field = mxGetFieldNameByNumber(a, k);
     if (std::none_of(known.begin(), known.end(), [&](const char* f) { return field == f; })) {
-      std::string list;
-      for (const char* f : known) list += (list.empty() ? "" : ", ") + std::string(f);
-      gateway::fail(name + " has an unknown field '" + field + "' (known: " + list + ")");
+      gateway::fail(name + " has an unknown field '" + field + "' (known: " + radioprop::known_list(known) + ")");
     }
   }
 }
@@ -72,21 +72,21 @@ bool option_struct::has(const char* field) const {
 
 const mxArray* option_struct::field_value(const char* field) const {
   const mxArray* v = struct_ != nullptr ? mxGetField(struct_, 0, field) : nullptr;
-  if (v == nullptr) gateway::fail(field_name(field) + " is not given");
+  if (v == nullptr) gateway::fail(name(field) + " is not given");
   return v;
 }
 
 double option_struct::scalar(const char* field) const {
-  return scalar_input(field_value(field), field_name(field));
+  return scalar_input(field_value(field), name(field));
 }
 
 std::vector<double> option_struct::vector(const char* field) const {
-  return vector_input(field_value(field), field_name(field));
+  return vector_input(field_value(field), name(field));
 }
 
 std::string option_struct::text(const char* field) const {
   const mxArray* v = field_value(field);
-  if (!mxIsChar(v) || mxGetM(v) > 1) gateway::fail(field_name(field) + " must be a character string");
+  if (!mxIsChar(v) || mxGetM(v) > 1) gateway::fail(name(field) + " must be a character string");
   char* s = mxArrayToString(v);
   if (s == nullptr) throw std::bad_alloc();
   std::string out(s);
@@ -97,19 +97,19 @@ std::string option_struct::text(const char* field) const {
 bool option_struct::flag(const char* field) const {
   const mxArray* v = field_value(field);
   if (mxGetNumberOfElements(v) != 1 || !(mxIsLogical(v) || mxIsDouble(v)) || mxIsComplex(v))
-    gateway::fail(field_name(field) + " must be true or false");
+    gateway::fail(name(field) + " must be true or false");
   if (mxIsLogical(v)) return mxGetLogicals(v)[0];
   const double d = mxGetPr(v)[0];
-  if (d != 0.0 && d != 1.0) gateway::fail(field_name(field) + " must be true or false");
+  if (d != 0.0 && d != 1.0) gateway::fail(name(field) + " must be true or false");
   return d != 0.0;
 }
 
 int option_struct::whole(const char* field, int low, int high) const {
-  const double d = scalar(field);
-  if (!(d >= low && d <= high && d == std::trunc(d)))
-    gateway::fail(field_name(field) + " must be a whole number from " + std::to_string(low) + " to " +
-                  std::to_string(high));
-  return static_cast<int>(d);
+  return radioprop::whole_option_value<gateway>(scalar(field), name(field), low, high);
+}
+
+unsigned option_struct::threads(const char* field, int low) const {
+  return has(field) ? static_cast<unsigned>(whole(field, low, static_cast<int>(radioprop::MOST_THREADS))) : 0u;
 }
 
 struct_output::struct_output(std::size_t n, std::initializer_list<const char*> fields) {
@@ -139,6 +139,8 @@ void struct_output::set(std::size_t i, const char* field, const char* text) {
   if (m == nullptr) throw std::bad_alloc();
   mxSetField(array_, i, field, m);
 }
+
+void struct_output::set(std::size_t i, const char* field, mxArray* value) { mxSetField(array_, i, field, value); }
 
 mxArray* struct_output::release() {
   mxArray* a = array_;

@@ -43,10 +43,14 @@ class option_struct {
   bool flag(const char* field) const;                   // logical or real, one value
   // A whole number within [low, high].
   int whole(const char* field, int low, int high) const;
+  // A thread count from low to radioprop::MOST_THREADS; 0 (the default
+  // count) when not given.
+  unsigned threads(const char* field, int low) const;
+  // How messages call the field: "opts.mode".
+  std::string name(const char* field) const { return name_ + "." + field; }
 
  private:
   const mxArray* field_value(const char* field) const;
-  std::string field_name(const char* field) const { return name_ + "." + field; }
 
   const mxArray* struct_ = nullptr;
   std::string name_;
@@ -65,6 +69,8 @@ class struct_output {
   // A rows x cols real matrix of data[0 .. rows * cols), column-major.
   void set(std::size_t i, const char* field, std::size_t rows, std::size_t cols, const double* data);
   void set(std::size_t i, const char* field, const char* text);
+  // Any array, which the struct then owns.
+  void set(std::size_t i, const char* field, mxArray* value);
 
   mxArray* release();  // the array, now the caller's
 

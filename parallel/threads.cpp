@@ -6,10 +6,6 @@
 
 namespace radioprop {
 
-namespace {
-constexpr unsigned MOST_THREADS = 4096;
-}
-
 unsigned parse_thread_count(const std::string& text) {
   const auto bad = [&] {
     return std::invalid_argument("RADIOPROP_THREADS must be a positive integer (at most " +

@@ -6,6 +6,10 @@
 
 namespace radioprop {
 
+// The most threads any function starts: RADIOPROP_THREADS and every thread
+// option of the functions are held to it.
+inline constexpr unsigned MOST_THREADS = 4096;
+
 // The value of RADIOPROP_THREADS read as a positive integer; nullopt when the
 // variable is not set. Anything else (empty, zero, negative, not a whole
 // number, absurdly large) throws std::invalid_argument naming the variable.

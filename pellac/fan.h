@@ -6,15 +6,14 @@
 
 #include "interpolate_plasma.h"
 #include "interrupt_poll.h"
+#include "threads.h"
 #include "trace_ray.h"
 
 namespace pellac {
 
-inline constexpr int MOST_FAN_THREADS = 4096;
-
 struct fan_options {
   stepping mode = stepping::precise;
-  unsigned threads = 0;  // 0: RADIOPROP_THREADS when set, else every core; at most 4096
+  unsigned threads = 0;  // 0: RADIOPROP_THREADS when set, else every core; at most radioprop::MOST_THREADS
   int max_hops = MAX_HOPS;  // 1 .. MAX_HOPS
   bool points = true;       // false: hop records only, empty point columns
 };

@@ -1,10 +1,12 @@
-// Input checks and settings shared by the fan and the link.
+// Input checks and settings shared by the fan and the link. A bad input
+// throws radioprop::option_error, options named {name}.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "fan.h"
+#include "option_error.h"
 
 namespace pellac::detail {
 

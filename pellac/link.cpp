@@ -221,26 +221,26 @@ link_result find_link_modes(double hs, double distance, const std::vector<double
                             const density_grid& grid, const link_options& options,
                             const radioprop::interrupt_poll& poll) {
   if (frequencies.empty()) throw std::invalid_argument("f must not be empty");
-  detail::check_launches(hs, options.elevations, frequencies, grid, "opts.elevations", true);
+  detail::check_launches(hs, options.elevations, frequencies, grid, "{elevations}", true);
   detail::check_options(options.fan);
   const double limit = detail::range_limit(grid);
   if (!(std::isfinite(distance) && distance > 0.0 && distance <= limit))
     throw std::invalid_argument("D must be a finite ground range above 0 and at most the grid's (nr - 1) * dr = " +
                                 detail::number(limit) + " km");
-  if (options.hops.empty()) throw std::invalid_argument("opts.hops must not be empty");
+  if (options.hops.empty()) throw radioprop::option_error("{hops} must not be empty");
   for (int n : options.hops)
     if (n < 1 || n > options.fan.max_hops)
-      throw std::invalid_argument("opts.hops must hold whole numbers from 1 to opts.max_hops (" +
+      throw radioprop::option_error("{hops} must hold whole numbers from 1 to {max_hops} (" +
                                   std::to_string(options.fan.max_hops) + ")");
   if (options.elevations.size() < 2)
-    throw std::invalid_argument("opts.elevations must hold at least 2 elevations");
+    throw radioprop::option_error("{elevations} must hold at least 2 elevations");
   for (std::size_t e = 1; e < options.elevations.size(); ++e)
     if (!(options.elevations[e] > options.elevations[e - 1]))
-      throw std::invalid_argument("opts.elevations must be increasing");
+      throw radioprop::option_error("{elevations} must be increasing");
   // Landings are found to about 1e-9 km (the ground contact's 1e-10 km in
   // height at a low elevation): a tighter tolerance could never be met.
   if (!(std::isfinite(options.tolerance) && options.tolerance >= MIN_TOLERANCE))
-    throw std::invalid_argument("opts.tolerance must be a finite number of km, at least 1e-6");
+    throw radioprop::option_error("{tolerance} must be a finite number of km, at least 1e-6");
 
   radioprop::work_pool pool(detail::pool_threads(options.fan));
   link_search search(hs, distance, grid, options, poll, pool);

@@ -3,10 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "fan.h"
+#include "fan_inputs.h"
 #include "gateway.h"
 #include "interrupt.h"
-#include "ray_mex_inputs.h"
 #include "structs.h"
 
 namespace {
@@ -26,20 +25,10 @@ std::vector<double> hop_table(const std::vector<pellac::hop_record>& hops) {
   return t;
 }
 
-void fan_entry(int nrhs, const mxArray* prhs[], mxArray* plhs[]) {
-  const double hs = host::scalar_input(prhs[0], "input 1 (hs)");
-  const std::vector<double> elev = host::vector_input(prhs[1], "input 2 (elev)");
-  const std::vector<double> f = host::vector_input(prhs[2], "input 3 (f)");
-  const double dh = pellac::mex::step_input(prhs[3], "input 4 (dh)");
-  const double dr = pellac::mex::step_input(prhs[4], "input 5 (dr)");
-  const pellac::density_grid grid = pellac::mex::grid_input(prhs[5], "input 6 (grid)", dh, dr);
-  pellac::fan_options options;
-  if (nrhs == 7)
-    pellac::mex::read_fan_options(
-        host::option_struct(prhs[6], "opts", {"mode", "threads", "max_hops", "points"}), options);
-
+void fan_entry(host::gateway& g) {
+  const pellac::fan_request q = pellac::read_fan_request(g);
   const std::vector<pellac::fan_ray> rays =
-      pellac::trace_fan(hs, elev, f, grid, options, host::interrupt_poll());
+      pellac::trace_fan(q.start_height, q.elevations, q.frequencies, q.grid, q.options, host::interrupt_poll());
 
   host::struct_output out(rays.size(), {"elevation", "frequency", "group", "phase", "loss", "range",
                                         "height", "hops", "ending"});
@@ -56,16 +45,13 @@ void fan_entry(int nrhs, const mxArray* prhs[], mxArray* plhs[]) {
     out.set(i, "hops", r.hops.size(), 6, hop_table(r.hops).data());
     out.set(i, "ending", pellac::ending_name(r.ending));
   }
-  plhs[0] = out.release();
+  g.output(1, out);
 }
 
 }  // namespace
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  // Six or seven inputs, at most one output.
-  const int inputs = nrhs == 7 ? 7 : 6;
-  const int outputs = nlhs <= 1 ? nlhs : 1;
-  host::run(nlhs, plhs, nrhs, prhs, inputs, outputs, "6 or 7 inputs required.",
-            "at most 1 output allowed.",
-            [&](host::gateway&) { fan_entry(nrhs, prhs, plhs); });
+  // The options struct is optional.
+  host::run(nlhs, plhs, nrhs, prhs, {6, 7}, {0, 1}, "6 or 7 inputs required.", "at most 1 output allowed.",
+            fan_entry);
 }

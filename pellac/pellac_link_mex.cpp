@@ -6,32 +6,16 @@
 
 #include "gateway.h"
 #include "interrupt.h"
-#include "link.h"
-#include "ray_mex_inputs.h"
+#include "fan_inputs.h"
 #include "structs.h"
 
 namespace {
 
-void link_entry(host::gateway& g, int nlhs, int nrhs, const mxArray* prhs[], mxArray* plhs[]) {
-  const double hs = host::scalar_input(prhs[0], "input 1 (hs)");
-  const double distance = host::scalar_input(prhs[1], "input 2 (D)");
-  const std::vector<double> f = host::vector_input(prhs[2], "input 3 (f)");
-  const double dh = pellac::mex::step_input(prhs[3], "input 4 (dh)");
-  const double dr = pellac::mex::step_input(prhs[4], "input 5 (dr)");
-  const pellac::density_grid grid = pellac::mex::grid_input(prhs[5], "input 6 (grid)", dh, dr);
-  pellac::link_options options;
-  if (nrhs == 7) {
-    const host::option_struct o(prhs[6], "opts", {"mode", "threads", "max_hops", "points", "hops",
-                                                  "elevations", "tolerance"});
-    pellac::mex::read_fan_options(o, options.fan);
-    if (o.has("hops")) options.hops = pellac::checked_hops<host::gateway>(o.vector("hops"), "opts.hops");
-    if (o.has("elevations")) options.elevations = o.vector("elevations");
-    if (o.has("tolerance")) options.tolerance = o.scalar("tolerance");
-  }
-  options.muf = nlhs >= 2;
-
-  const pellac::link_result result =
-      pellac::find_link_modes(hs, distance, f, grid, options, host::interrupt_poll());
+void link_entry(host::gateway& g) {
+  pellac::link_request q = pellac::read_link_request(g);
+  q.options.muf = g.wanted(2);
+  const pellac::link_result result = pellac::find_link_modes(q.start_height, q.distance, q.frequencies, q.grid,
+                                                             q.options, host::interrupt_poll());
 
   host::struct_output out(result.modes.size(), {"frequency", "hops", "elevation", "group", "phase",
                                                 "loss", "apex", "ray", "range", "height"});
@@ -48,17 +32,14 @@ void link_entry(host::gateway& g, int nlhs, int nrhs, const mxArray* prhs[], mxA
     out.set(i, "range", m.ground_range.size(), 1, m.ground_range.data());
     out.set(i, "height", m.height.size(), 1, m.height.data());
   }
-  plhs[0] = out.release();
-  if (nlhs >= 2) g.output(2, result.muf.size(), 1, result.muf.data());
+  g.output(1, out);
+  if (g.wanted(2)) g.output(2, result.muf.size(), 1, result.muf.data());
 }
 
 }  // namespace
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  // Six or seven inputs, at most two outputs.
-  const int inputs = nrhs == 7 ? 7 : 6;
-  const int outputs = nlhs <= 2 ? nlhs : 2;
-  host::run(nlhs, plhs, nrhs, prhs, inputs, outputs, "6 or 7 inputs required.",
-            "at most 2 outputs allowed.",
-            [&](host::gateway& g) { link_entry(g, nlhs, nrhs, prhs, plhs); });
+  // The options struct is optional, and so is the MUF.
+  host::run(nlhs, plhs, nrhs, prhs, {6, 7}, {0, 2}, "6 or 7 inputs required.", "at most 2 outputs allowed.",
+            link_entry);
 }

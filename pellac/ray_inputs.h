@@ -49,13 +49,13 @@ stepping checked_mode(const std::string& mode, const std::string& name) {
   Reader::fail(name + " must be 'precise' or 'prescribed', not '" + mode + "'");
 }
 
-// Hop counts of a link: whole numbers from 1 to 10.
+// Hop counts of a link: whole numbers from 1 to MAX_HOPS.
 template <class Reader>
 std::vector<int> checked_hops(const std::vector<double>& hops, const std::string& name) {
   std::vector<int> out;
   for (double n : hops) {
-    if (!(n >= 1.0 && n <= 10.0 && n == static_cast<double>(static_cast<int>(n))))
-      Reader::fail(name + " must hold whole numbers from 1 to 10");
+    if (!(n >= 1.0 && n <= MAX_HOPS && n == static_cast<double>(static_cast<int>(n))))
+      Reader::fail(name + " must hold whole numbers from 1 to " + std::to_string(MAX_HOPS));
     out.push_back(static_cast<int>(n));
   }
   return out;

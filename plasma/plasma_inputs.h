@@ -84,28 +84,30 @@ grid_request read_grid_request(const Reader& in) {
 }
 
 // The model options by name: foF2_maps ('ursi', 'ccir'), field ('dipole',
-// 'igrf'), year (with 'igrf', 1900-2030), profile ('text', 'consistent'). Options has
-// has(name), text(name) and scalar(name); `prefix` is how messages call the
-// options ("opts." in the MEX function, nothing for Python keywords).
-template <class Reader, class Options>
-model_options read_model_options(const Options& o, const std::string& prefix) {
+// 'igrf'), year (with 'igrf', 1900-2030), profile ('text', 'consistent'),
+// from input 12: the options struct in MEX, the keywords in Python. The
+// options have has(name), text(name), scalar(name) and name(name), how
+// messages call it ("opts.year" in MEX, "year" in Python).
+template <class Reader>
+model_options read_model_options(const Reader& in) {
+  const auto o = in.options(12, {"foF2_maps", "field", "year", "profile"});
   model_options m;
   const auto choice = [&](const char* name, const char* a, const char* b) {
     const std::string v = o.text(name);
     if (v == a) return 0;
     if (v == b) return 1;
-    Reader::fail(prefix + name + " must be '" + a + "' or '" + b + "'");
+    Reader::fail(o.name(name) + " must be '" + a + "' or '" + b + "'");
   };
   if (o.has("foF2_maps"))
     m.foF2_maps = choice("foF2_maps", "ursi", "ccir") == 0 ? foF2_map_set::ursi : foF2_map_set::ccir;
   if (o.has("field")) m.field = choice("field", "dipole", "igrf") == 0 ? field_model::dipole : field_model::igrf;
   if (o.has("year")) {
-    if (m.field != field_model::igrf) Reader::fail(prefix + "year is used only with " + prefix + "field 'igrf'");
+    if (m.field != field_model::igrf) Reader::fail(o.name("year") + " is used only with " + o.name("field") + " 'igrf'");
     m.year = o.scalar("year");
     if (!(m.year >= IGRF_FIRST_YEAR && m.year <= IGRF_LAST_YEAR))
-      Reader::fail(prefix + "year must be a decimal year from 1900 to 2030");
+      Reader::fail(o.name("year") + " must be a decimal year from 1900 to 2030");
   } else if (m.field == field_model::igrf) {
-    Reader::fail(prefix + "field 'igrf' needs " + prefix + "year, a decimal year from 1900 to 2030");
+    Reader::fail(o.name("field") + " 'igrf' needs " + o.name("year") + ", a decimal year from 1900 to 2030");
   }
   if (o.has("profile"))
     m.profile = choice("profile", "text", "consistent") == 0 ? profile_shape::text : profile_shape::consistent;

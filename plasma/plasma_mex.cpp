@@ -10,11 +10,9 @@
 
 namespace {
 
-void plasma_entry(host::gateway& g, int nrhs, const mxArray* prhs[]) {
+void plasma_entry(host::gateway& g) {
   plasma::grid_request q = plasma::read_grid_request(g);
-  if (nrhs == 12)
-    q.options = plasma::read_model_options<host::gateway>(
-        host::option_struct(prhs[11], "opts", {"foF2_maps", "field", "year", "profile"}), "opts.");
+  q.options = plasma::read_model_options(g);
 
   const std::size_t rows = static_cast<std::size_t>(std::max(q.nh, 0));
   const std::size_t cols = static_cast<std::size_t>(std::max(q.nr, 0));
@@ -27,7 +25,7 @@ void plasma_entry(host::gateway& g, int nrhs, const mxArray* prhs[]) {
 }  // namespace
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  // Eleven inputs, or twelve with the options.
-  host::run(nlhs, plhs, nrhs, prhs, nrhs == 12 ? 12 : 11, 1, "11 or 12 inputs required.", "1 output required.",
-            [&](host::gateway& g) { plasma_entry(g, nrhs, prhs); });
+  // The options struct is optional.
+  host::run(nlhs, plhs, nrhs, prhs, {11, 12}, 1, "11 or 12 inputs required.", "1 output required.",
+            plasma_entry);
 }

@@ -1,19 +1,15 @@
 #include "arguments.h"
 
-#include "threads.h"
-
 #include <cmath>
 #include <limits>
 
+#include "input_checks.h"
 #include "out_of_memory.h"
+#include "threads.h"
 
 namespace radioprop_python {
 
-namespace {
-constexpr long MOST_THREADS = 4096;  // as for RADIOPROP_THREADS
-
-std::string input_name(int k) { return "input " + std::to_string(k); }
-}  // namespace
+using radioprop::input_name;
 
 real_array real_input(py::handle obj, const std::string& not_real) {
   if (!obj || obj.is_none()) fail(not_real);
@@ -65,28 +61,14 @@ double arguments::scalar(int k) const {
 }
 
 double arguments::finite(int k, const char* name, const char* unit) const {
-  const double v = scalar(k);
-  if (!std::isfinite(v))
-    fail(input_name(k) + " (" + name + ") must be a finite number" +
-         (unit ? std::string(" of ") + unit : std::string()));
-  return v;
+  return radioprop::finite_input<arguments>(scalar(k), k, name, unit);
 }
 
 double arguments::positive(int k, const char* name, const char* unit) const {
-  const double v = scalar(k);
-  if (!(std::isfinite(v) && v > 0.0))
-    fail(input_name(k) + " (" + name + ") must be a positive finite number of " + unit);
-  return v;
+  return radioprop::positive_input<arguments>(scalar(k), k, name, unit);
 }
 
-std::int32_t arguments::integer(int k) const {
-  const double v = std::trunc(scalar(k));
-  // trunc keeps NaN; the comparisons reject it together with the infinities.
-  if (!(v >= static_cast<double>(std::numeric_limits<std::int32_t>::min()) &&
-        v <= static_cast<double>(std::numeric_limits<std::int32_t>::max())))
-    fail(input_name(k) + " must be a finite number within the 32-bit integer range");
-  return static_cast<std::int32_t>(v);
-}
+std::int32_t arguments::integer(int k) const { return radioprop::integer_input<arguments>(scalar(k), k); }
 
 std::pair<std::size_t, std::size_t> arguments::shape(int k) const {
   const auto a = real_input(at(k), input_name(k) + " must be a real double matrix");
@@ -136,10 +118,7 @@ arguments::matrix_values arguments::matrix(int k, const std::string& name) const
 }
 
 int whole_option(const py::object& value, const std::string& name, int low, int high) {
-  const double d = option_scalar(value, name);
-  if (!(d >= low && d <= high && d == std::trunc(d)))
-    fail(name + " must be a whole number from " + std::to_string(low) + " to " + std::to_string(high));
-  return static_cast<int>(d);
+  return radioprop::whole_option_value<arguments>(option_scalar(value, name), name, low, high);
 }
 
 double option_scalar(const py::object& value, const std::string& name) {
@@ -154,12 +133,48 @@ std::vector<double> option_vector(const py::object& value, const std::string& na
   return all_values(a);
 }
 
+keyword_options::keyword_options(py::dict kw, std::initializer_list<const char*> known)
+    : kw_(std::move(kw)) {
+  for (const auto& item : kw_) {
+    const std::string name = py::str(item.first);
+    bool ok = false;
+    for (const char* k : known) ok = ok || name == k;
+    if (!ok) fail("unknown keyword '" + name + "' (known: " + radioprop::known_list(known) + ")");
+  }
+}
+
+double keyword_options::scalar(const char* name) const { return option_scalar(value(name), name); }
+
+std::vector<double> keyword_options::vector(const char* name) const { return option_vector(value(name), name); }
+
+std::string keyword_options::text(const char* name) const {
+  const py::object v = value(name);
+  if (!py::isinstance<py::str>(v)) fail(std::string(name) + " must be a string");
+  return v.cast<std::string>();
+}
+
+bool keyword_options::flag(const char* name) const {
+  try {
+    return value(name).cast<bool>();
+  } catch (const py::cast_error&) {
+    fail(std::string(name) + " must be True or False");
+  }
+}
+
+int keyword_options::whole(const char* name, int low, int high) const {
+  return whole_option(value(name), name, low, high);
+}
+
+unsigned keyword_options::threads(const char* name, int /*low*/) const {
+  return thread_option(has(name) ? value(name) : py::object(py::none()));
+}
+
 unsigned thread_option(const py::object& threads) {
   // The environment is read here, with the GIL held: os.environ writes
   // from other Python threads hold it too.
   if (threads.is_none()) return radioprop::thread_count();
   const auto bad = [] {
-    fail("threads must be a positive integer (at most " + std::to_string(MOST_THREADS) +
+    fail("threads must be a positive integer (at most " + std::to_string(radioprop::MOST_THREADS) +
          ") or None");
   };
   // bool is an int in Python, but not a thread count.
@@ -170,7 +185,7 @@ unsigned thread_option(const py::object& threads) {
     PyErr_Clear();
     bad();
   }
-  if (overflow != 0 || n < 1 || n > MOST_THREADS) bad();
+  if (overflow != 0 || n < 1 || n > static_cast<long>(radioprop::MOST_THREADS)) bad();
   return static_cast<unsigned>(n);
 }
 

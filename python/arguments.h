@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,9 +24,36 @@ struct input_error {
 
 [[noreturn]] inline void fail(const std::string& message) { throw input_error{message}; }
 
+// Keyword options in place of a MEX options struct: None (or absent) is not
+// given, messages call an option by its keyword. An unknown keyword is an
+// input error listing the known ones.
+class keyword_options {
+ public:
+  keyword_options(py::dict kw, std::initializer_list<const char*> known);
+
+  bool has(const char* name) const { return kw_.contains(name) && !kw_[name].is_none(); }
+  std::string name(const char* name) const { return name; }
+  double scalar(const char* name) const;
+  std::vector<double> vector(const char* name) const;
+  std::string text(const char* name) const;  // a str
+  bool flag(const char* name) const;         // as Python takes a bool argument
+  int whole(const char* name, int low, int high) const;
+  // thread_option of the keyword (None: the default count).
+  unsigned threads(const char* name, int low) const;
+
+ private:
+  py::object value(const char* name) const { return kw_[name]; }
+  py::dict kw_;
+};
+
 class arguments {
  public:
-  explicit arguments(py::args args) : args_(std::move(args)) {}
+  explicit arguments(py::args args, py::dict kw = py::dict()) : args_(std::move(args)), kw_(std::move(kw)) {}
+
+  // The keywords, which stand for the options struct of input k.
+  keyword_options options(int /*k*/, std::initializer_list<const char*> known) const {
+    return keyword_options(kw_, known);
+  }
 
   // An input error with this message (the readers shared with the MEX entries).
   [[noreturn]] static void fail(const std::string& message) { radioprop_python::fail(message); }
@@ -66,6 +94,7 @@ class arguments {
   py::handle at(int k) const;
 
   py::args args_;
+  py::dict kw_;
 };
 
 using real_array = py::array_t<double, py::array::f_style | py::array::forcecast>;
@@ -77,7 +106,7 @@ real_array real_input(py::handle obj, const std::string& not_real);
 
 // The thread count of a threads= keyword: None is the default count
 // (RADIOPROP_THREADS, else every core), otherwise a positive integer of at
-// most 4096.
+// most radioprop::MOST_THREADS.
 unsigned thread_option(const py::object& threads);
 
 // Keyword options: a whole number within [low, high], one number, a vector.

@@ -16,6 +16,7 @@
 
 #include "arguments.h"
 #include "interrupt_poll.h"
+#include "option_error.h"
 
 namespace radioprop_python {
 
@@ -73,7 +74,8 @@ class python_interrupt {
 void remember_main_thread();
 
 // Runs body() with the GIL held and turns the failures of a call into Python
-// exceptions: bad input ValueError with its message, out of memory
+// exceptions: bad input ValueError with its message (the cores' options
+// named as keywords), out of memory
 // MemoryError, an interrupted core KeyboardInterrupt (or what the signal
 // handler raised), other failures RuntimeError. A signal the poll has taken
 // goes first, whatever else the call ended with: it is never lost.
@@ -100,6 +102,9 @@ auto guarded(Body&& body, python_interrupt* interrupt = nullptr) -> decltype(bod
     }
   } catch (const input_error& e) {
     throw py::value_error(e.message);
+  } catch (const radioprop::option_error& e) {
+    // The cores' options are keywords here.
+    throw py::value_error(e.spelled(""));
   } catch (const radioprop::interrupted&) {
     if (interrupt != nullptr) interrupt->raise();
     PyErr_SetNone(PyExc_KeyboardInterrupt);

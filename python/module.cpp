@@ -52,33 +52,12 @@ std::vector<double> plasma_values(const plasma::grid_request& q,
   return grid;
 }
 
-// The model options as keywords; None (or absent) is the default.
-class plasma_keywords {
- public:
-  explicit plasma_keywords(const py::kwargs& kw) : kw_(kw) {
-    for (const auto& item : kw_) {
-      const std::string name = py::str(item.first);
-      if (name != "foF2_maps" && name != "field" && name != "year" && name != "profile")
-        fail("unknown keyword '" + name + "' (known: foF2_maps, field, year, profile)");
-    }
-  }
-  bool has(const char* name) const { return kw_.contains(name) && !kw_[name].is_none(); }
-  std::string text(const char* name) const {
-    const py::object v = kw_[name];
-    if (!py::isinstance<py::str>(v)) fail(std::string(name) + " must be a string");
-    return v.cast<std::string>();
-  }
-  double scalar(const char* name) const { return option_scalar(kw_[name], name); }
-
- private:
-  const py::kwargs& kw_;
-};
-
 py::object plasma_call(py::args args, py::kwargs kw) {
   python_interrupt interrupt;
   return guarded([&] {
-    plasma::grid_request q = plasma::read_grid_request(arguments(std::move(args)));
-    q.options = plasma::read_model_options<arguments>(plasma_keywords(kw), "");
+    const arguments in(std::move(args), std::move(kw));
+    plasma::grid_request q = plasma::read_grid_request(in);
+    q.options = plasma::read_model_options(in);
     std::vector<double> grid;
     {
       py::gil_scoped_release free;

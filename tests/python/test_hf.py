@@ -48,6 +48,8 @@ def test_provenance_records_inputs_and_options(rays):
     ({"bandwidth": -1}, "bandwidth must be above 0 Hz"),
     ({"tx_gain": [1, 2]}, "tx_gain: a gain table needs one elevation per gain"),
     ({"threads": 0}, "threads must be a positive integer"),
+    ({"field": "igrf"}, "^field 'igrf' needs year, a decimal year"),
+    ({"tx_gain": [1, 2], "tx_elevation": [[1, 2], [3, 4]]}, "^tx_elevation must be a vector"),
 ])
 def test_bad_keywords_name_the_keyword(kw, message):
     with pytest.raises(ValueError, match=message):
