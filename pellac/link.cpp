@@ -27,6 +27,7 @@ constexpr int REFINE_ITERATIONS = 200;
 constexpr double MUF_RESOLUTION = 0.01;  // MHz
 constexpr double MIN_TOLERANCE = 1e-6;   // km
 constexpr double ESCAPE_WIDTH = 1e-9;    // degrees, see refine
+constexpr double STEEPEST_STEP = 1e-14;  // degrees, see refine
 
 // Landing range of hop n minus D: +inf when the ray leaves by the far edge
 // or through the top first. A ray that escapes lands nowhere, and the high
@@ -142,6 +143,7 @@ class link_search {
       ray = rays.at(a, b.hops);
       return true;
     }
+    double ma = fa, mc = fc;             // the misses at a and c, not halved
     int side = 0;                        // end kept by the last iteration: -1 a, +1 c
     double widths[2] = {BEYOND, BEYOND};  // interval widths one and two iterations ago
     for (int it = 0; it < REFINE_ITERATIONS; ++it) {
@@ -165,23 +167,31 @@ class link_search {
       // Illinois: an end kept twice has its miss halved, so the secant moves.
       if ((fx < 0.0) == (fa < 0.0)) {
         a = x;
-        fa = fx;
+        fa = ma = fx;
         if (side == 1) fc *= 0.5;
         side = 1;
       } else {
         c = x;
-        fc = fx;
+        fc = mc = fx;
         if (side == -1) fa *= 0.5;
         side = -1;
       }
       // A sign change that does not close in on a root is a jump.
       if (!(c - a > 1e-12)) return false;
-      // Next to an escaping ray the landing range of a root grows as the log
-      // of its distance to the escape elevation: a root closer than half the
-      // interval would need the elevation to better than 1e-14 degree to land
-      // within the tolerance, beyond a double's reach. Landing against leaving
-      // is then a jump.
+      // Next to an escaping ray the landing range grows as the log of the
+      // distance to the escape elevation (tens of km or more per e-fold), its
+      // slope as the inverse: a root closer than half this interval would
+      // need the elevation to about 1e-14 degree, the spacing of doubles, to
+      // land within the tolerance. Landing against leaving is then a jump.
       if (!(std::isfinite(fa) && std::isfinite(fc)) && !(c - a > ESCAPE_WIDTH)) return false;
+      // A root in [a, c] whose landing range is continuous in between has
+      // |miss| <= slope * (c - a) at both ends. Ends missing by more than
+      // the tolerance per STEEPEST_STEP mean a root (if any) that would need
+      // the elevation to better than STEEPEST_STEP, about the spacing of
+      // doubles there: a jump.
+      const double steepest = tol / STEEPEST_STEP * (c - a);
+      if ((std::isfinite(ma) && std::fabs(ma) > steepest) || (std::isfinite(mc) && std::fabs(mc) > steepest))
+        return false;
     }
     return false;
   }
