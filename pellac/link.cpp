@@ -66,8 +66,11 @@ class link_search {
 
   // Misses of every hop count sought at every scanned elevation, for each
   // frequency: miss[f][k][e] for hop count options.hops[k]. One task per ray
-  // over all frequencies, so that slow rays spread over the threads.
-  std::vector<std::vector<std::vector<double>>> scan(const std::vector<double>& frequencies) {
+  // over all frequencies, so that slow rays spread over the threads. With
+  // `only`, frequency f is traced to only[f] hops, the misses of the other
+  // hop counts NaN.
+  std::vector<std::vector<std::vector<double>>> scan(const std::vector<double>& frequencies,
+                                                     const std::vector<int>* only = nullptr) {
     const std::vector<double>& elev = options_.elevations;
     const std::size_t ne = elev.size(), nk = options_.hops.size();
     const int top = *std::max_element(options_.hops.begin(), options_.hops.end());
@@ -76,8 +79,12 @@ class link_search {
     detail::run_tasks(pool_, frequencies.size() * ne, poll_,
                       [&](std::size_t i, const radioprop::interrupt_poll& mine) {
       const std::size_t fi = i / ne, e = i % ne;
-      const traced_ray ray = trace(elev[e], frequencies[fi], top, false, mine);
-      for (std::size_t k = 0; k < nk; ++k) m[fi][k][e] = miss(ray, options_.hops[k], distance_);
+      const int hops = only != nullptr ? (*only)[fi] : top;
+      const traced_ray ray = trace(elev[e], frequencies[fi], hops, false, mine);
+      for (std::size_t k = 0; k < nk; ++k)
+        m[fi][k][e] = options_.hops[k] == hops || only == nullptr
+                          ? miss(ray, options_.hops[k], distance_)
+                          : std::numeric_limits<double>::quiet_NaN();
     });
     return m;
   }
@@ -259,7 +266,7 @@ class link_search {
 
   // For each k, whether frequency f[k] has a mode of n[k] hops.
   std::vector<char> have_modes(const std::vector<double>& f, const std::vector<int>& n) {
-    const auto misses = scan(f);
+    const auto misses = scan(f, &n);
     std::vector<bracket> all, wanted;
     for (std::size_t k = 0; k < f.size(); ++k) find_brackets(k, misses[k], all);
     for (const bracket& b : all)
