@@ -472,7 +472,7 @@ prediction hf_predict(const geo_point& tx, const geo_point& rx, int month, doubl
       }
     }
     // The MUF of each layer and hop count, refined side by side: one task
-    // each, its fans on one thread.
+    // each.
     struct muf_job {
       layer_class layer;
       int hops;
@@ -494,9 +494,12 @@ prediction hf_predict(const geo_point& tx, const geo_point& rx, int month, doubl
       }
     }
     std::vector<double> refined(jobs.size());
+    // The threads shared out over the jobs: fewer jobs than threads (a
+    // handful of hop counts) leave each job's fans several.
+    const unsigned threads = o.threads == 0 ? radioprop::work_pool::default_threads() : o.threads;
     pellac::link_options single = lo;
-    single.fan.threads = 1;
-    radioprop::work_pool pool(o.threads == 0 ? radioprop::work_pool::default_threads() : o.threads);
+    single.fan.threads = std::max(1u, threads / static_cast<unsigned>(std::max<std::size_t>(jobs.size(), 1)));
+    radioprop::work_pool pool(threads);
     pellac::detail::run_tasks(pool, jobs.size(), poll, [&](std::size_t i, const radioprop::interrupt_poll& mine) {
       const muf_job& j = jobs[i];
       refined[i] = refine_muf(j.lo, j.hi, j.elevation, j.hops, j.layer, ray_distance, grid, single, mine);

@@ -26,6 +26,8 @@ constexpr double BEYOND = std::numeric_limits<double>::infinity();
 constexpr int REFINE_ITERATIONS = 200;
 constexpr double MUF_RESOLUTION = 0.01;  // MHz
 constexpr double MIN_TOLERANCE = 1e-6;   // km
+constexpr double ESCAPE_WIDTH = 1e-9;    // degrees, see refine
+constexpr double STEEPEST_STEP = 1e-14;  // degrees, see refine
 
 // Landing range of hop n minus D: +inf when the ray leaves by the far edge
 // or through the top first. A ray that escapes lands nowhere, and the high
@@ -64,8 +66,11 @@ class link_search {
 
   // Misses of every hop count sought at every scanned elevation, for each
   // frequency: miss[f][k][e] for hop count options.hops[k]. One task per ray
-  // over all frequencies, so that slow rays spread over the threads.
-  std::vector<std::vector<std::vector<double>>> scan(const std::vector<double>& frequencies) {
+  // over all frequencies, so that slow rays spread over the threads. With
+  // `only`, frequency f is traced to only[f] hops, the misses of the other
+  // hop counts NaN.
+  std::vector<std::vector<std::vector<double>>> scan(const std::vector<double>& frequencies,
+                                                     const std::vector<int>* only = nullptr) {
     const std::vector<double>& elev = options_.elevations;
     const std::size_t ne = elev.size(), nk = options_.hops.size();
     const int top = *std::max_element(options_.hops.begin(), options_.hops.end());
@@ -74,8 +79,12 @@ class link_search {
     detail::run_tasks(pool_, frequencies.size() * ne, poll_,
                       [&](std::size_t i, const radioprop::interrupt_poll& mine) {
       const std::size_t fi = i / ne, e = i % ne;
-      const traced_ray ray = trace(elev[e], frequencies[fi], top, false, mine);
-      for (std::size_t k = 0; k < nk; ++k) m[fi][k][e] = miss(ray, options_.hops[k], distance_);
+      const int hops = only != nullptr ? (*only)[fi] : top;
+      const traced_ray ray = trace(elev[e], frequencies[fi], hops, false, mine);
+      for (std::size_t k = 0; k < nk; ++k)
+        m[fi][k][e] = options_.hops[k] == hops || only == nullptr
+                          ? miss(ray, options_.hops[k], distance_)
+                          : std::numeric_limits<double>::quiet_NaN();
     });
     return m;
   }
@@ -96,17 +105,52 @@ class link_search {
     }
   }
 
+  // Rays traced during the refinement of the brackets of one frequency and
+  // one scanned interval: the brackets of several hop counts meet the same
+  // elevations (the bisection towards a jump that all of them share), and a
+  // ray traced to n hops serves every hop count up to n.
+  class ray_cache {
+   public:
+    ray_cache(const link_search& search, double f, const radioprop::interrupt_poll& poll)
+        : search_(search), f_(f), poll_(poll) {}
+    const traced_ray& at(double e, int hops) {
+      for (entry& r : rays_)
+        if (r.elevation == e) {
+          // Fewer hops than traced for: the ray ended otherwise, more would not change it.
+          if (r.hops < hops && r.ray.ending == ray_ending::hops) {
+            r.ray = search_.trace(e, f_, hops, false, poll_);
+            r.hops = hops;
+          }
+          return r.ray;
+        }
+      rays_.push_back({e, hops, search_.trace(e, f_, hops, false, poll_)});
+      return rays_.back().ray;
+    }
+
+   private:
+    struct entry {
+      double elevation;
+      int hops;
+      traced_ray ray;
+    };
+    const link_search& search_;
+    double f_;
+    const radioprop::interrupt_poll& poll_;
+    std::vector<entry> rays_;
+  };
+
   // The elevation of the bracket whose miss is within the tolerance, and the
-  // ray traced there; false where the sign change is a jump, not a root.
-  bool refine(const bracket& b, double f, const radioprop::interrupt_poll& poll, double& elevation,
-              traced_ray& ray) {
+  // ray traced there (possibly to more hops); false where the sign change is
+  // a jump, not a root.
+  bool refine(const bracket& b, ray_cache& rays, double& elevation, traced_ray& ray) const {
     const double tol = options_.tolerance;
     double a = b.e_low, fa = b.m_low, c = b.e_high, fc = b.m_high;
     if (fa == 0.0) {
       elevation = a;
-      ray = trace(a, f, b.hops, false, poll);
+      ray = rays.at(a, b.hops);
       return true;
     }
+    double ma = fa, mc = fc;             // the misses at a and c, not halved
     int side = 0;                        // end kept by the last iteration: -1 a, +1 c
     double widths[2] = {BEYOND, BEYOND};  // interval widths one and two iterations ago
     for (int it = 0; it < REFINE_ITERATIONS; ++it) {
@@ -119,61 +163,97 @@ class link_search {
       }
       widths[1] = widths[0];
       widths[0] = c - a;
-      traced_ray t = trace(x, f, b.hops, false, poll);
+      const traced_ray& t = rays.at(x, b.hops);
       const double fx = miss(t, b.hops, distance_);
       if (std::isnan(fx)) return false;
       if (std::fabs(fx) <= tol) {
         elevation = x;
-        ray = std::move(t);
+        ray = t;
         return true;
       }
       // Illinois: an end kept twice has its miss halved, so the secant moves.
       if ((fx < 0.0) == (fa < 0.0)) {
         a = x;
-        fa = fx;
+        fa = ma = fx;
         if (side == 1) fc *= 0.5;
         side = 1;
       } else {
         c = x;
-        fc = fx;
+        fc = mc = fx;
         if (side == -1) fa *= 0.5;
         side = -1;
       }
       // A sign change that does not close in on a root is a jump.
       if (!(c - a > 1e-12)) return false;
+      // Next to an escaping ray the landing range grows as the log of the
+      // distance to the escape elevation (tens of km or more per e-fold), its
+      // slope as the inverse: a root closer than half this interval would
+      // need the elevation to about 1e-14 degree, the spacing of doubles, to
+      // land within the tolerance. Landing against leaving is then a jump.
+      if (!(std::isfinite(fa) && std::isfinite(fc)) && !(c - a > ESCAPE_WIDTH)) return false;
+      // A root in [a, c] whose landing range is continuous in between has
+      // |miss| <= slope * (c - a) at both ends. Ends missing by more than
+      // the tolerance per STEEPEST_STEP mean a root (if any) that would need
+      // the elevation to better than STEEPEST_STEP, about the spacing of
+      // doubles there: a jump.
+      const double steepest = tol / STEEPEST_STEP * (c - a);
+      if ((std::isfinite(ma) && std::fabs(ma) > steepest) || (std::isfinite(mc) && std::fabs(mc) > steepest))
+        return false;
     }
     return false;
   }
 
   // The modes of the brackets, in their order; the ray traced again with
-  // points when they are asked for.
+  // points when they are asked for. One task per frequency and scanned
+  // interval, its brackets sharing their rays.
   // `found_at`, when given, is set to 1 at the index of each frequency with a mode.
   std::vector<link_mode> resolve(const std::vector<bracket>& brackets,
                                  const std::vector<double>& frequencies, bool with_rays,
                                  std::vector<char>* found_at = nullptr) {
     std::vector<link_mode> found(brackets.size());
     std::vector<char> ok(brackets.size(), 0);
-    detail::run_tasks(pool_, brackets.size(), poll_, [&](std::size_t i, const radioprop::interrupt_poll& mine) {
-      const bracket& b = brackets[i];
-      const double f = frequencies[b.frequency];
-      double elevation = 0.0;
-      traced_ray ray;
-      if (!refine(b, f, mine, elevation, ray)) return;
-      if (with_rays && options_.fan.points) ray = trace(elevation, f, b.hops, true, mine);
-      link_mode& mode = found[i];
-      mode.frequency = f;
-      mode.hops = b.hops;
-      mode.elevation = elevation;
-      const hop_record& landing = ray.hops[static_cast<std::size_t>(b.hops - 1)];
-      mode.group_path = landing.group_path;
-      mode.phase_path = landing.phase_path;
-      mode.loss = landing.loss;
-      mode.apex = ray.hops[0].apex_height;
-      for (const hop_record& hop : ray.hops) mode.apex = std::max(mode.apex, hop.apex_height);
-      mode.ray = b.branch;
-      mode.ground_range = std::move(ray.points.ground_range);
-      mode.height = std::move(ray.points.height);
-      ok[i] = 1;
+    // Groups of brackets of one frequency and interval, most hops first so
+    // that their rays serve the fewer hops.
+    std::vector<std::size_t> order(brackets.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t i, std::size_t j) {
+      const bracket &p = brackets[i], &q = brackets[j];
+      if (p.frequency != q.frequency) return p.frequency < q.frequency;
+      if (p.e_low != q.e_low) return p.e_low < q.e_low;
+      return p.hops > q.hops;
+    });
+    std::vector<std::size_t> starts;
+    for (std::size_t k = 0; k < order.size(); ++k)
+      if (k == 0 || brackets[order[k]].frequency != brackets[order[k - 1]].frequency ||
+          brackets[order[k]].e_low != brackets[order[k - 1]].e_low)
+        starts.push_back(k);
+    starts.push_back(order.size());
+    detail::run_tasks(pool_, starts.size() - 1, poll_, [&](std::size_t g, const radioprop::interrupt_poll& mine) {
+      const double f = frequencies[brackets[order[starts[g]]].frequency];
+      ray_cache rays(*this, f, mine);
+      for (std::size_t k = starts[g]; k < starts[g + 1]; ++k) {
+        const std::size_t i = order[k];
+        const bracket& b = brackets[i];
+        double elevation = 0.0;
+        traced_ray ray;
+        if (!refine(b, rays, elevation, ray)) continue;
+        if (with_rays && options_.fan.points) ray = trace(elevation, f, b.hops, true, mine);
+        link_mode& mode = found[i];
+        mode.frequency = f;
+        mode.hops = b.hops;
+        mode.elevation = elevation;
+        const hop_record& landing = ray.hops[static_cast<std::size_t>(b.hops - 1)];
+        mode.group_path = landing.group_path;
+        mode.phase_path = landing.phase_path;
+        mode.loss = landing.loss;
+        mode.apex = ray.hops[0].apex_height;
+        for (int n = 1; n < b.hops; ++n)
+          mode.apex = std::max(mode.apex, ray.hops[static_cast<std::size_t>(n)].apex_height);
+        mode.ray = b.branch;
+        mode.ground_range = std::move(ray.points.ground_range);
+        mode.height = std::move(ray.points.height);
+        ok[i] = 1;
+      }
     });
     std::vector<link_mode> modes;
     for (std::size_t i = 0; i < found.size(); ++i) {
@@ -186,7 +266,7 @@ class link_search {
 
   // For each k, whether frequency f[k] has a mode of n[k] hops.
   std::vector<char> have_modes(const std::vector<double>& f, const std::vector<int>& n) {
-    const auto misses = scan(f);
+    const auto misses = scan(f, &n);
     std::vector<bracket> all, wanted;
     for (std::size_t k = 0; k < f.size(); ++k) find_brackets(k, misses[k], all);
     for (const bracket& b : all)
