@@ -62,7 +62,7 @@ trace_request read_trace_request(const Reader& in) {
   if (!extent.empty()) Reader::fail(extent);
   const std::string start = start_problem(r.start_height, r.geometry, "input 1 (hs)");
   if (!start.empty()) Reader::fail(start);
-  // f = 0 is the text's degenerate ray: traced, of NaN values.
+  // f = 0 is the degenerate ray: traced, of NaN values.
   if (r.frequency != 0.0 && !frequency_in_range(r.frequency))
     Reader::fail("input 3 (f) must be 0 or have a magnitude " + frequency_range_text() +
                  " (a negative f traces the ray without phase path and loss)");

@@ -318,13 +318,13 @@ double traced_m3000(const layer_set& l, muf_hint* hint) {
 namespace {
 
 // The F2 peak height (km) whose factor is the target, by secant steps from
-// the text's, the first one from the slope of hmF2 = 1490 / M - 176
-// (dM/dh = -M^2 / 1490); within 150 km of the text's peak and 150-700 km.
+// the standard one, the first one from the slope of hmF2 = 1490 / M - 176
+// (dM/dh = -M^2 / 1490); within 150 km of the standard peak and 150-700 km.
 // NaN where none is found within 2 %: the factor stops falling as the peak
 // rises where a strong F1 layer sets the MUF at 3000 km, or there is no
 // one-hop mode at all.
-// factor_text: the factor at the text's peak, if known (NaN: not yet).
-// offset: where to start, from the text's peak (km; NaN: at the text's).
+// factor_text: the factor at the standard peak, if known (NaN: not yet).
+// offset: where to start, from the standard peak (km; NaN: at the standard one).
 double peak_height_for(layer_set l, double target, double factor_text, muf_hint hint, double offset) {
   const auto factor = [&](double hm) {
     l.hm[2] = static_cast<float>(hm);
@@ -386,7 +386,7 @@ layer_set consistent_layers(const layer_set& text, consistent_start* start) {
   if (!std::isfinite(factor_text)) return text;
   const bool f1_sets_muf = text.fo[1] > 0.0f && h.turn_height < static_cast<double>(text.hm[1] + text.h[1]);
   // From the last column's offset where it was fitted the same way; a start
-  // that does not converge is tried again from the text's peak.
+  // that does not converge is tried again from the standard peak.
   const auto search = [&](double f_text, bool without_f1) {
     double x = nan;
     if (warm && start->f1_dropped == without_f1) x = peak_height_for(l, target, f_text, h, start->offset);

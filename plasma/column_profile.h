@@ -49,15 +49,15 @@ struct muf_hint {
 
 // The last column's consistent fit. Columns along a path change slowly, so
 // the next column's peak search starts from its F2 peak offset from the
-// text's, if the next column's text layers are close to this one's. (The
+// standard one, if the next column's standard layers are close to this one's. (The
 // MUF searches themselves start afresh in each column: with an F1 ledge the
 // skip range has two minima over elevation, and a search started far from
 // a column's own chain of skip rays can settle in the other one.)
 struct consistent_start {
   bool valid = false;
   bool f1_dropped = false;  // fitted without the F1 ledge
-  double offset = 0.0;      // km, fitted hmF2 minus the text's
-  layer_set text{};         // the text's layers of that column
+  double offset = 0.0;      // km, fitted hmF2 minus the standard one
+  layer_set text{};         // the standard layers of that column
 };
 
 // Per-call storage of the profile synthesis.
@@ -87,7 +87,7 @@ void column_profile(float phi, float lambda, const date& d, const activity& a, f
 double one_hop_muf(const float* fp, int n, double dh, double distance_km, muf_hint* hint = nullptr,
                    double tolerance = 2e-5);
 
-// The text's layers with the F2 peak height moved so that the one-hop MUF at
+// The standard layers with the F2 peak height moved so that the one-hop MUF at
 // 3000 km through the horizontally uniform column, over foF2, is the maps'
 // M(3000)F2 (within 0.1 %): M(3000)F2 is by definition that ratio.
 // With a start (the previous column's fit), the search begins there and the

@@ -49,7 +49,7 @@
 %     field      'dipole' (default): the eccentric dipole at the ground;
 %                'igrf': the IGRF-14 main field at 300 km, of opts.year
 %     year       decimal year of the field, 1900 to 2030 (with 'igrf' only)
-%     profile    'text' (default): the text's F2 peak height (from M(3000)F2
+%     profile    'text' (default): the standard F2 peak height (from M(3000)F2
 %                by a formula, the ratio foF2/foE held at 1.7 or more);
 %                'consistent': the F2 peak height moved, column by column,
 %                until the one-hop MUF at 3000 km through that column (as
@@ -58,7 +58,7 @@
 %                layer would set that MUF, the column is fitted without its
 %                F1 ledge. Critical frequencies and thicknesses stay. Ray
 %                traced, the ratio is within 1.7 % of M(3000)F2 at 60 seeded
-%                columns (58 within 0.3 %); the text's profile is 12.9 %
+%                columns (58 within 0.3 %); the 'text' profile is 12.9 %
 %                below to 15.4 % above. It costs about 0.3-0.4 ms per
 %                column along a path (about 80 ms for 200 x 300 with every
 %                option).

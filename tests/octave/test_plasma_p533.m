@@ -2,7 +2,7 @@ function test_plasma_p533()
   % Ray-traced basic MUFs of the published Kranji to Beijing path (4477 km,
   % January, R12 140, 02 UT) through the CCIR maps with the IGRF of 1965,
   % against the ITU-R P.533 reference, which takes them from M-factors, not
-  % rays. Measured with the text's profile: +2.6 % (2 hops), +1.1 % (3),
+  % rays. Measured with the 'text' profile: +2.6 % (2 hops), +1.1 % (3),
   % +0.9 % (4); with the default model -3.8 %, -3.6 %, -2.3 %.
   p533 = [27.77 21.65 18.071];
   az = 15.068665611196781;  % the great circle from 1.42 N 103.73 E to 40 N 116.4 E

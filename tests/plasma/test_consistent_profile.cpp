@@ -41,7 +41,7 @@ double traced_muf(const std::vector<float>& profile, float fof2) {
 // 0-200. For those whose F2 peak is the column's maximum and which have a
 // one-hop F mode at 3000 km, the traced ratio is within 2 % of M(3000)F2
 // (measured: 8 columns here within 0.2 %; over 60 columns of the same
-// generator -0.9 % to +1.7 %, 58 within 0.3 %; the text's profile -12.9 % to
+// generator -0.9 % to +1.7 %, 58 within 0.3 %; the 'text' profile -12.9 % to
 // +15.4 %). The MUF the profile is fitted with (spherical layers, Bouguer's
 // law) agrees with the tracer within 0.3 % (measured within 0.36 %).
 TEST(ConsistentProfile, TracedMufOverFoF2GivesBackM3000) {
@@ -78,7 +78,7 @@ TEST(ConsistentProfile, TracedMufOverFoF2GivesBackM3000) {
     ++checked;
   }
   EXPECT_GE(checked, 6);
-  EXPECT_GT(text_worst, 0.02);  // the text's profile does not give it back
+  EXPECT_GT(text_worst, 0.02);  // the 'text' profile does not give it back
 }
 
 // The option leaves the critical frequencies and the grid's other columns
