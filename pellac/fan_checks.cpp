@@ -1,22 +1,18 @@
 #include "fan_checks.h"
 
 #include <cmath>
-#include <cstdio>
 #include <stdexcept>
 #include <string>
 
 #include "input_limits.h"
+#include "number_text.h"
 #include "work_pool.h"
 
 namespace pellac {
 
 namespace detail {
 
-std::string number(double v) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%g", v);
-  return text;
-}
+std::string number(double v) { return radioprop::number_text(v, 6); }
 
 void check_launches(double hs, const std::vector<double>& elevations,
                     const std::vector<double>& frequencies, const density_grid& grid,

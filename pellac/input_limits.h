@@ -3,11 +3,11 @@
 #pragma once
 
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 #include "constants.h"
 #include "interpolate_plasma.h"
+#include "number_text.h"
 
 namespace pellac {
 
@@ -28,11 +28,7 @@ inline constexpr double MAX_GRID_RANGE_KM = 2.0 * 3.141592653589793 * EARTH_RADI
 inline constexpr double MIN_FREQUENCY_MHZ = 1.0;
 inline constexpr double MAX_FREQUENCY_MHZ = 1e6;
 
-inline std::string limit_text(double v) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.10g", v);
-  return text;
-}
+inline std::string limit_text(double v) { return radioprop::number_text(v, 10); }
 
 // A ray ends there, km: (h0 - 10) + (nh - 2) dh.
 inline double grid_top(const grid_geometry& geo) {

@@ -5,10 +5,10 @@
 #pragma once
 
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 #include "plasma_grid.h"
+#include "number_text.h"
 
 namespace plasma {
 
@@ -29,11 +29,7 @@ inline constexpr double MAX_PATH_KM = 40074.0;
 
 namespace detail {
 
-inline std::string number_text(double v) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.6g", v);
-  return text;
-}
+inline std::string number_text(double v) { return radioprop::number_text(v, 6); }
 
 // Input k as a whole number in [low, high]: a fraction is an error, not a truncation.
 template <class Reader>

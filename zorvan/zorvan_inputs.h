@@ -7,11 +7,11 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdio>
 #include <string>
 
 #include "environment.h"
 #include "environment_checks.h"
+#include "number_text.h"
 
 namespace zorvan {
 
@@ -29,11 +29,7 @@ inline constexpr double MAX_HEIGHT_M = 50000.0;
 
 namespace detail {
 
-inline std::string number_text(double v) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.9g", v);
-  return text;
-}
+inline std::string number_text(double v) { return radioprop::number_text(v, 9); }
 
 inline std::string count_text(std::size_t n) { return std::to_string(n); }
 
