@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 
@@ -100,6 +103,7 @@ class link_search {
         double before = e > 0 ? v[e - 1] : v[e];
         ray_branch branch = v[e] > v[e + 1] ? ray_branch::low : ray_branch::high;
         if (exact) branch = before > v[e + 1] ? ray_branch::low : ray_branch::high;
+        if (branch == ray_branch::high && !options_.high_rays) continue;
         out.push_back({fi, options_.hops[k], elev[e], elev[e + 1], v[e], v[e + 1], branch});
       }
     }
@@ -108,46 +112,77 @@ class link_search {
   // Rays traced during the refinement of the brackets of one frequency and
   // one scanned interval: the brackets of several hop counts meet the same
   // elevations (the bisection towards a jump that all of them share), and a
-  // ray traced to n hops serves every hop count up to n.
+  // ray traced to n hops serves every hop count up to n. The brackets run
+  // side by side, so a ray that another thread is tracing is waited for
+  // rather than traced twice.
   class ray_cache {
    public:
-    ray_cache(const link_search& search, double f, const radioprop::interrupt_poll& poll)
-        : search_(search), f_(f), poll_(poll) {}
-    const traced_ray& at(double e, int hops) {
-      for (entry& r : rays_)
-        if (r.elevation == e) {
-          // Fewer hops than traced for: the ray ended otherwise, more would not change it.
-          if (r.hops < hops && r.ray.ending == ray_ending::hops) {
-            r.ray = search_.trace(e, f_, hops, false, poll_);
-            r.hops = hops;
-          }
-          return r.ray;
-        }
-      rays_.push_back({e, hops, search_.trace(e, f_, hops, false, poll_)});
-      return rays_.back().ray;
+    ray_cache(const link_search& search, double f) : search_(search), f_(f) {}
+    traced_ray at(double e, int hops, const radioprop::interrupt_poll& poll) {
+      std::unique_lock<std::mutex> lock(mutex_);
+      entry* r = nullptr;
+      for (;;) {
+        r = find(e);
+        if (r == nullptr || !r->tracing) break;
+        ready_.wait(lock);
+      }
+      // Fewer hops than traced for: the ray ended otherwise, more would not change it.
+      if (r != nullptr && r->hops > 0 && (r->hops >= hops || r->ray.ending != ray_ending::hops)) return r->ray;
+      if (r == nullptr) {
+        rays_.push_back(std::make_unique<entry>());
+        r = rays_.back().get();
+        r->elevation = e;
+      }
+      r->tracing = true;
+      lock.unlock();
+      traced_ray ray;
+      try {
+        ray = search_.trace(e, f_, hops, false, poll);
+      } catch (...) {
+        lock.lock();
+        r->tracing = false;  // a waiter traces it itself (or is stopped too)
+        ready_.notify_all();
+        throw;
+      }
+      lock.lock();
+      if (!(r->hops >= hops)) {
+        r->ray = ray;
+        r->hops = hops;
+      }
+      r->tracing = false;
+      ready_.notify_all();
+      return ray;
     }
 
    private:
     struct entry {
-      double elevation;
-      int hops;
+      double elevation = 0.0;
+      int hops = 0;  // 0: not traced yet
+      bool tracing = false;
       traced_ray ray;
     };
+    entry* find(double e) {
+      for (const std::unique_ptr<entry>& r : rays_)
+        if (r->elevation == e) return r.get();
+      return nullptr;
+    }
     const link_search& search_;
     double f_;
-    const radioprop::interrupt_poll& poll_;
-    std::vector<entry> rays_;
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::vector<std::unique_ptr<entry>> rays_;
   };
 
   // The elevation of the bracket whose miss is within the tolerance, and the
   // ray traced there (possibly to more hops); false where the sign change is
   // a jump, not a root.
-  bool refine(const bracket& b, ray_cache& rays, double& elevation, traced_ray& ray) const {
+  bool refine(const bracket& b, ray_cache& rays, const radioprop::interrupt_poll& poll, double& elevation,
+              traced_ray& ray) const {
     const double tol = options_.tolerance;
     double a = b.e_low, fa = b.m_low, c = b.e_high, fc = b.m_high;
     if (fa == 0.0) {
       elevation = a;
-      ray = rays.at(a, b.hops);
+      ray = rays.at(a, b.hops, poll);
       return true;
     }
     double ma = fa, mc = fc;             // the misses at a and c, not halved
@@ -163,7 +198,7 @@ class link_search {
       }
       widths[1] = widths[0];
       widths[0] = c - a;
-      const traced_ray& t = rays.at(x, b.hops);
+      const traced_ray t = rays.at(x, b.hops, poll);
       const double fx = miss(t, b.hops, distance_);
       if (std::isnan(fx)) return false;
       if (std::fabs(fx) <= tol) {
@@ -204,8 +239,8 @@ class link_search {
   }
 
   // The modes of the brackets, in their order; the ray traced again with
-  // points when they are asked for. One task per frequency and scanned
-  // interval, its brackets sharing their rays.
+  // points when they are asked for. One task per bracket; the brackets of
+  // one frequency and scanned interval share their rays.
   // `found_at`, when given, is set to 1 at the index of each frequency with a mode.
   std::vector<link_mode> resolve(const std::vector<bracket>& brackets,
                                  const std::vector<double>& frequencies, bool with_rays,
@@ -222,38 +257,46 @@ class link_search {
       if (p.e_low != q.e_low) return p.e_low < q.e_low;
       return p.hops > q.hops;
     });
-    std::vector<std::size_t> starts;
-    for (std::size_t k = 0; k < order.size(); ++k)
-      if (k == 0 || brackets[order[k]].frequency != brackets[order[k - 1]].frequency ||
-          brackets[order[k]].e_low != brackets[order[k - 1]].e_low)
-        starts.push_back(k);
-    starts.push_back(order.size());
-    detail::run_tasks(pool_, starts.size() - 1, poll_, [&](std::size_t g, const radioprop::interrupt_poll& mine) {
-      const double f = frequencies[brackets[order[starts[g]]].frequency];
-      ray_cache rays(*this, f, mine);
-      for (std::size_t k = starts[g]; k < starts[g + 1]; ++k) {
-        const std::size_t i = order[k];
-        const bracket& b = brackets[i];
-        double elevation = 0.0;
-        traced_ray ray;
-        if (!refine(b, rays, elevation, ray)) continue;
-        if (with_rays && options_.fan.points) ray = trace(elevation, f, b.hops, true, mine);
-        link_mode& mode = found[i];
-        mode.frequency = f;
-        mode.hops = b.hops;
-        mode.elevation = elevation;
-        const hop_record& landing = ray.hops[static_cast<std::size_t>(b.hops - 1)];
-        mode.group_path = landing.group_path;
-        mode.phase_path = landing.phase_path;
-        mode.loss = landing.loss;
-        mode.apex = ray.hops[0].apex_height;
-        for (int n = 1; n < b.hops; ++n)
-          mode.apex = std::max(mode.apex, ray.hops[static_cast<std::size_t>(n)].apex_height);
-        mode.ray = b.branch;
-        mode.ground_range = std::move(ray.points.ground_range);
-        mode.height = std::move(ray.points.height);
-        ok[i] = 1;
-      }
+    std::vector<std::size_t> group(order.size()), rank(order.size());
+    std::vector<std::unique_ptr<ray_cache>> caches;
+    for (std::size_t k = 0; k < order.size(); ++k) {
+      const bracket& b = brackets[order[k]];
+      const bool first = k == 0 || b.frequency != brackets[order[k - 1]].frequency ||
+                         b.e_low != brackets[order[k - 1]].e_low;
+      if (first) caches.push_back(std::make_unique<ray_cache>(*this, frequencies[b.frequency]));
+      group[k] = caches.size() - 1;
+      rank[k] = first ? 0 : rank[k - 1] + 1;
+    }
+    // Tasks by rank in their group: the first bracket of every group, then
+    // the second, ...; a later bracket of a group mostly finds the rays of
+    // the earlier ones traced, yet a long group does not run alone.
+    std::vector<std::size_t> tasks(order.size());
+    for (std::size_t k = 0; k < tasks.size(); ++k) tasks[k] = k;
+    std::stable_sort(tasks.begin(), tasks.end(), [&](std::size_t p, std::size_t q) { return rank[p] < rank[q]; });
+    detail::run_tasks(pool_, tasks.size(), poll_, [&](std::size_t task, const radioprop::interrupt_poll& mine) {
+      const std::size_t k = tasks[task];
+      const std::size_t i = order[k];
+      const bracket& b = brackets[i];
+      const double f = frequencies[b.frequency];
+      double elevation = 0.0;
+      traced_ray ray;
+      if (!refine(b, *caches[group[k]], mine, elevation, ray)) return;
+      if (with_rays && options_.fan.points) ray = trace(elevation, f, b.hops, true, mine);
+      link_mode& mode = found[i];
+      mode.frequency = f;
+      mode.hops = b.hops;
+      mode.elevation = elevation;
+      const hop_record& landing = ray.hops[static_cast<std::size_t>(b.hops - 1)];
+      mode.group_path = landing.group_path;
+      mode.phase_path = landing.phase_path;
+      mode.loss = landing.loss;
+      mode.apex = ray.hops[0].apex_height;
+      for (int n = 1; n < b.hops; ++n)
+        mode.apex = std::max(mode.apex, ray.hops[static_cast<std::size_t>(n)].apex_height);
+      mode.ray = b.branch;
+      mode.ground_range = std::move(ray.points.ground_range);
+      mode.height = std::move(ray.points.height);
+      ok[i] = 1;
     });
     std::vector<link_mode> modes;
     for (std::size_t i = 0; i < found.size(); ++i) {

@@ -17,6 +17,7 @@ struct link_options {
   std::vector<double> elevations = default_link_elevations();  // increasing, degrees
   double tolerance = 1e-3;               // landing range within this of D, km; at least 1e-6
   bool muf = true;                       // false: skip the frequency search
+  bool high_rays = true;                 // false: only low-ray modes are sought (and the MUF from them)
 };
 
 // 'low': the landing range falls as the elevation rises; 'high': it rises.

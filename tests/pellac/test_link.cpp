@@ -118,6 +118,37 @@ TEST(Link, MufIsNanWithoutModesAndTheHighestListedWhenAllHaveOne) {
   for (const link_mode& m : r.modes) EXPECT_TRUE(m.ground_range.empty());
 }
 
+// Without the high rays the search finds the same low modes, to the bit, at
+// any thread count: the refinements share their rays, never their order.
+TEST(Link, LowRaysAloneAreTheLowModesOfTheFullSearchAtAnyThreadCount) {
+  link_options o;
+  o.hops = {1, 2};
+  o.fan.mode = stepping::precise;
+  o.fan.points = false;
+  o.muf = false;
+  const std::vector<double> f = {8.0, 9.0, 13.0, 14.0};
+  o.fan.threads = 1;
+  const link_result all = find_link_modes(0.0, D, f, qp(), o);
+  std::vector<const link_mode*> low;
+  for (const link_mode& m : all.modes)
+    if (m.ray == ray_branch::low) low.push_back(&m);
+  ASSERT_GT(all.modes.size(), low.size());  // high rays exist here
+  o.high_rays = false;
+  for (unsigned threads : {1u, 7u}) {
+    o.fan.threads = threads;
+    const link_result r = find_link_modes(0.0, D, f, qp(), o);
+    SCOPED_TRACE(::testing::Message() << threads << " threads");
+    ASSERT_EQ(r.modes.size(), low.size());
+    for (std::size_t i = 0; i < low.size(); ++i) {
+      EXPECT_EQ(r.modes[i].frequency, low[i]->frequency);
+      EXPECT_EQ(r.modes[i].hops, low[i]->hops);
+      EXPECT_EQ(r.modes[i].elevation, low[i]->elevation);
+      EXPECT_EQ(r.modes[i].group_path, low[i]->group_path);
+      EXPECT_EQ(r.modes[i].loss, low[i]->loss);
+    }
+  }
+}
+
 TEST(Link, BadInputsAreRejectedWithTheirLimits) {
   struct bad {
     double distance;
