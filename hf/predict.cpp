@@ -431,6 +431,7 @@ prediction hf_predict(const geo_point& tx, const geo_point& rx, int month, doubl
     lo.fan.max_hops = nh;
     lo.fan.points = true;
     lo.muf = false;
+    lo.high_rays = false;  // the method knows no high rays
     lo.hops.clear();
     for (int n = 1; n <= nh; ++n) lo.hops.push_back(n);
     lo.elevations = scan_elevations(mp.distance, nh);
@@ -494,14 +495,29 @@ prediction hf_predict(const geo_point& tx, const geo_point& rx, int month, doubl
       }
     }
     std::vector<double> refined(jobs.size());
-    // The threads shared out over the jobs: fewer jobs than threads (a
-    // handful of hop counts) leave each job's fans several.
+    // The threads shared out over the jobs, the spare ones to the costliest
+    // (the most hops; F rays climb higher than E rays): fewer jobs than
+    // threads (a handful of hop counts) leave each job's fans several.
     const unsigned threads = o.threads == 0 ? radioprop::work_pool::default_threads() : o.threads;
-    pellac::link_options single = lo;
-    single.fan.threads = std::max(1u, threads / static_cast<unsigned>(std::max<std::size_t>(jobs.size(), 1)));
+    std::vector<std::size_t> by_cost(jobs.size());
+    for (std::size_t i = 0; i < by_cost.size(); ++i) by_cost[i] = i;
+    std::stable_sort(by_cost.begin(), by_cost.end(), [&](std::size_t a, std::size_t b) {
+      if (jobs[a].hops != jobs[b].hops) return jobs[a].hops > jobs[b].hops;
+      return jobs[a].layer == layer_class::f && jobs[b].layer == layer_class::e;
+    });
+    std::vector<unsigned> job_threads(jobs.size(), 1);
+    if (!jobs.empty()) {
+      const unsigned share = threads / static_cast<unsigned>(jobs.size());
+      const std::size_t spare = threads % jobs.size();
+      for (std::size_t r = 0; r < by_cost.size(); ++r)
+        job_threads[by_cost[r]] = std::max(1u, share + (r < spare ? 1u : 0u));
+    }
     radioprop::work_pool pool(threads);
-    pellac::detail::run_tasks(pool, jobs.size(), poll, [&](std::size_t i, const radioprop::interrupt_poll& mine) {
+    pellac::detail::run_tasks(pool, jobs.size(), poll, [&](std::size_t task, const radioprop::interrupt_poll& mine) {
+      const std::size_t i = by_cost[task];  // the costliest first
       const muf_job& j = jobs[i];
+      pellac::link_options single = lo;
+      single.fan.threads = job_threads[i];
       refined[i] = refine_muf(j.lo, j.hi, j.elevation, j.hops, j.layer, ray_distance, grid, single, mine);
     });
     for (std::size_t i = 0; i < jobs.size(); ++i)
