@@ -9,8 +9,10 @@
 %
 %   Threads: the march runs on RADIOPROP_THREADS threads when that
 %   environment variable is set (a positive integer, at most 4096; anything
-%   else is an error naming it), otherwise on the cores up to 8 (more gain
-%   nothing: each range plane is a dozen short jobs). The result is the
+%   else is an error naming it), otherwise on the cores that other work
+%   leaves free when the call starts (each range plane is a dozen short
+%   jobs that wait for their slowest thread, so a thread without a core of
+%   its own slows every job). The result is the
 %   same to the last bit for every thread count. It is read at each call:
 %   setenv('RADIOPROP_THREADS', '4') before the call, or set it before
 %   Octave or MATLAB starts.

@@ -251,8 +251,9 @@ def zorvan(ht: Number, pol: Number, f: Number, m: Number, terrain: npt.ArrayLike
     nr, nc : int
         Rows (ranges) and columns (heights), at least 2 [Nr, Nc].
     threads : int or None
-        Threads of the march; None: RADIOPROP_THREADS when set, else one a
-        core up to 8. The result does not depend on it.
+        Threads of the march; None: RADIOPROP_THREADS when set, else one
+        for each core that other work leaves free at the start of the call.
+        The result does not depend on it.
 
     Returns
     -------

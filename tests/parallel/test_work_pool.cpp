@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -76,6 +77,29 @@ TEST(ThreadCount, TakenFromTheEnvironmentOrTheCores) {
     }
   }
   ::unsetenv("RADIOPROP_THREADS");
+}
+
+// The load line's runnable count, less the reader; anything else unknown.
+TEST(ThreadCount, FreeCoresFromTheTasksReadyToRun) {
+  const struct {
+    const char* text;
+    std::optional<unsigned> others;
+  } cases[] = {
+      {"0.52 0.58 0.59 3/1024 4242", 2u},
+      {"7.98 7.10 4.01 1/612 99\n", 0u},
+      {"15.00 15.00 15.00 16/700 1", 15u},
+      {"0.52 0.58 0.59 0/1024 4242", std::nullopt},
+      {"0.52 0.58 0.59 /1024 4242", std::nullopt},
+      {"0.52 0.58 0.59 3x/1024 4242", std::nullopt},
+      {"0.52 0.58 0.59 31024 4242", std::nullopt},
+      {"0.52 0.58", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(other_runnable_tasks(c.text), c.others) << c.text;
+  const unsigned cores = std::max(std::thread::hardware_concurrency(), 1u);
+  const unsigned free = free_cores();
+  EXPECT_GE(free, 1u);
+  EXPECT_LE(free, cores);
 }
 
 }  // namespace

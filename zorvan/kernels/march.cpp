@@ -235,7 +235,7 @@ void layer_damping(const vertical_grid& grid, double ray_top, double step, std::
 
 unsigned default_march_threads() {
   if (const std::optional<unsigned> set = radioprop::threads_from_environment()) return *set;
-  return std::min(radioprop::thread_count(), MARCH_THREADS);
+  return radioprop::free_cores();
 }
 
 void march_field(const march_settings& s, const environment& env, march_output& out) {

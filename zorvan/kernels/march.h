@@ -135,11 +135,11 @@ void blend_and_mask(std::vector<complex>& next, const std::vector<complex>& marc
                     std::size_t end = static_cast<std::size_t>(-1));
 
 // Threads of a march when the caller names none: RADIOPROP_THREADS when
-// set, otherwise the cores up to MARCH_THREADS. Each plane is a dozen short
-// jobs (about a millisecond each on the benchmark runs); beyond about eight
-// threads the jobs gain less than they lose waiting for the slowest piece,
-// and on a shared machine the extra threads only wait (see the README).
-inline constexpr unsigned MARCH_THREADS = 8;
+// set, otherwise the cores that other work leaves free at the start of the
+// call (radioprop::free_cores). Each plane is a dozen short jobs (about a
+// millisecond each on the benchmark runs) that end with their slowest
+// thread: a thread more than there are free cores waits for a core at every
+// job, which costs more than it gains (see the README).
 unsigned default_march_threads();
 
 // Runs the march; out is sized to plane_capacity x output_heights. The
