@@ -23,6 +23,7 @@ namespace {
 constexpr double PI = 3.141592653589793;
 constexpr double FOUR_PI = 12.566370614359172;
 constexpr double MAX_PLANE_LOSS = 260.0;  // dB
+constexpr double EARTH_DIAMETER = 12756270.0;  // m, 2 EARTH_RADIUS
 // Within this share of the antenna's horizon distance sqrt(h R) the plane
 // loss is the free-space one of the distance to the antenna.
 constexpr double NEAR_HORIZON_SHARE = 0.10000000149011612;
@@ -169,7 +170,7 @@ double ray_region_top(double output_height_step, int output_heights, double high
                       double tx_height, double height_step, double lambda) {
   const double nc = static_cast<double>(output_heights);
   return std::max({1.9 * output_height_step * nc, highest_terrain, tx_height, height_step}) +
-         8.0 * std::sqrt(lambda * std::sqrt(12756270.0 * output_height_step * nc));
+         8.0 * std::sqrt(lambda * std::sqrt(EARTH_DIAMETER * output_height_step * nc));
 }
 
 ray_zone ray_zone_at(double xi, double tx_height, double ground0, double lobe_count,
