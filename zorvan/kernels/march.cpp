@@ -60,6 +60,7 @@ std::size_t blend_band_index(double z, double dz) {
 // 10 sqrt(f / MHz).
 double lobe_count_of(const march_settings& s, const environment& env, double agl, const carrier& c) {
   const terrain_table& terrain = env.terrain;
+  // size_march adds these terms in another order (ht last): not shared, each keeps its bits.
   double theta_max = 0.0;
   for (int j = 2; j <= terrain.count; ++j) {
     const double xj = terrain.range(j);
@@ -67,6 +68,7 @@ double lobe_count_of(const march_settings& s, const environment& env, double agl
     theta_max = std::max(theta_max, (hj - s.tx_height + 4.0 * std::sqrt(c.lambda * xj) -
                                      xj * xj / (2.0 * EARTH_RADIUS)) / xj);
   }
+  // Floor 10 sqrt(f), clearance over terrain_at(0): the sizing's and the grid fill's counts differ.
   const long long lobes = std::max<long long>(
       std::max(truncate_index(2.0 * theta_max * agl / c.lambda),
                truncate_index(10.0 * std::sqrt(s.frequency_mhz))),
