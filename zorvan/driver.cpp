@@ -65,6 +65,7 @@ march_sizes size_march(const inputs& in, const environment& env) {
   const double X = in.max_range;
   const double ht = in.tx_height;
 
+  // The march's lobe_count_of adds these terms in another order (ht first): not shared, each keeps its bits.
   double theta = 0.0;
   for (int j = 2; j <= M; ++j) {
     const double d = t.range(j);
@@ -73,6 +74,7 @@ march_sizes size_march(const inputs& in, const environment& env) {
   const double g1 = t.height(1);
   const double a = ht - g1;
   const long long n1 = truncate_index(2.0 * theta * a / lambda);
+  // Floor 0.15 sqrt(f) here; the march's (10 sqrt(f), over terrain_at(0)) and the grid fill's differ.
   const long long n2 = std::max<long long>(
       std::max(truncate_index(LOBES_PER_ROOT_MHZ * std::sqrt(f)), n1), 1);
   const double z_est = g1 + 0.5 * (X * X) / EARTH_RADIUS +
@@ -191,6 +193,7 @@ std::vector<double> loss_grid_driver(const inputs& in, const environment& env,
 
   // Above z_lim the ray-optics field is used directly.
   const long long n_r = truncate_index(std::round(0.125 * std::sqrt(in.frequency_mhz)));
+  // Floor round(0.125 sqrt(f)) over the sizing's n1; the march's lobe_count_of has its own floor and clearance.
   const long long n3 = std::max<long long>(std::max(n_r, sizes.lobe_count), 1);
   const double zone_scale = static_cast<double>(n3) * lambda / 2.0;
 

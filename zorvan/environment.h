@@ -13,6 +13,9 @@
 
 namespace zorvan {
 
+// The lookups are kept general over what a call cannot set: a spectrum of
+// sea waves (calm here), several refractivity profiles along the path (two
+// identical ones here) and an antenna pattern table (isotropic here).
 inline constexpr int SEA_WAVE_COUNT = 32;
 
 struct sea_wave {
@@ -21,12 +24,12 @@ struct sea_wave {
   double phase = 0;       // rad
 };
 
-// Counts held as doubles; readers take the nearest integer.
+// Counts the lookups read, at most what the tables hold.
 struct model_constants {
-  double terrain_count = 0;
-  double profile_count = 0;
-  double level_count = 0;
-  double pattern_count = 0;
+  int terrain_count = 0;
+  int profile_count = 0;
+  int level_count = 0;
+  int pattern_count = 0;
   std::array<sea_wave, SEA_WAVE_COUNT> sea_waves{};
 };
 

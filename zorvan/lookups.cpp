@@ -20,13 +20,20 @@ constexpr double WAVE_MIN = 1e-5;                // m, sea waves below this are 
 bool is_sea(double g_lo, double g_hi) { return g_lo < SEA_LEVEL_LIMIT && g_hi < SEA_LEVEL_LIMIT; }
 
 int profile_count(const environment& env) {
-  const int p = nearest_count(env.constants.profile_count);
+  const int p = env.constants.profile_count;
   if (p < 2 || p > env.refr.profiles) throw std::invalid_argument("refractivity needs at least 2 profiles");
   return p;
 }
 
+// Profiles of the height / range split: the brackets are then (1, 2).
+int split_profile_count(const environment& env) {
+  const int p = profile_count(env);
+  if (p > MAX_PROFILES) throw std::invalid_argument("refractivity split: more profiles than MAX_PROFILES");
+  return p;
+}
+
 int level_count(const environment& env) {
-  const int k = nearest_count(env.constants.level_count);
+  const int k = env.constants.level_count;
   if (k < 2 || k > env.refr.levels) throw std::invalid_argument("refractivity needs at least 2 levels");
   return k;
 }
@@ -95,7 +102,7 @@ double index_from(double m_a, double m_b, DuctLog duct_log, const profile_bracke
 }  // namespace
 
 int terrain_points(const environment& env) {
-  const int m = std::min(nearest_count(env.constants.terrain_count), env.terrain.count);
+  const int m = std::min(env.constants.terrain_count, env.terrain.count);
   if (m < 2) throw std::invalid_argument("terrain needs at least 2 points");
   return m;
 }
@@ -238,9 +245,7 @@ double refractive_index_at(double z, double x, const environment& env) {
 }
 
 height_refractivity refractivity_at_height(double z, const environment& env) {
-  const int profiles = profile_count(env);
-  if (profiles > MAX_PROFILES)
-    throw std::invalid_argument("refractivity_at_height: more profiles than MAX_PROFILES");
+  const int profiles = split_profile_count(env);
   const int levels = level_count(env);
   height_refractivity h;
   for (int q = 1; q <= profiles; ++q) h.m[q - 1] = profile_value(q, z, env.refr, levels);
@@ -254,11 +259,9 @@ double refractive_index_from(const height_refractivity& h, double x, const envir
 
 range_refractivity refractivity_at_range(double x, const environment& env) {
   const refractivity& r = env.refr;
-  const profile_bracket pb = bracket_at(x, r, profile_count(env));
+  const profile_bracket pb = bracket_at(x, r, split_profile_count(env));
   const double d = r.height(pb.a, 1) * (1 - pb.t) + r.height(pb.b, 1) * pb.t;
   range_refractivity out;
-  out.a = pb.a;
-  out.b = pb.b;
   out.t = pb.t;
   out.duct = d > LEVEL_TOLERANCE;
   out.duct_scale = d * DUCT_SCALE;

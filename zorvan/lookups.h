@@ -31,7 +31,7 @@ double reflected_path_length(double xg, double xa, double ya, double xb, double 
                              const environment& env);
 double refractive_index_at(double z, double x, const environment& env);
 
-// Nearest integer of a count held as a double (halves away from zero), safe
+// Nearest integer of a count given as a double (halves away from zero), safe
 // for NaN and huge values (clamped to the 32-bit range, NaN gives 0).
 int nearest_count(double v);
 
@@ -39,8 +39,8 @@ int nearest_count(double v);
 // every loop count and index that is computed from a double.
 int truncate_count(double v, int lo, int hi);
 
-// Terrain points the lookups use: the nearest integer of the count in
-// model_constants, never more than the table holds. Throws
+// Terrain points the lookups use: the count in model_constants, never
+// more than the table holds. Throws
 // std::invalid_argument below 2 (a segment needs two points).
 int terrain_points(const environment& env);
 
@@ -97,31 +97,30 @@ inline constexpr double SEA_LEVEL_LIMIT = 1e-4;  // m
 // What refractive_index_at computes from the height alone: each profile's
 // modified refractivity at z (after its own level search) and the duct
 // logarithm ln((z + 0.00015) / 0.00015). Combining it with a range gives the
-// same bits as refractive_index_at(z, x).
-inline constexpr int MAX_PROFILES = 8;
+// same bits as refractive_index_at(z, x). Split this way the atmosphere has
+// the two profiles of the path's ends (profile 1 at the antenna), which
+// every range brackets; t interpolates between them.
+inline constexpr int MAX_PROFILES = 2;
 struct height_refractivity {
   std::array<double, MAX_PROFILES> m{};  // M-units, profile q at index q - 1
   double duct_log = 0;
 };
-// Throws std::invalid_argument when the environment has more than
-// MAX_PROFILES profiles.
+// These three throw std::invalid_argument when the environment has more
+// than MAX_PROFILES profiles.
 height_refractivity refractivity_at_height(double z, const environment& env);
 double refractive_index_from(const height_refractivity& h, double x, const environment& env);
 
-// The range part of refractive_index_from: profiles a and b = a + 1 around x,
-// the weight t of b and the evaporation-duct term. index(h) combines it with
-// a height part, so that refractivity_at_range(x).index(h) is
-// refractive_index_from(h, x) to the bit.
+// The range part of refractive_index_from: the weight t of profile 2 at x and
+// the evaporation-duct term. index(h) combines it with a height part, so that
+// refractivity_at_range(x).index(h) is refractive_index_from(h, x) to the bit.
 inline constexpr double REFRACTIVITY_SCALE = 9.999999974752427e-07;  // n - 1 per M-unit
 struct range_refractivity {
-  int a = 1;
-  int b = 2;
   double t = 0;
   double duct_scale = 0;  // duct height times 0.125 M-units per m per neper
   bool duct = false;      // duct height above 1e-6 m
   double index(const height_refractivity& h) const {
-    const double m_a = h.m[static_cast<std::size_t>(a - 1)];
-    double m = m_a + (h.m[static_cast<std::size_t>(b - 1)] - m_a) * t;
+    const double m_a = h.m[0];
+    double m = m_a + (h.m[1] - m_a) * t;
     if (duct) m = m - duct_scale * h.duct_log;
     return 1 + REFRACTIVITY_SCALE * m;
   }

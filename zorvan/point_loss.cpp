@@ -12,7 +12,7 @@ namespace zorvan {
 namespace {
 
 constexpr double LOSS_FLOOR = 4.999999980020986e-13;   // keeps log10 finite, ~246 dB
-constexpr double BELOW_GROUND = 1.0000000116860974e-07;  // m
+constexpr double BELOW_GROUND = 1.0000000116860974e-07;  // m: deeper output points are underground
 constexpr double MARCH_CONE = 0.10000000149011612;     // slope above which planes are not used
 constexpr double HIGH_ANTENNA = 0.25;                  // antenna clearance per range, same
 constexpr double NEAR_RANGE = 0.10000000149011612;     // wavelengths, nearest two-ray range

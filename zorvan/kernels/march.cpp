@@ -23,6 +23,7 @@ namespace {
 constexpr double PI = 3.141592653589793;
 constexpr double FOUR_PI = 12.566370614359172;
 constexpr double MAX_PLANE_LOSS = 260.0;  // dB
+constexpr double EARTH_DIAMETER = 12756270.0;  // m, 2 EARTH_RADIUS
 // Within this share of the antenna's horizon distance sqrt(h R) the plane
 // loss is the free-space one of the distance to the antenna.
 constexpr double NEAR_HORIZON_SHARE = 0.10000000149011612;
@@ -59,6 +60,7 @@ std::size_t blend_band_index(double z, double dz) {
 // 10 sqrt(f / MHz).
 double lobe_count_of(const march_settings& s, const environment& env, double agl, const carrier& c) {
   const terrain_table& terrain = env.terrain;
+  // size_march adds these terms in another order (ht last): not shared, each keeps its bits.
   double theta_max = 0.0;
   for (int j = 2; j <= terrain.count; ++j) {
     const double xj = terrain.range(j);
@@ -66,6 +68,7 @@ double lobe_count_of(const march_settings& s, const environment& env, double agl
     theta_max = std::max(theta_max, (hj - s.tx_height + 4.0 * std::sqrt(c.lambda * xj) -
                                      xj * xj / (2.0 * EARTH_RADIUS)) / xj);
   }
+  // Floor 10 sqrt(f), clearance over terrain_at(0): the sizing's and the grid fill's counts differ.
   const long long lobes = std::max<long long>(
       std::max(truncate_index(2.0 * theta_max * agl / c.lambda),
                truncate_index(10.0 * std::sqrt(s.frequency_mhz))),
@@ -169,7 +172,7 @@ double ray_region_top(double output_height_step, int output_heights, double high
                       double tx_height, double height_step, double lambda) {
   const double nc = static_cast<double>(output_heights);
   return std::max({1.9 * output_height_step * nc, highest_terrain, tx_height, height_step}) +
-         8.0 * std::sqrt(lambda * std::sqrt(12756270.0 * output_height_step * nc));
+         8.0 * std::sqrt(lambda * std::sqrt(EARTH_DIAMETER * output_height_step * nc));
 }
 
 ray_zone ray_zone_at(double xi, double tx_height, double ground0, double lobe_count,
@@ -242,14 +245,13 @@ void march_field(const march_settings& s, const environment& env, march_output& 
   march_field(s, env, out, default_march_threads());
 }
 
-void march_field(const march_settings& s, const environment& env, march_output& out,
-                 unsigned threads) {
-  const carrier c = carrier_at(s.frequency_mhz);
-  const double lambda = c.lambda;
-  const double k = c.k;
-  const plane_schedule schedule = plan_planes(s, env);
+namespace {
+
+// Sizes the output for the planes of the schedule and fills in their
+// ranges; the number of planes.
+int size_output(const march_settings& s, const plane_schedule& schedule, std::size_t Nc,
+                march_output& out) {
   const std::size_t cap = static_cast<std::size_t>(s.plane_capacity);
-  const std::size_t Nc = static_cast<std::size_t>(std::max(s.output_heights, 0));
   out.field.capacity = s.plane_capacity;
   out.field.heights = static_cast<int>(Nc);
   out.field.data.assign(cap * Nc, complex(0.0, 0.0));
@@ -260,172 +262,263 @@ void march_field(const march_settings& s, const environment& env, march_output& 
   std::copy(schedule.ranges.begin(), schedule.ranges.end(), out.plane_ranges.begin());
   const int planes = static_cast<int>(schedule.ranges.size());
   out.plane_count = planes;
+  return planes;
+}
 
-  const double ground0 = terrain_at(0.0, env).height;
-  const double agl = s.tx_height - ground0;
+// A march in progress: the vertical sampling, the ray zone and the scratch
+// are set up once (the constructor), then advance(i) takes the field to
+// plane i and leaves its ground loss and its output heights in out.
+class plane_march {
+ public:
+  plane_march(const march_settings& s, const environment& env, march_output& out, unsigned threads);
+  int plane_count() const { return planes; }
+  void advance(int i);
 
-  const double lobe_count = lobe_count_of(s, env, agl, c);
-
-  const double ray_top = ray_region_top(s.output_height_step, s.output_heights,
-                                        schedule.highest_terrain, s.tx_height, s.height_step, lambda);
-  const double domain_height = ray_top / (1.0 - ABSORBER_SHARE);
-
-  const vertical_grid grid = vertical_sampling(domain_height, lambda, s.height_step, s.range_step, agl);
-  const std::size_t Nz = grid.samples;
-  out.sample_count = static_cast<int>(Nz);
-  const double dz = grid.spacing;
-  std::vector<complex> field_in(Nz), field_out(Nz), ground_weights(Nz);
-  work_pool pool(threads);
+ private:
+  void start_profile(double xi);
+  void step_to(std::size_t slot, double xi);
+  void update_ground_weights(double D, const terrain_sample& mid, complex q);
+  void store_rows(const std::vector<int>& row_index);
+  void blend(int i, double xi, double step);
   // Independent per-sample work, in pieces of at least 256 samples.
-  auto each = [&pool](std::size_t n, auto&& body) {
+  template <class Body>
+  void each(std::size_t n, Body&& body) {
     pool.for_pieces(n, pool.piece_for(n, 256), [&](unsigned, std::size_t lo, std::size_t hi) { body(lo, hi); });
-  };
+  }
+
+  const march_settings& s;
+  const environment& env;
+  march_output& out;
+  const carrier c;
+  const double lambda;  // m
+  const double k;       // rad/m
+  const plane_schedule schedule;
+  const std::size_t Nc;  // output heights
+  const int planes;
+
+  const double ground0;        // m, ground under the antenna
+  const double agl;            // m, antenna clearance
+  const double lobe_count;     // interference lobes the ray zone holds
+  const double ray_top;        // m, top of the ray region
+  const double domain_height;  // m, the absorbing layer included
+  const vertical_grid grid;
+  const std::size_t Nz;  // profile samples
+  const double dz;       // m
+  std::vector<complex> field_in, field_out, ground_weights;
+  work_pool pool;
   propagation_workspace ws;
+
+  // Output rows between planes, with the samples their output heights read.
+  const int Nr;
+  std::vector<std::size_t> row_samples;
+  const double row_step;
+  int next_row = 1;  // first output row not yet passed
+  step_rows rows;
+
+  const antenna_rays rays;
+  // The two-ray evaluations use scratch tables: one per thread.
+  std::vector<two_ray_workspace> two_ray_ws;
+  const double near_range;
+
+  std::vector<std::pair<std::size_t, std::size_t>> pieces;  // samples of the blend, by piece
+  ground_key weights_key;
+  std::vector<double> damping;
+  double damping_step = std::numeric_limits<double>::quiet_NaN();
+};
+
+plane_march::plane_march(const march_settings& s_, const environment& env_, march_output& out_,
+                         unsigned threads)
+    : s(s_),
+      env(env_),
+      out(out_),
+      c(carrier_at(s.frequency_mhz)),
+      lambda(c.lambda),
+      k(c.k),
+      schedule(plan_planes(s, env)),
+      Nc(static_cast<std::size_t>(std::max(s.output_heights, 0))),
+      planes(size_output(s, schedule, Nc, out)),
+      ground0(terrain_at(0.0, env).height),
+      agl(s.tx_height - ground0),
+      lobe_count(lobe_count_of(s, env, agl, c)),
+      ray_top(ray_region_top(s.output_height_step, s.output_heights, schedule.highest_terrain,
+                             s.tx_height, s.height_step, lambda)),
+      domain_height(ray_top / (1.0 - ABSORBER_SHARE)),
+      grid(vertical_sampling(domain_height, lambda, s.height_step, s.range_step, agl)),
+      Nz(grid.samples),
+      dz(grid.spacing),
+      field_in(Nz),
+      field_out(Nz),
+      ground_weights(Nz),
+      pool(threads),
+      Nr(std::max(s.output_ranges, 0)),
+      row_step(Nr >= 2 ? s.max_range / (Nr - 1) : 0.0),
+      rays{s.tx_height, s.frequency_mhz, s.polarisation, &env},
+      two_ray_ws(pool.threads()),
+      near_range(NEAR_HORIZON_SHARE * std::sqrt(std::fabs(s.tx_height - ground0) * EARTH_RADIUS)) {
+  out.sample_count = static_cast<int>(Nz);
   ws.pool = &pool;
   ws.spectrum_a.assign(grid.fft_size, complex(0.0, 0.0));
   ws.spectrum_b.assign(grid.fft_size, complex(0.0, 0.0));
 
   for (int i = 1; i <= planes; ++i) out.plane_loss[static_cast<std::size_t>(i - 1)] = -10.0;
 
-  // Output rows between planes, with the samples their output heights read.
-  const int Nr = std::max(s.output_ranges, 0);
   out.row_field.capacity = Nr;
   out.row_field.heights = static_cast<int>(Nc);
   out.row_field.data.assign(static_cast<std::size_t>(Nr) * Nc, complex(0.0, 0.0));
   out.row_solved.assign(static_cast<std::size_t>(Nr), 0);
-  std::vector<std::size_t> row_samples;
   for (std::size_t q = 0; q < Nc; ++q) {
     const long long m = output_sample(static_cast<double>(q) * s.output_height_step, dz, Nz);
     for (const long long j : {m - 1, m})
       if (row_samples.empty() || row_samples.back() < static_cast<std::size_t>(j))
         row_samples.push_back(static_cast<std::size_t>(j));
   }
-  const double row_step = Nr >= 2 ? s.max_range / (Nr - 1) : 0.0;
-  int next_row = 1;  // first output row not yet passed
-  step_rows rows;
   rows.samples = &row_samples;
+}
 
-  const antenna_rays rays{s.tx_height, s.frequency_mhz, s.polarisation, &env};
-  // The two-ray evaluations use scratch tables: one per thread.
-  std::vector<two_ray_workspace> two_ray_ws(pool.threads());
-  const double near_range = NEAR_HORIZON_SHARE * std::sqrt(std::fabs(s.tx_height - ground0) * EARTH_RADIUS);
+void plane_march::advance(int i) {
+  s.interrupt.check();
+  const std::size_t slot = static_cast<std::size_t>(i - 1);
+  const double xi = out.plane_ranges[slot];
+  const double hg = terrain_at(xi, env).height;
+  out.plane_ground[slot] = hg;
 
-  std::vector<std::pair<std::size_t, std::size_t>> pieces;  // samples of the blend, by piece
-  ground_key weights_key;
-  std::vector<double> damping;
-  double damping_step = std::numeric_limits<double>::quiet_NaN();
-  for (int i = 1; i <= planes; ++i) {
-    s.interrupt.check();
-    const std::size_t slot = static_cast<std::size_t>(i - 1);
-    const double xi = out.plane_ranges[slot];
-    const double hg = terrain_at(xi, env).height;
-    out.plane_ground[slot] = hg;
+  if (i == 1)
+    start_profile(xi);
+  else
+    step_to(slot, xi);
 
-    if (i == 1) {
-      // Starting profile: direct and ground-reflected rays, in blocks with a
-      // poll between them (a profile of millions of samples takes seconds).
-      for (std::size_t b = 0; b < Nz; b += POLL_BLOCK) {
-        if (b > 0) s.interrupt.check();
-        const std::size_t n = std::min(Nz - b, POLL_BLOCK);
-        pool.for_pieces(n, pool.piece_for(n, TWO_RAY_PIECE), [&](unsigned part, std::size_t lo, std::size_t hi) {
-          for (std::size_t j = b + lo + 1; j <= b + hi; ++j) {
-          const double z = (static_cast<double>(j) - 0.5) * dz;
-          const two_ray_result r = two_ray_field(s.tx_height, 0.0, z, xi, s.frequency_mhz,
-                                                 s.polarisation, env, two_ray_ws[part]);
-          const double gd = pattern_gain(zenith_angle(z - s.tx_height, xi), env);
-          const double gr = pattern_gain(zenith_angle(-(z + s.tx_height), xi), env);
-          const complex f = ray_amplitude(lambda, gd) * r.direct + ray_amplitude(lambda, gr) * r.reflected;
-          field_in[j - 1] = f;
-          field_out[j - 1] = f;
-        }
-      });
+  const plane_ground_field g =
+      xi > near_range ? marched_ground_field(s.frequency_mhz, ws.spectrum_a, dz, env)
+                      : free_space_ground_field(xi, s.tx_height - hg, lambda);
+  out.plane_angle[slot] = g.angle;
+  out.plane_loss[slot] = g.loss;
+
+  const double step = i == 1 ? xi : xi - out.plane_ranges[slot - 1];
+  blend(i, xi, step);
+
+  // Output heights, interpolated linearly between the two nearest samples.
+  to_output_heights(field_out, dz, s.output_height_step, Nc, [&](std::size_t q, complex v) {
+    out.field(i, static_cast<int>(q) + 1) = v;
+  });
+}
+
+// Starting profile at the first plane: direct and ground-reflected rays, in
+// blocks with a poll between them (a profile of millions of samples takes
+// seconds).
+void plane_march::start_profile(double xi) {
+  for (std::size_t b = 0; b < Nz; b += POLL_BLOCK) {
+    if (b > 0) s.interrupt.check();
+    const std::size_t n = std::min(Nz - b, POLL_BLOCK);
+    pool.for_pieces(n, pool.piece_for(n, TWO_RAY_PIECE), [&](unsigned part, std::size_t lo, std::size_t hi) {
+      for (std::size_t j = b + lo + 1; j <= b + hi; ++j) {
+        const double z = (static_cast<double>(j) - 0.5) * dz;
+        const two_ray_result r = two_ray_field(s.tx_height, 0.0, z, xi, s.frequency_mhz,
+                                               s.polarisation, env, two_ray_ws[part]);
+        const double gd = pattern_gain(zenith_angle(z - s.tx_height, xi), env);
+        const double gr = pattern_gain(zenith_angle(-(z + s.tx_height), xi), env);
+        const complex f = ray_amplitude(lambda, gd) * r.direct + ray_amplitude(lambda, gr) * r.reflected;
+        field_in[j - 1] = f;
+        field_out[j - 1] = f;
       }
-    } else {
-      const double xp = out.plane_ranges[slot - 1];
-      const double D = xi - xp;
-      const terrain_sample mid = terrain_at((xp + xi) / 2.0, env);
-      complex q(mid.impedance_re, mid.impedance_im);
-      if (s.polarisation == 1) q = 1.0 / q;
-      // Vertical polarisation over level ground: the image is reflected
-      // component by component at each plane wave's own angle.
-      const bool spectral_image = s.polarisation != 1 && mid.slope == 0.0;
-      const image_reflection image{q, mid.roughness};
-      // The weights depend on the step and the ground at mid-step only:
-      // over uniform ground they repeat from plane to plane.
-      const ground_key key(D, mid.slope, mid.roughness, q);
-      if (!spectral_image && !(weights_key == key)) {
-        const double a = std::atan(mid.slope);
-        const double sa = std::sin(a);
-        const double ca = std::cos(a);
-        each(Nz, [&](std::size_t lo, std::size_t hi) {
-          for (std::size_t j = lo + 1; j <= hi; ++j) {
-            const double h = (static_cast<double>(j) - 0.5) * dz;
-            ground_weights[j - 1] =
-                ground_reflection_weight(h, h + 0.5 * dz, D, sa, ca, mid.slope, mid.roughness, q, k);
-          }
-        });
-        weights_key = key;
-      }
-      const std::vector<int> row_index = rows_within(xp, xi, Nr, row_step, next_row, rows);
-      propagate_plane(field_out, field_in, xp, xi, grid, s.frequency_mhz, s.height_step, env,
-                      ground_weights, ws, spectral_image ? &image : nullptr, &rows);
-      for (std::size_t r = 0; r < row_index.size(); ++r) {
-        const int j = row_index[r];
-        to_output_heights(rows.profiles[r], dz, s.output_height_step, Nc, [&](std::size_t q, complex v) {
-          out.row_field(j, static_cast<int>(q) + 1) = v;
-        });
-        out.row_solved[static_cast<std::size_t>(j - 1)] = 1;
-      }
-    }
-
-    const plane_ground_field g =
-        xi > near_range ? marched_ground_field(s.frequency_mhz, ws.spectrum_a, dz, env)
-                        : free_space_ground_field(xi, s.tx_height - hg, lambda);
-    out.plane_angle[slot] = g.angle;
-    out.plane_loss[slot] = g.loss;
-
-    const double step = i == 1 ? xi : xi - out.plane_ranges[slot - 1];
-    ray_zone zone = ray_zone_at(xi, s.tx_height, ground0, lobe_count, lambda, ray_top, step);
-    // Regular steps repeat the damping of the layer.
-    if (std::bit_cast<std::uint64_t>(step) != std::bit_cast<std::uint64_t>(damping_step)) {
-      layer_damping(grid, ray_top, step, damping);
-      damping_step = step;
-    }
-    zone.damping = damping.data();
-    // The two-ray evaluations lie in one band of samples: the band and the
-    // cheap samples below and above it are each shared evenly.
-    std::size_t band0 = 0, band1 = 0;
-    if (i > 1) {
-      band0 = std::min(Nz, blend_band_index(zone.limit, dz));
-      band1 = std::clamp(blend_band_index(zone.ray_top + zone.blend_width, dz), band0, Nz);
-    }
-    // A wide band goes in blocks with a poll between them; the cheap
-    // samples go with the first.
-    for (std::size_t b = band0;; b += POLL_BLOCK) {
-      if (b > band0) s.interrupt.check();
-      const std::size_t e = std::min(band1, b + POLL_BLOCK);
-      const bool first_block = b == band0;
-      // Short pieces where the rays are evaluated, long ones elsewhere.
-      pieces.clear();
-      auto cut = [&](std::size_t first, std::size_t last, std::size_t piece) {
-        for (std::size_t p = first; p < last; p += piece) pieces.push_back({p, std::min(last, p + piece)});
-      };
-      if (first_block) cut(0, band0, pool.piece_for(band0, 1024));
-      cut(b, e, pool.piece_for(e - b, TWO_RAY_PIECE));
-      if (first_block) cut(band1, Nz, pool.piece_for(Nz - band1, 1024));
-      pool.for_pieces(pieces.size(), 1, [&](unsigned part, std::size_t lo, std::size_t hi) {
-        for (std::size_t p = lo; p < hi; ++p)
-          blend_and_mask(field_in, field_out, i == 1, xi, zone, grid, rays, two_ray_ws[part],
-                         pieces[p].first, pieces[p].second);
-      });
-      if (e >= band1) break;
-    }
-
-    // Output heights, interpolated linearly between the two nearest samples.
-    to_output_heights(field_out, dz, s.output_height_step, Nc, [&](std::size_t q, complex v) {
-      out.field(i, static_cast<int>(q) + 1) = v;
     });
   }
+}
+
+// One split-step from the plane before to xi over the ground at mid-step,
+// solving the output rows passed on the way.
+void plane_march::step_to(std::size_t slot, double xi) {
+  const double xp = out.plane_ranges[slot - 1];
+  const double D = xi - xp;
+  const terrain_sample mid = terrain_at((xp + xi) / 2.0, env);
+  complex q(mid.impedance_re, mid.impedance_im);
+  if (s.polarisation == 1) q = 1.0 / q;
+  // Vertical polarisation over level ground: the image is reflected
+  // component by component at each plane wave's own angle.
+  const bool spectral_image = s.polarisation != 1 && mid.slope == 0.0;
+  const image_reflection image{q, mid.roughness};
+  if (!spectral_image) update_ground_weights(D, mid, q);
+  const std::vector<int> row_index = rows_within(xp, xi, Nr, row_step, next_row, rows);
+  propagate_plane(field_out, field_in, xp, xi, grid, s.frequency_mhz, s.height_step, env,
+                  ground_weights, ws, spectral_image ? &image : nullptr, &rows);
+  store_rows(row_index);
+}
+
+// The ground reflection weights of a step of length D. They depend on the
+// step and the ground at mid-step only: over uniform ground they repeat
+// from plane to plane.
+void plane_march::update_ground_weights(double D, const terrain_sample& mid, complex q) {
+  const ground_key key(D, mid.slope, mid.roughness, q);
+  if (weights_key == key) return;
+  const double a = std::atan(mid.slope);
+  const double sa = std::sin(a);
+  const double ca = std::cos(a);
+  each(Nz, [&](std::size_t lo, std::size_t hi) {
+    for (std::size_t j = lo + 1; j <= hi; ++j) {
+      const double h = (static_cast<double>(j) - 0.5) * dz;
+      ground_weights[j - 1] =
+          ground_reflection_weight(h, h + 0.5 * dz, D, sa, ca, mid.slope, mid.roughness, q, k);
+    }
+  });
+  weights_key = key;
+}
+
+// The fields of the output rows the step passed, at the output heights.
+void plane_march::store_rows(const std::vector<int>& row_index) {
+  for (std::size_t r = 0; r < row_index.size(); ++r) {
+    const int j = row_index[r];
+    to_output_heights(rows.profiles[r], dz, s.output_height_step, Nc, [&](std::size_t q, complex v) {
+      out.row_field(j, static_cast<int>(q) + 1) = v;
+    });
+    out.row_solved[static_cast<std::size_t>(j - 1)] = 1;
+  }
+}
+
+// The field that feeds the next step (blend_and_mask over the profile),
+// step the range step that brought the field to plane i.
+void plane_march::blend(int i, double xi, double step) {
+  ray_zone zone = ray_zone_at(xi, s.tx_height, ground0, lobe_count, lambda, ray_top, step);
+  // Regular steps repeat the damping of the layer.
+  if (std::bit_cast<std::uint64_t>(step) != std::bit_cast<std::uint64_t>(damping_step)) {
+    layer_damping(grid, ray_top, step, damping);
+    damping_step = step;
+  }
+  zone.damping = damping.data();
+  // The two-ray evaluations lie in one band of samples: the band and the
+  // cheap samples below and above it are each shared evenly.
+  std::size_t band0 = 0, band1 = 0;
+  if (i > 1) {
+    band0 = std::min(Nz, blend_band_index(zone.limit, dz));
+    band1 = std::clamp(blend_band_index(zone.ray_top + zone.blend_width, dz), band0, Nz);
+  }
+  // A wide band goes in blocks with a poll between them; the cheap
+  // samples go with the first.
+  for (std::size_t b = band0;; b += POLL_BLOCK) {
+    if (b > band0) s.interrupt.check();
+    const std::size_t e = std::min(band1, b + POLL_BLOCK);
+    const bool first_block = b == band0;
+    // Short pieces where the rays are evaluated, long ones elsewhere.
+    pieces.clear();
+    auto cut = [&](std::size_t first, std::size_t last, std::size_t piece) {
+      for (std::size_t p = first; p < last; p += piece) pieces.push_back({p, std::min(last, p + piece)});
+    };
+    if (first_block) cut(0, band0, pool.piece_for(band0, 1024));
+    cut(b, e, pool.piece_for(e - b, TWO_RAY_PIECE));
+    if (first_block) cut(band1, Nz, pool.piece_for(Nz - band1, 1024));
+    pool.for_pieces(pieces.size(), 1, [&](unsigned part, std::size_t lo, std::size_t hi) {
+      for (std::size_t p = lo; p < hi; ++p)
+        blend_and_mask(field_in, field_out, i == 1, xi, zone, grid, rays, two_ray_ws[part],
+                       pieces[p].first, pieces[p].second);
+    });
+    if (e >= band1) break;
+  }
+}
+
+}  // namespace
+
+void march_field(const march_settings& s, const environment& env, march_output& out,
+                 unsigned threads) {
+  plane_march march(s, env, out, threads);
+  for (int i = 1; i <= march.plane_count(); ++i) march.advance(i);
 }
 
 }  // namespace zorvan

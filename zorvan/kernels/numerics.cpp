@@ -13,7 +13,6 @@ namespace zorvan {
 
 namespace {
 
-constexpr double ISOTROPIC_LIMIT = 9.999999747378752e-06;  // pattern counts below: isotropic
 constexpr double ETA0 = 376.99111843077515;                // ohm, 120 pi
 constexpr double FOUR_PI = 12.566370614359172;
 constexpr double SIXTY_PI_SQUARED = 592.1762640653615;
@@ -65,10 +64,9 @@ double scaled_bessel_i0(double x) {
 
 double pattern_gain(double angle_deg, const environment& env) {
   const double p = env.constants.pattern_count;
-  if (p < ISOTROPIC_LIMIT) return 1;
   const std::vector<double>& gains = env.pattern_gains;
   // Entries that exist both in the count and in the table.
-  const int count = std::min<long long>(nearest_count(p), static_cast<long long>(gains.size()));
+  const int count = std::min<long long>(env.constants.pattern_count, static_cast<long long>(gains.size()));
   if (count < 2) return count == 1 ? gains[0] : 1;
   double angle = angle_deg;
   if (angle < 0) angle = 0;

@@ -27,7 +27,7 @@ inline double roughness_factor(double x) { return ROUGH_WEIGHT * scaled_bessel_i
 
 // Power gain of the antenna at an angle from the zenith (degrees), linear
 // interpolation in pattern_gains; 1 for an isotropic antenna (pattern_count
-// below 1e-5). A table of one entry gives that entry at every angle.
+// 0). A table of one entry gives that entry at every angle.
 double pattern_gain(double angle_deg, const environment& env);
 
 // Direct field of the source at lambda / (4 pi): the 0 dB level of the

@@ -13,10 +13,13 @@ namespace zorvan {
 namespace {
 
 constexpr double JUMP_RANGE = 9.999999747378752e-05;   // m: two points closer than this form a jump
+// Change of either part of the normalised surface impedance between two
+// such points that makes the jump a breakpoint.
 constexpr double JUMP_IMPEDANCE = 0.009999999776482582;
-constexpr double PLANE_MERGE = 0.009999999776482582;   // m
-// Breakpoints nearer the antenna than this share of a step are dropped; the
-// last one is followed by max_range unless within this share of it.
+constexpr double PLANE_MERGE = 0.009999999776482582;   // m: a plane this close to the one before is dropped
+// Breakpoints nearer the antenna than BREAKPOINT_MIN_STEPS range steps are
+// dropped; the last one is followed by max_range unless within
+// LAST_PLANE_SLACK_STEPS steps of it (0.8 and 0.1 in single precision).
 constexpr double BREAKPOINT_MIN_STEPS = 0.800000011920929;
 constexpr double LAST_PLANE_SLACK_STEPS = 0.10000000149011612;
 

@@ -21,6 +21,8 @@ namespace {
 constexpr double PI = 3.141592653589793;
 constexpr double LN2_SINGLE = 0.6931471824645996;  // ln 2 held in single precision
 constexpr double CURVATURE_RANGE = 200000.0;       // m: beyond it the flat-ground field is kept
+// Exponent of the raised cosine of the ground-field window, 0.01 in single
+// precision: a nearly flat window with a steep edge.
 constexpr double GROUND_TAPER_POWER = 0.009999999776482582;
 
 using parts::mul;

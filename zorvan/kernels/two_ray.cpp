@@ -22,6 +22,7 @@ constexpr double SCAN_SAMPLES_PER_PATH = 200;  // samples per terrain length
 constexpr double NO_REFLECTION = 1e-30;
 constexpr double SIXTY_PI_SQUARED = 592.1762640653615;
 constexpr double RANGE_OFFSET = 1e-12;  // m, keeps atan2 off the vertical
+constexpr double QUARTER_PI = 0.7853981633974483;  // rad in 45 degrees
 
 struct point {
   double x;  // horizontal, m
@@ -236,7 +237,7 @@ double ray_amplitude(double lambda, double gain) {
 }
 
 double zenith_angle(double dy, double dx) {
-  const double a = 90 - std::atan2(dy, dx) * 45 / 0.7853981633974483;
+  const double a = 90 - std::atan2(dy, dx) * 45 / QUARTER_PI;
   return std::clamp(a, 0.0, 180.0);
 }
 
