@@ -281,17 +281,19 @@ void fft_plan::execute(complex* a, const spectral_product& then) const { run(a, 
 void fft_plan::execute(complex* a, work_pool& pool, const spectral_product& then) const {
   run(a, &pool, &then);
 }
+void fft_plan::execute_unordered(complex* a) const { run(a, nullptr, nullptr, false); }
+void fft_plan::execute_unordered(complex* a, work_pool& pool) const { run(a, &pool, nullptr, false); }
 
-void fft_plan::run(complex* a, work_pool* pool, const spectral_product* then) const {
+void fft_plan::run(complex* a, work_pool* pool, const spectral_product* then, bool reordered) const {
   const std::size_t n = std::size_t{1} << m_;
   constexpr std::size_t MIN_PIECE = 2048;
   if (pool && n >= 2 * MIN_PIECE && pool->threads() >= 2) {
-    pooled(a, *pool, then, MIN_PIECE);
+    pooled(a, *pool, then, MIN_PIECE, reordered);
     return;
   }
   const bool checked = !bounded_twiddles_ || !safe_parts(a, 0, n);
   stages(a, static_cast<int>(n), 2, 0, n / 2, checked);
-  reorder(a, 0, reorder_units(), then);
+  if (reordered) reorder(a, 0, reorder_units(), then);
 }
 
 // Bit reversal and division by sqrt(N), each element moved and divided
@@ -353,7 +355,7 @@ std::size_t fft_plan::reorder_units() const {
 }
 
 void fft_plan::pooled(complex* a, work_pool& pool, const spectral_product* then,
-                      std::size_t min_piece) const {
+                      std::size_t min_piece, bool reordered) const {
   const std::size_t n = std::size_t{1} << m_;
   // Blocks: a power of two, so that after log2(blocks) stages every block
   // holds whole groups; several a thread, taken in turn, so that no thread
@@ -390,6 +392,7 @@ void fft_plan::pooled(complex* a, work_pool& pool, const spectral_product* then,
   pool.for_pieces(blocks, 1, [&](unsigned, std::size_t first, std::size_t last) {
     stages(a, span, 2, per_block * first, per_block * last, checked);
   });
+  if (!reordered) return;
   const std::size_t units = reorder_units();
   pool.for_pieces(units, pool.piece_for(units, 1), [&](unsigned, std::size_t first, std::size_t last) {
     reorder(a, first, last, then);

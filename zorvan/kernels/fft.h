@@ -36,6 +36,13 @@ class fft_plan {
   // Either, followed by the product (same bits as a separate loop after).
   void execute(complex* a, const spectral_product& then) const;
   void execute(complex* a, work_pool& pool, const spectral_product& then) const;
+  // Either without the final reordering: value i of the transform is then
+  // ordered_at(a, i), the same bits, for a reader of a few values.
+  void execute_unordered(complex* a) const;
+  void execute_unordered(complex* a, work_pool& pool) const;
+  complex ordered_at(const complex* a, std::size_t i) const {
+    return a[static_cast<std::size_t>(reversed_[i])] / scale_;
+  }
   int log2_size() const { return m_; }
   int sign() const { return sign_; }
 
@@ -50,8 +57,9 @@ class fft_plan {
 
   static constexpr int TILE_BITS = 4;
   static constexpr std::size_t BLOCKS_PER_THREAD = 4;
-  void run(complex* a, work_pool* pool, const spectral_product* then) const;
-  void pooled(complex* a, work_pool& pool, const spectral_product* then, std::size_t min_piece) const;
+  void run(complex* a, work_pool* pool, const spectral_product* then, bool reordered = true) const;
+  void pooled(complex* a, work_pool& pool, const spectral_product* then, std::size_t min_piece,
+              bool reordered) const;
   void reorder(complex* a, std::size_t begin, std::size_t end, const spectral_product* then) const;
   std::size_t reorder_units() const;
   void stages(complex* a, int first_span, int last_span, std::size_t begin, std::size_t end,

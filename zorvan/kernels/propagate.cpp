@@ -219,7 +219,7 @@ void spectral_image(propagation_workspace& ws, const vertical_grid& grid, double
 template <class Kernel, class Transform, class Each>
 void fields_within_step(step_rows& rows, propagation_workspace& ws, const vertical_grid& grid,
                         double k, double middle, long long mp, double height_step,
-                        const environment& env, Kernel& build_kernel, Transform& transform,
+                        const environment& env, Kernel& build_kernel, Transform& transform_unordered,
                         Each& each) {
   const std::size_t N = grid.fft_size;
   const long long nn = static_cast<long long>(N);
@@ -233,7 +233,7 @@ void fields_within_step(step_rows& rows, propagation_workspace& ws, const vertic
     each(N, [&](std::size_t lo, std::size_t hi) {
       for (std::size_t i = lo; i < hi; ++i) c[i] = mul(scale(ws.step_spectrum[i], root_n), c[i]);
     });
-    transform(*ws.inverse, c.data());
+    transform_unordered(*ws.inverse, c.data());
     const long long me = truncate_index(terrain_at(e, env).table_height / grid.spacing);
     const double direction = e >= middle ? 1.0 : -1.0;
     std::vector<complex>& profile = rows.profiles[r];
@@ -245,7 +245,8 @@ void fields_within_step(step_rows& rows, propagation_workspace& ws, const vertic
       if (q > me && i >= 1 && i <= nn) {
         const double theta =
             direction * (k * simpson_phase(ws.sample_heights[j], middle, e, height_step, env));
-        value = mul(c[static_cast<std::size_t>(i - 1)], complex(std::cos(theta), -std::sin(theta)));
+        value = mul(ws.inverse->ordered_at(c.data(), static_cast<std::size_t>(i - 1)),
+                    complex(std::cos(theta), -std::sin(theta)));
       }
       profile[j] = value;
     }
@@ -350,6 +351,13 @@ void propagate_plane(std::vector<complex>& field_out, const std::vector<complex>
       plan.execute(x, *ws.pool);
     else
       plan.execute(x);
+  };
+  // The fields within a step are read at a few samples only: left unordered.
+  auto transform_unordered = [&ws](const fft_plan& plan, complex* x) {
+    if (ws.pool)
+      plan.execute_unordered(x, *ws.pool);
+    else
+      plan.execute_unordered(x);
   };
   // Simpson phases of the samples [first, last] of a piece, over one half
   // step, into ws.phases.
@@ -477,7 +485,7 @@ void propagate_plane(std::vector<complex>& field_out, const std::vector<complex>
   });
 
   if (within) fields_within_step(*rows, ws, grid, k, middle_of(D, E), mp, height_step, env, build_kernel,
-                                 transform, each);
+                                 transform_unordered, each);
 }
 
 }  // namespace zorvan
