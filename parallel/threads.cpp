@@ -34,10 +34,19 @@ std::optional<unsigned> threads_from_environment() {
   return parse_thread_count(value);
 }
 
-unsigned thread_count() {
-  if (const std::optional<unsigned> n = threads_from_environment()) return *n;
+namespace {
+
+// Every core of the machine, at least 1.
+unsigned machine_cores() {
   const unsigned cores = std::thread::hardware_concurrency();
   return cores > 0 ? cores : 1;
+}
+
+}  // namespace
+
+unsigned thread_count() {
+  if (const std::optional<unsigned> n = threads_from_environment()) return *n;
+  return machine_cores();
 }
 
 std::optional<unsigned> other_runnable_tasks(const std::string& loadavg) {
@@ -70,8 +79,7 @@ unsigned usable_cores() {
     if (n > 0) return static_cast<unsigned>(n);
   }
 #endif
-  const unsigned cores = std::thread::hardware_concurrency();
-  return cores > 0 ? cores : 1;
+  return machine_cores();
 }
 
 }  // namespace
