@@ -4,6 +4,7 @@
 // code std::complex arithmetic gets in loops.
 #pragma once
 
+#include <cmath>
 #include <complex>
 
 namespace zorvan::parts {
@@ -18,6 +19,24 @@ inline std::complex<double> mul(std::complex<double> a, std::complex<double> b) 
 inline std::complex<double> scale(std::complex<double> a, double s) {
   return {a.real() * s, a.imag() * s};
 }
+
+// Division by d. For d a power of two whose inverse is normal, x / d and
+// x * (1 / d) round the same quotient, so the product (much the cheaper)
+// gives the same bits; otherwise it divides.
+struct divisor {
+  double d;
+  double inverse;
+  bool exact;
+  explicit divisor(double v) : d(v), inverse(1.0 / v), exact(is_exact(v)) {}
+  double of(double x) const { return exact ? x * inverse : x / d; }
+  std::complex<double> of(std::complex<double> a) const { return {of(a.real()), of(a.imag())}; }
+
+ private:
+  static bool is_exact(double v) {
+    int e = 0;
+    return std::isnormal(v) && std::frexp(v, &e) == 0.5 && std::isnormal(1.0 / v);
+  }
+};
 
 }  // namespace zorvan::parts
 

@@ -4,6 +4,7 @@
 #include "fft.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <stdexcept>
@@ -96,6 +97,7 @@ fft_plan::fft_plan(int m, int sign) : m_(m), sign_(sign) {
     return std::fabs(w.real()) <= 2.0 && std::fabs(w.imag()) <= 2.0;
   });
   scale_ = std::sqrt(static_cast<double>(n));
+  unit_ = parts::divisor(scale_);
 }
 
 namespace {
@@ -304,17 +306,25 @@ void fft_plan::run(complex* a, work_pool* pool, const spectral_product* then, bo
 // tile pairs [begin, end) of tiles_ are done here.
 void fft_plan::reorder(complex* a, std::size_t begin, std::size_t end,
                        const spectral_product* then) const {
-  const double s = scale_;
+  if (unit_.exact)
+    reorder_by(a, begin, end, then, [this](complex v) { return unit_.of(v); });
+  else
+    reorder_by(a, begin, end, then, [this](complex v) { return v / scale_; });
+}
+
+template <class Unit>
+void fft_plan::reorder_by(complex* a, std::size_t begin, std::size_t end,
+                          const spectral_product* then, Unit unit) const {
   auto put = [&](std::size_t i, complex v) {
     a[i] = then ? parts::mul(parts::scale(v, then->gain), then->by[i]) : v;
   };
   auto one = [&](std::size_t i, std::size_t r) {
     if (i < r) {
       const complex t = a[i];
-      put(i, a[r] / s);
-      put(r, t / s);
+      put(i, unit(a[r]));
+      put(r, unit(t));
     } else if (i == r) {
-      put(i, a[i] / s);
+      put(i, unit(a[i]));
     }
   };
   if (m_ < 2 * TILE_BITS) {
@@ -329,23 +339,33 @@ void fft_plan::reorder(complex* a, std::size_t begin, std::size_t end,
   auto rev_mid = [&](std::size_t v) {
     return static_cast<std::size_t>(rev[v << TILE_BITS]) >> TILE_BITS;
   };
+  std::array<std::size_t, side> rt;
+  for (std::size_t v = 0; v < side; ++v) rt[v] = rev_tile(v);
+  const int high = mid_bits + TILE_BITS;
+  // Both tiles of a pair are read into buffers first, row by row, then
+  // written row by row: every access a short contiguous run (rows of a
+  // tile lie 2^(m - TILE_BITS) values apart, which the cache holds poorly).
+  std::array<complex, side * side> from_c, from_rc;
+  auto load = [&](std::size_t mid, std::array<complex, side * side>& buf) {
+    for (std::size_t h = 0; h < side; ++h) {
+      const complex* row = a + ((h << high) | (mid << TILE_BITS));
+      std::copy(row, row + side, buf.begin() + static_cast<std::ptrdiff_t>(h * side));
+    }
+  };
+  // Value (h, l) of the tile of middle bits mid goes to (rev l, rev mid, rev h).
+  auto store = [&](std::size_t mid, const std::array<complex, side * side>& buf) {
+    for (std::size_t h = 0; h < side; ++h) {
+      const std::size_t row = (h << high) | (mid << TILE_BITS);
+      for (std::size_t l = 0; l < side; ++l) put(row | l, unit(buf[rt[l] * side + rt[h]]));
+    }
+  };
   for (std::size_t u = begin; u < end; ++u) {
     const std::size_t c = static_cast<std::size_t>(tiles_[u]);
     const std::size_t rc = rev_mid(c);
-    for (std::size_t h = 0; h < side; ++h) {
-      const std::size_t rh = rev_tile(h);
-      const std::size_t row = (h << (mid_bits + TILE_BITS)) | (c << TILE_BITS);
-      for (std::size_t l = 0; l < side; ++l) {
-        const std::size_t r = (rev_tile(l) << (mid_bits + TILE_BITS)) | (rc << TILE_BITS) | rh;
-        if (rc == c)
-          one(row | l, r);
-        else {
-          const complex t = a[row | l];
-          put(row | l, a[r] / s);
-          put(r, t / s);
-        }
-      }
-    }
+    load(c, from_c);
+    if (rc != c) load(rc, from_rc);
+    store(rc, from_c);
+    if (rc != c) store(c, from_rc);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "complex_parts.h"
 #include "units.h"
 #include "work_pool.h"
 
@@ -53,6 +54,7 @@ class fft_plan {
   std::vector<int> reversed_;      // bit-reversed index of each i
   std::vector<int> tiles_;         // middle bits of the bit-reversal tile pairs
   double scale_;                   // sqrt(N)
+  parts::divisor unit_{1.0};       // division by sqrt(N)
   bool bounded_twiddles_ = false;  // every twiddle part within [-2, 2]
 
   static constexpr int TILE_BITS = 4;
@@ -61,6 +63,9 @@ class fft_plan {
   void pooled(complex* a, work_pool& pool, const spectral_product* then, std::size_t min_piece,
               bool reordered) const;
   void reorder(complex* a, std::size_t begin, std::size_t end, const spectral_product* then) const;
+  template <class Unit>
+  void reorder_by(complex* a, std::size_t begin, std::size_t end, const spectral_product* then,
+                  Unit unit) const;
   std::size_t reorder_units() const;
   void stages(complex* a, int first_span, int last_span, std::size_t begin, std::size_t end,
               bool checked) const;
