@@ -80,6 +80,50 @@ ZORVAN_WIDE_LOOP(bool, kernel_run,
                   double* __restrict v, std::size_t count),
                  (kappa, cs, spreads, D, turn, root_n, v, count))
 
+// out[j] = x[j] t[j] for j < count, complex values as pairs of parts: the
+// operations of parts::mul in vectors. False when a product came out NaN
+// in both parts, whose value then is parts::mul's.
+ZORVAN_INLINE bool turn_run_body(const double* __restrict x, const double* __restrict t,
+                                 double* __restrict out, std::size_t count) {
+  std::uint64_t bad = 0;
+  for (std::size_t j = 0; j < count; ++j) {
+    const double re = x[2 * j] * t[2 * j] - x[2 * j + 1] * t[2 * j + 1];
+    const double im = x[2 * j] * t[2 * j + 1] + x[2 * j + 1] * t[2 * j];
+    bad |= static_cast<std::uint64_t>(re != re) & static_cast<std::uint64_t>(im != im);
+    out[2 * j] = re;
+    out[2 * j + 1] = im;
+  }
+  return bad == 0;
+}
+ZORVAN_WIDE_LOOP(bool, turn_run,
+                 (const double* __restrict x, const double* __restrict t, double* __restrict out,
+                  std::size_t count),
+                 (x, t, out, count))
+
+// The ground image of the same samples: top[-j] = (x[j] g[j]) t[j], as
+// mul(mul(x, g), t); false as for turn_run.
+ZORVAN_INLINE bool image_run_body(const double* __restrict x, const double* __restrict g,
+                                  const double* __restrict t, double* __restrict top,
+                                  std::size_t count) {
+  std::uint64_t bad = 0;
+  for (std::size_t j = 0; j < count; ++j) {
+    const double xr = x[2 * j], xi = x[2 * j + 1];
+    const double ur = xr * g[2 * j] - xi * g[2 * j + 1];
+    const double ui = xr * g[2 * j + 1] + xi * g[2 * j];
+    const double re = ur * t[2 * j] - ui * t[2 * j + 1];
+    const double im = ur * t[2 * j + 1] + ui * t[2 * j];
+    bad |= (static_cast<std::uint64_t>(ur != ur) & static_cast<std::uint64_t>(ui != ui)) |
+           (static_cast<std::uint64_t>(re != re) & static_cast<std::uint64_t>(im != im));
+    top[-2 * static_cast<std::ptrdiff_t>(j)] = re;
+    top[1 - 2 * static_cast<std::ptrdiff_t>(j)] = im;
+  }
+  return bad == 0;
+}
+ZORVAN_WIDE_LOOP(bool, image_run,
+                 (const double* __restrict x, const double* __restrict g, const double* __restrict t,
+                  double* __restrict top, std::size_t count),
+                 (x, g, t, top, count))
+
 // Two cyclic [1/4, 1/2, 1/4] passes over the kernel, in place (n >= 3):
 // within a pass each point uses the old values of its neighbours, except
 // the last, whose right neighbour is the new first value. The interior of
@@ -255,12 +299,18 @@ void fields_within_step(step_rows& rows, propagation_workspace& ws, const vertic
 
 }  // namespace
 
+void propagation_workspace::phase_turns::reset(std::size_t n) {
+  theta.assign(n, 0.0);
+  turn.assign(n, complex(std::cos(0.0), -std::sin(0.0)));
+}
+
 void propagation_workspace::prepare(const vertical_grid& grid, double frequency_mhz,
                                     const environment& env) {
   spectrum_a.assign(grid.fft_size, complex(0.0, 0.0));
   spectrum_b.assign(grid.fft_size, complex(0.0, 0.0));
   sample_heights.resize(grid.samples);
   phases.resize(grid.samples);
+  for (phase_turns& t : half_turns) t.reset(grid.samples);
   smoothing.assign(grid.fft_size, complex(0.0, 0.0));
   for (std::size_t j = 1; j <= grid.samples; ++j) {
     const double z = (static_cast<double>(j) - 0.5) * grid.spacing;
@@ -430,15 +480,28 @@ void propagate_plane(std::vector<complex>& field_out, const std::vector<complex>
     while (first <= last && !first_valid(first)) ++first;
     while (last >= first && !first_valid(last)) --last;
     half_step_phases(first, last, D);
+    // The valid samples are one run: j > hp / dz and 1 <= j - mp <= Nz.
+    if (first > last) return;
+    propagation_workspace::phase_turns& turns = ws.half_turns[0];
+    for (long long j = first; j <= last; ++j)
+      turns.update(static_cast<std::size_t>(j - 1), k * ws.phases[static_cast<std::size_t>(j - 1)]);
+    const std::size_t j0 = static_cast<std::size_t>(first - 1);
+    const std::size_t r0 = static_cast<std::size_t>(first - mp - 1);
+    const std::size_t count = static_cast<std::size_t>(last - first + 1);
+    const double* f = reinterpret_cast<const double*>(field_in.data() + j0);
+    const double* t = reinterpret_cast<const double*>(turns.turn.data() + j0);
+    bool ok = turn_run(f, t, reinterpret_cast<double*>(b.data() + r0), count);
+    if (!image)
+      ok = image_run(f, reinterpret_cast<const double*>(ground_weights.data() + r0), t,
+                     reinterpret_cast<double*>(b.data() + (N - 1 - r0)), count) && ok;
+    if (ok) return;
     for (long long j = first; j <= last; ++j) {
-      if (!first_valid(j)) continue;
       const long long r = j - mp;
-      const double theta = k * ws.phases[static_cast<std::size_t>(j - 1)];
-      const complex phase(std::cos(theta), -std::sin(theta));
-      const complex f = field_in[static_cast<std::size_t>(j - 1)];
-      b[static_cast<std::size_t>(r - 1)] = mul(f, phase);
+      const complex phase = turns.turn[static_cast<std::size_t>(j - 1)];
+      const complex fj = field_in[static_cast<std::size_t>(j - 1)];
+      b[static_cast<std::size_t>(r - 1)] = mul(fj, phase);
       if (!image)
-        b[static_cast<std::size_t>(nn - r)] = mul(mul(f, ground_weights[static_cast<std::size_t>(r - 1)]), phase);
+        b[static_cast<std::size_t>(nn - r)] = mul(mul(fj, ground_weights[static_cast<std::size_t>(r - 1)]), phase);
     }
   });
   if (image) spectral_image(ws, grid, k, *image);
@@ -473,15 +536,37 @@ void propagate_plane(std::vector<complex>& field_out, const std::vector<complex>
     while (first <= last && !second_valid(first)) ++first;
     while (last >= first && !second_valid(last)) --last;
     half_step_phases(first, last, E);
-    for (long long q = static_cast<long long>(lo) + 1; q <= static_cast<long long>(hi); ++q) {
-      complex value(0.0, 0.0);
-      if (q >= first && q <= last && second_valid(q)) {
-        const long long r = q > mp ? q - mp : nn - mp + q;
-        const double theta = k * ws.phases[static_cast<std::size_t>(q - 1)];
-        value = mul(b[static_cast<std::size_t>(r - 1)], complex(std::cos(theta), -std::sin(theta)));
-      }
-      field_out[static_cast<std::size_t>(q - 1)] = value;
+    // The valid samples are one run (q > mn and the source within the
+    // array), read from b at q - mp above the old ground and from the top
+    // of the array below it.
+    const std::size_t q0 = lo, q1 = hi;  // 0-based [q0, q1)
+    std::size_t v0 = q0, v1 = q0;
+    if (first <= last) {
+      v0 = static_cast<std::size_t>(first - 1);
+      v1 = static_cast<std::size_t>(last);
     }
+    std::fill(field_out.begin() + static_cast<std::ptrdiff_t>(q0),
+              field_out.begin() + static_cast<std::ptrdiff_t>(v0), complex(0.0, 0.0));
+    std::fill(field_out.begin() + static_cast<std::ptrdiff_t>(v1),
+              field_out.begin() + static_cast<std::ptrdiff_t>(q1), complex(0.0, 0.0));
+    if (v0 == v1) return;
+    propagation_workspace::phase_turns& turns = ws.half_turns[1];
+    for (std::size_t q = v0; q < v1; ++q) turns.update(q, k * ws.phases[q]);
+    auto source = [&](std::size_t q) {  // 0-based index into b of 0-based sample q
+      const long long q1b = static_cast<long long>(q) + 1;
+      return static_cast<std::size_t>((q1b > mp ? q1b - mp : nn - mp + q1b) - 1);
+    };
+    // Split where the source wraps (q = mp, 1-based).
+    const std::size_t split = std::clamp<std::size_t>(static_cast<std::size_t>(std::max<long long>(mp, 0)), v0, v1);
+    bool ok = true;
+    for (const auto& [s0, s1] : {std::pair{v0, split}, std::pair{split, v1}}) {
+      if (s0 == s1) continue;
+      ok = turn_run(reinterpret_cast<const double*>(b.data() + source(s0)),
+                    reinterpret_cast<const double*>(turns.turn.data() + s0),
+                    reinterpret_cast<double*>(field_out.data() + s0), s1 - s0) && ok;
+    }
+    if (ok) return;
+    for (std::size_t q = v0; q < v1; ++q) field_out[q] = mul(b[source(q)], turns.turn[q]);
   });
 
   if (within) fields_within_step(*rows, ws, grid, k, middle_of(D, E), mp, height_step, env, build_kernel,

@@ -9,6 +9,9 @@
 #pragma once
 
 #include <array>
+#include <bit>
+#include <cmath>
+#include <cstdint>
 #include <cstddef>
 #include <memory>
 #include <vector>
@@ -59,6 +62,20 @@ struct propagation_workspace {
   std::vector<double> ground_window;  // ground-field window of window_half samples
   std::size_t window_half = 0;
   std::vector<double> phases;  // Simpson phase by sample, scratch of one half step
+  // The phase turn exp(-i theta) of each sample at its last theta, for each
+  // half step: over a range-independent atmosphere and regular steps the
+  // same theta recurs from step to step, and its turn is taken from here.
+  struct phase_turns {
+    std::vector<double> theta;
+    std::vector<complex> turn;
+    void reset(std::size_t n);
+    void update(std::size_t j, double th) {
+      if (std::bit_cast<std::uint64_t>(th) == std::bit_cast<std::uint64_t>(theta[j])) return;
+      theta[j] = th;
+      turn[j] = complex(std::cos(th), -std::sin(th));
+    }
+  };
+  std::array<phase_turns, 2> half_turns;
   std::vector<complex> smoothing;  // N values, scratch of the kernel smoothing and the image
   // Spectrum of the refracted profile before the kernel product, and the
   // spectrum of a range within the step: N values each, used with step_rows.
