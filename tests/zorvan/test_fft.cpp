@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <random>
 #include <stdexcept>
 
@@ -78,6 +79,26 @@ TEST(FftPlan, SameBitsAsTheDirectTransform) {
         ASSERT_EQ(std::bit_cast<std::uint64_t>(planned[i].imag()),
                   std::bit_cast<std::uint64_t>(direct[i].imag())) << m << " " << i;
       }
+    }
+  }
+}
+
+// A power-of-two divisor is applied as the product with its inverse: the
+// same bits at every magnitude, subnormal results included; any other
+// divisor still divides.
+TEST(Divisor, PowerOfTwoProductIsTheQuotient) {
+  using lim = std::numeric_limits<double>;
+  const double xs[] = {1.0, -0.1, 3e-310, -lim::denorm_min(), lim::min(), lim::max(), -0.0,
+                       lim::infinity(), std::nan(""), 123456.789};
+  for (const double d : {256.0, 0.5, 32768.0, std::sqrt(2.0), 3.0, 1e-310}) {
+    const parts::divisor by(d);
+    EXPECT_EQ(by.exact, d == 256.0 || d == 0.5 || d == 32768.0) << d;
+    for (const double x : xs) {
+      const double q = x / d, p = by.of(x);
+      if (std::isnan(q))
+        EXPECT_TRUE(std::isnan(p)) << x << " / " << d;
+      else
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(p), std::bit_cast<std::uint64_t>(q)) << x << " / " << d;
     }
   }
 }
