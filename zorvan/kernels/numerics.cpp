@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <stdexcept>
 
 #include "complex_parts.h"
@@ -111,36 +112,53 @@ double simpson_phase(const height_refractivity& at_height, double a, double e,
 
 namespace zorvan {
 
-void simpson_phases(const height_refractivity* h, std::size_t count, double a, double e,
-                    double height_step, const environment& env, double* out) {
+simpson_rule::simpson_rule(double a, double e, double height_step, const environment& env)
+    : a_(a), e_(e), height_step_(height_step), env_(&env) {
   const double span = std::fabs(e - a);
   const int k = truncate_count(span / (SIMPSON_SPAN * height_step), 1, MAX_SIMPSON_PAIRS);
-  constexpr int MAX_BATCH_PAIRS = 1024;
-  if (k > MAX_BATCH_PAIRS) {
-    for (std::size_t i = 0; i < count; ++i) out[i] = simpson_phase(h[i], a, e, height_step, env);
-    return;
-  }
+  constexpr int MAX_HELD_PAIRS = 1024;
+  if (k > MAX_HELD_PAIRS) return;
   // The abscissas in the order simpson() sums them, with their weights.
   const int intervals = 2 * k;
   const double step = span / intervals;
   auto at = [&](int m) { return a + (static_cast<double>(m) / intervals) * (e - a); };
-  struct node {
-    range_refractivity r;
-    double weight;
-  };
-  std::vector<node> nodes;
-  nodes.reserve(static_cast<std::size_t>(intervals) + 1);
+  nodes_.reserve(static_cast<std::size_t>(intervals) + 1);
   for (int i = 1; i <= k; ++i) {
     const int even = 2 * i - 2;
-    nodes.push_back({refractivity_at_range(at(even), env), (even == 0 ? SIMPSON_END : SIMPSON_EVEN) * step});
-    nodes.push_back({refractivity_at_range(at(even + 1), env), SIMPSON_ODD * step});
+    nodes_.push_back({refractivity_at_range(at(even), env), (even == 0 ? SIMPSON_END : SIMPSON_EVEN) * step});
+    nodes_.push_back({refractivity_at_range(at(even + 1), env), SIMPSON_ODD * step});
   }
-  nodes.push_back({refractivity_at_range(at(intervals), env), SIMPSON_END * step});
-  for (std::size_t i = 0; i < count; ++i) {
-    double result = 0;
-    for (const node& q : nodes) result += q.weight * q.r.index(h[i]);
-    out[i] = result;
+  nodes_.push_back({refractivity_at_range(at(intervals), env), SIMPSON_END * step});
+}
+
+double simpson_rule::phase(const height_refractivity& h) const {
+  if (nodes_.empty()) return simpson_phase(h, a_, e_, height_step_, *env_);
+  double result = 0;
+  for (const node& q : nodes_) result += q.weight * q.r.index(h);
+  return result;
+}
+
+bool simpson_rule::same_phases(const simpson_rule& o, bool equal_profiles) const {
+  if (nodes_.empty() || nodes_.size() != o.nodes_.size()) return false;
+  const auto same = [](double x, double y) {
+    return std::bit_cast<std::uint64_t>(x) == std::bit_cast<std::uint64_t>(y);
+  };
+  for (std::size_t i = 0; i < nodes_.size(); ++i) {
+    const range_refractivity& x = nodes_[i].r;
+    const range_refractivity& y = o.nodes_[i].r;
+    if (!same(nodes_[i].weight, o.nodes_[i].weight) || x.duct != y.duct) return false;
+    if (x.duct && !same(x.duct_scale, y.duct_scale)) return false;
+    // Equal profiles: (m2 - m1) t is a zero whose sign is the sign of t.
+    const bool t_counts = !equal_profiles || !std::isfinite(x.t) || !std::isfinite(y.t);
+    if (t_counts ? !same(x.t, y.t) : std::signbit(x.t) != std::signbit(y.t)) return false;
   }
+  return true;
+}
+
+void simpson_phases(const height_refractivity* h, std::size_t count, double a, double e,
+                    double height_step, const environment& env, double* out) {
+  const simpson_rule rule(a, e, height_step, env);
+  for (std::size_t i = 0; i < count; ++i) out[i] = rule.phase(h[i]);
 }
 
 }  // namespace zorvan

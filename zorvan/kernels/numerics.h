@@ -44,9 +44,31 @@ struct ground_loss {
 ground_loss ground_loss_angle(double frequency_mhz, complex f1, complex f2, double spacing,
                               const environment& env);
 
+// The Simpson rule of simpson_phase over one range interval [a, e], with
+// the profile bracket and the duct height found once per abscissa:
+// phase(h) is simpson_phase(h, a, e, height_step, env), bit for bit.
+class simpson_rule {
+ public:
+  simpson_rule(double a, double e, double height_step, const environment& env);
+  double phase(const height_refractivity& h) const;
+  // True when phase() gives the same bits as o's for every height: the same
+  // weights and range parts at every abscissa. With equal_profiles (the two
+  // profiles the same at every height in question) the profile weight t
+  // counts by its sign only. False for a rule with too many abscissas to hold.
+  bool same_phases(const simpson_rule& o, bool equal_profiles) const;
+
+ private:
+  struct node {
+    range_refractivity r;
+    double weight;
+  };
+  std::vector<node> nodes_;  // empty: integrated height by height
+  double a_, e_, height_step_;
+  const environment* env_;
+};
+
 // Simpson phases of count heights over one range interval: out[i] is
-// simpson_phase(h[i], a, e, height_step, env), bit for bit, with the profile
-// bracket and the duct height found once per abscissa.
+// simpson_phase(h[i], a, e, height_step, env), bit for bit.
 void simpson_phases(const height_refractivity* h, std::size_t count, double a, double e,
                     double height_step, const environment& env, double* out);
 

@@ -302,6 +302,14 @@ void fields_within_step(step_rows& rows, propagation_workspace& ws, const vertic
 void propagation_workspace::phase_turns::reset(std::size_t n) {
   theta.assign(n, 0.0);
   turn.assign(n, complex(std::cos(0.0), -std::sin(0.0)));
+  generation.assign(n, 0);
+  current = 1;
+  rule.reset();
+}
+
+void propagation_workspace::phase_turns::begin(const simpson_rule& r, bool equal_profiles) {
+  if (!rule || !r.same_phases(*rule, equal_profiles)) ++current;
+  rule = r;
 }
 
 void propagation_workspace::prepare(const vertical_grid& grid, double frequency_mhz,
@@ -309,13 +317,14 @@ void propagation_workspace::prepare(const vertical_grid& grid, double frequency_
   spectrum_a.assign(grid.fft_size, complex(0.0, 0.0));
   spectrum_b.assign(grid.fft_size, complex(0.0, 0.0));
   sample_heights.resize(grid.samples);
-  phases.resize(grid.samples);
   for (phase_turns& t : half_turns) t.reset(grid.samples);
   smoothing.assign(grid.fft_size, complex(0.0, 0.0));
   for (std::size_t j = 1; j <= grid.samples; ++j) {
     const double z = (static_cast<double>(j) - 0.5) * grid.spacing;
     sample_heights[j - 1] = refractivity_at_height(z, env);
   }
+  equal_profiles = std::all_of(sample_heights.begin(), sample_heights.end(),
+                               [](const height_refractivity& h) { return h.m[1] - h.m[0] == 0.0; });
   image_filter.clear();
   const double k = carrier_at(frequency_mhz).k;
   kappa.resize(grid.fft_size / 2);
@@ -409,15 +418,6 @@ void propagate_plane(std::vector<complex>& field_out, const std::vector<complex>
     else
       plan.execute_unordered(x);
   };
-  // Simpson phases of the samples [first, last] of a piece, over one half
-  // step, into ws.phases.
-  auto half_step_phases = [&](long long first, long long last, double from) {
-    if (first > last) return;
-    const std::size_t i0 = static_cast<std::size_t>(first - 1);
-    simpson_phases(ws.sample_heights.data() + i0, static_cast<std::size_t>(last - first + 1), from,
-                   middle_of(D, E), height_step, env, ws.phases.data() + i0);
-  };
-
   // Kernel of the step from D to a range e into v: the phase turns and
   // spreads first (the smoothing scratch holds them), then the rest in
   // vectors, then the mirror half, then the smoothing. The same pieces clear
@@ -466,25 +466,26 @@ void propagate_plane(std::vector<complex>& field_out, const std::vector<complex>
     const long long r = q > mp ? q - mp : nn - mp + q;
     return r >= 1 && r <= nn;
   };
-  // The index lookups check the environment here, before the threads run.
-  auto check_environment = [&](auto valid) {
+  // The index lookups check the environment here, before the threads run,
+  // and the half step's Simpson rule (from one plane to the middle) is set
+  // up once for all its samples.
+  auto start_half_step = [&](auto valid, propagation_workspace::phase_turns& turns, double from) {
     for (long long j = 1; j <= nz; ++j)
       if (valid(j)) {
         (void)refractivity_at_range(D, env);
+        turns.begin(simpson_rule(from, middle_of(D, E), height_step, env), ws.equal_profiles);
         return;
       }
   };
-  check_environment(first_valid);
+  start_half_step(first_valid, ws.half_turns[0], D);
   each(Nz, [&](std::size_t lo, std::size_t hi) {
     long long first = static_cast<long long>(lo) + 1, last = static_cast<long long>(hi);
     while (first <= last && !first_valid(first)) ++first;
     while (last >= first && !first_valid(last)) --last;
-    half_step_phases(first, last, D);
     // The valid samples are one run: j > hp / dz and 1 <= j - mp <= Nz.
     if (first > last) return;
     propagation_workspace::phase_turns& turns = ws.half_turns[0];
-    for (long long j = first; j <= last; ++j)
-      turns.update(static_cast<std::size_t>(j - 1), k * ws.phases[static_cast<std::size_t>(j - 1)]);
+    turns.fill(static_cast<std::size_t>(first - 1), static_cast<std::size_t>(last), ws.sample_heights.data(), k);
     const std::size_t j0 = static_cast<std::size_t>(first - 1);
     const std::size_t r0 = static_cast<std::size_t>(first - mp - 1);
     const std::size_t count = static_cast<std::size_t>(last - first + 1);
@@ -530,12 +531,11 @@ void propagate_plane(std::vector<complex>& field_out, const std::vector<complex>
   downgoing_ground_field(ws, grid, k, lambda, D, E);
 
   // Second half step, back on the terrain-following index of the new plane.
-  check_environment(second_valid);
+  start_half_step(second_valid, ws.half_turns[1], E);
   each(Nz, [&](std::size_t lo, std::size_t hi) {
     long long first = static_cast<long long>(lo) + 1, last = static_cast<long long>(hi);
     while (first <= last && !second_valid(first)) ++first;
     while (last >= first && !second_valid(last)) --last;
-    half_step_phases(first, last, E);
     // The valid samples are one run (q > mn and the source within the
     // array), read from b at q - mp above the old ground and from the top
     // of the array below it.
@@ -551,7 +551,7 @@ void propagate_plane(std::vector<complex>& field_out, const std::vector<complex>
               field_out.begin() + static_cast<std::ptrdiff_t>(q1), complex(0.0, 0.0));
     if (v0 == v1) return;
     propagation_workspace::phase_turns& turns = ws.half_turns[1];
-    for (std::size_t q = v0; q < v1; ++q) turns.update(q, k * ws.phases[q]);
+    turns.fill(v0, v1, ws.sample_heights.data(), k);
     auto source = [&](std::size_t q) {  // 0-based index into b of 0-based sample q
       const long long q1b = static_cast<long long>(q) + 1;
       return static_cast<std::size_t>((q1b > mp ? q1b - mp : nn - mp + q1b) - 1);

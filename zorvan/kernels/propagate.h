@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "environment.h"
@@ -54,25 +55,39 @@ struct propagation_workspace {
   const fft_plan& ground_plan(int order, int sign);
 
   // Per sample height (sample j at (j - 0.5) dz): the height part of the
-  // refractive index.
+  // refractive index; equal_profiles when both profiles agree at each.
   std::vector<height_refractivity> sample_heights;
+  bool equal_profiles = false;
   std::vector<double> kappa;  // range wavenumber sqrt(k^2 - p^2) by kernel index, 0 if evanescent
   std::unique_ptr<fft_plan> forward, inverse;  // size N
   std::array<std::unique_ptr<fft_plan>, 31> ground_forward, ground_inverse;  // by log2 size
   std::vector<double> ground_window;  // ground-field window of window_half samples
   std::size_t window_half = 0;
-  std::vector<double> phases;  // Simpson phase by sample, scratch of one half step
-  // The phase turn exp(-i theta) of each sample at its last theta, for each
-  // half step: over a range-independent atmosphere and regular steps the
-  // same theta recurs from step to step, and its turn is taken from here.
+  // The phase turn exp(-i theta) of each sample, theta = k times its
+  // Simpson phase over the half step, for each half step: over a
+  // range-independent atmosphere and regular steps the rule of a half step
+  // and so its phases repeat from step to step, and where the rule changes
+  // most thetas still repeat to the bit; either way the turn is taken from
+  // here.
   struct phase_turns {
     std::vector<double> theta;
     std::vector<complex> turn;
+    std::vector<std::uint64_t> generation;  // rule under which theta was found
+    std::uint64_t current = 1;
+    std::optional<simpson_rule> rule;
     void reset(std::size_t n);
-    void update(std::size_t j, double th) {
-      if (std::bit_cast<std::uint64_t>(th) == std::bit_cast<std::uint64_t>(theta[j])) return;
-      theta[j] = th;
-      turn[j] = complex(std::cos(th), -std::sin(th));
+    // Starts a half step: turns found under a rule of the same phases stay.
+    void begin(const simpson_rule& r, bool equal_profiles);
+    // The turns of samples [j0, j1) (0-based) under the rule of the half step.
+    void fill(std::size_t j0, std::size_t j1, const height_refractivity* heights, double k) {
+      for (std::size_t j = j0; j < j1; ++j) {
+        if (generation[j] == current) continue;
+        generation[j] = current;
+        const double th = k * rule->phase(heights[j]);
+        if (std::bit_cast<std::uint64_t>(th) == std::bit_cast<std::uint64_t>(theta[j])) continue;
+        theta[j] = th;
+        turn[j] = complex(std::cos(th), -std::sin(th));
+      }
     }
   };
   std::array<phase_turns, 2> half_turns;
