@@ -7,6 +7,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <stdexcept>
 
 #include "complex_parts.h"
@@ -232,6 +233,46 @@ void stage_part(complex* a, int span, const complex* w, std::size_t begin, std::
   }
 }
 
+// One row of the reordering: out[j] = src[j] / sqrt(N) (Exact: times its
+// exact inverse, unit), then times gain and by[j] (Product), in vectors
+// with the operations of the scalar reordering. False when a product came
+// out NaN in both parts, whose value then is parts::mul's.
+template <bool Exact, bool Product>
+ZORVAN_INLINE bool unit_run_body(const double* __restrict src, const double* __restrict by, double gain,
+                                 double unit, double* __restrict out, std::size_t count) {
+  std::uint64_t bad = 0;
+  for (std::size_t j = 0; j < count; ++j) {
+    const double vr = Exact ? src[2 * j] * unit : src[2 * j] / unit;
+    const double vi = Exact ? src[2 * j + 1] * unit : src[2 * j + 1] / unit;
+    if constexpr (Product) {
+      const double sr = vr * gain, si = vi * gain;
+      const double re = sr * by[2 * j] - si * by[2 * j + 1];
+      const double im = sr * by[2 * j + 1] + si * by[2 * j];
+      bad |= static_cast<std::uint64_t>(re != re) & static_cast<std::uint64_t>(im != im);
+      out[2 * j] = re;
+      out[2 * j + 1] = im;
+    } else {
+      out[2 * j] = vr;
+      out[2 * j + 1] = vi;
+    }
+  }
+  return bad == 0;
+}
+#define ZORVAN_UNIT_RUN(name, exact, product)                                                        \
+  ZORVAN_INLINE bool name##_body(const double* __restrict src, const double* __restrict by, double gain, \
+                                 double unit, double* __restrict out, std::size_t count) {            \
+    return unit_run_body<exact, product>(src, by, gain, unit, out, count);                            \
+  }                                                                                                   \
+  ZORVAN_WIDE_LOOP(bool, name,                                                                        \
+                   (const double* __restrict src, const double* __restrict by, double gain,           \
+                    double unit, double* __restrict out, std::size_t count),                          \
+                   (src, by, gain, unit, out, count))
+ZORVAN_UNIT_RUN(exact_run, true, false)
+ZORVAN_UNIT_RUN(exact_product_run, true, true)
+ZORVAN_UNIT_RUN(divided_run, false, false)
+ZORVAN_UNIT_RUN(divided_product_run, false, true)
+#undef ZORVAN_UNIT_RUN
+
 }  // namespace
 
 // Stages of span first_span down to last_span over the butterflies
@@ -306,29 +347,21 @@ void fft_plan::run(complex* a, work_pool* pool, const spectral_product* then, bo
 // tile pairs [begin, end) of tiles_ are done here.
 void fft_plan::reorder(complex* a, std::size_t begin, std::size_t end,
                        const spectral_product* then) const {
-  if (unit_.exact)
-    reorder_by(a, begin, end, then, [this](complex v) { return unit_.of(v); });
-  else
-    reorder_by(a, begin, end, then, [this](complex v) { return v / scale_; });
-}
-
-template <class Unit>
-void fft_plan::reorder_by(complex* a, std::size_t begin, std::size_t end,
-                          const spectral_product* then, Unit unit) const {
+  auto unit = [this](complex v) { return unit_.exact ? unit_.of(v) : v / scale_; };
   auto put = [&](std::size_t i, complex v) {
     a[i] = then ? parts::mul(parts::scale(v, then->gain), then->by[i]) : v;
   };
-  auto one = [&](std::size_t i, std::size_t r) {
-    if (i < r) {
-      const complex t = a[i];
-      put(i, unit(a[r]));
-      put(r, unit(t));
-    } else if (i == r) {
-      put(i, unit(a[i]));
-    }
-  };
   if (m_ < 2 * TILE_BITS) {
-    for (std::size_t i = begin; i < end; ++i) one(i, static_cast<std::size_t>(reversed_[i]));
+    for (std::size_t i = begin; i < end; ++i) {
+      const std::size_t r = static_cast<std::size_t>(reversed_[i]);
+      if (i < r) {
+        const complex t = a[i];
+        put(i, unit(a[r]));
+        put(r, unit(t));
+      } else if (i == r) {
+        put(i, unit(a[i]));
+      }
+    }
     return;
   }
   const int mid_bits = m_ - 2 * TILE_BITS;
@@ -342,21 +375,30 @@ void fft_plan::reorder_by(complex* a, std::size_t begin, std::size_t end,
   std::array<std::size_t, side> rt;
   for (std::size_t v = 0; v < side; ++v) rt[v] = rev_tile(v);
   const int high = mid_bits + TILE_BITS;
-  // Both tiles of a pair are read into buffers first, row by row, then
-  // written row by row: every access a short contiguous run (rows of a
-  // tile lie 2^(m - TILE_BITS) values apart, which the cache holds poorly).
+  const auto row_run = unit_.exact ? (then ? exact_product_run : exact_run)
+                                   : (then ? divided_product_run : divided_run);
+  const double by_unit = unit_.exact ? unit_.inverse : scale_;
+  // Both tiles of a pair are read into buffers first, row by row, each
+  // value put where the reversal takes it; then each buffer row is one row
+  // of the other tile: every access to the array a short contiguous run
+  // (rows of a tile lie 2^(m - TILE_BITS) values apart, which the cache
+  // holds poorly). Value (h, l) of the tile of middle bits mid goes to
+  // (rev l, rev mid, rev h).
   std::array<complex, side * side> from_c, from_rc;
   auto load = [&](std::size_t mid, std::array<complex, side * side>& buf) {
     for (std::size_t h = 0; h < side; ++h) {
       const complex* row = a + ((h << high) | (mid << TILE_BITS));
-      std::copy(row, row + side, buf.begin() + static_cast<std::ptrdiff_t>(h * side));
+      for (std::size_t l = 0; l < side; ++l) buf[rt[l] * side + rt[h]] = row[l];
     }
   };
-  // Value (h, l) of the tile of middle bits mid goes to (rev l, rev mid, rev h).
   auto store = [&](std::size_t mid, const std::array<complex, side * side>& buf) {
     for (std::size_t h = 0; h < side; ++h) {
       const std::size_t row = (h << high) | (mid << TILE_BITS);
-      for (std::size_t l = 0; l < side; ++l) put(row | l, unit(buf[rt[l] * side + rt[h]]));
+      const complex* src = buf.data() + h * side;
+      if (!row_run(reinterpret_cast<const double*>(src),
+                   then ? reinterpret_cast<const double*>(then->by + row) : nullptr, then ? then->gain : 1.0,
+                   by_unit, reinterpret_cast<double*>(a + row), side))
+        for (std::size_t l = 0; l < side; ++l) put(row | l, unit(src[l]));
     }
   };
   for (std::size_t u = begin; u < end; ++u) {

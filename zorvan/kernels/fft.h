@@ -63,9 +63,6 @@ class fft_plan {
   void pooled(complex* a, work_pool& pool, const spectral_product* then, std::size_t min_piece,
               bool reordered) const;
   void reorder(complex* a, std::size_t begin, std::size_t end, const spectral_product* then) const;
-  template <class Unit>
-  void reorder_by(complex* a, std::size_t begin, std::size_t end, const spectral_product* then,
-                  Unit unit) const;
   std::size_t reorder_units() const;
   void stages(complex* a, int first_span, int last_span, std::size_t begin, std::size_t end,
               bool checked) const;
