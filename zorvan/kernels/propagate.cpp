@@ -24,6 +24,8 @@ constexpr double CURVATURE_RANGE = 200000.0;       // m: beyond it the flat-grou
 // Exponent of the raised cosine of the ground-field window, 0.01 in single
 // precision: a nearly flat window with a steep edge.
 constexpr double GROUND_TAPER_POWER = 0.009999999776482582;
+// Below this FFT size the kernel is built and smoothed in separate passes.
+constexpr std::size_t MIN_FUSED_KERNEL = 8;
 
 using parts::mul;
 using parts::scale;
@@ -273,7 +275,7 @@ void fields_within_step(step_rows& rows, propagation_workspace& ws, const vertic
   rows.profiles.resize(rows.ranges.size());
   for (std::size_t r = 0; r < rows.ranges.size(); ++r) {
     const double e = rows.ranges[r];
-    build_kernel(c, e, false);
+    build_kernel(c, e, 0, [](unsigned, std::size_t) {});
     each(N, [&](std::size_t lo, std::size_t hi) {
       for (std::size_t i = lo; i < hi; ++i) c[i] = mul(scale(ws.step_spectrum[i], root_n), c[i]);
     });
@@ -418,42 +420,125 @@ void propagate_plane(std::vector<complex>& field_out, const std::vector<complex>
     else
       plan.execute_unordered(x);
   };
-  // Kernel of the step from D to a range e into v: the phase turns and
-  // spreads first (the smoothing scratch holds them), then the rest in
-  // vectors, then the mirror half, then the smoothing. The same pieces clear
-  // the refracted profile b when asked.
-  auto build_kernel = [&](std::vector<complex>& v, double e, bool clear_profile) {
+  // Kernel of the step from D to a range e into v, mirrored (v[N - 1 - j] =
+  // v[j]) and smoothed twice (smooth_kernel_twice). Its raw values at
+  // components [k0, k1) into raw (scratch: 3 (k1 - k0) doubles): the phase
+  // turns and spreads first, then the rest in vectors.
+  const std::size_t half = N / 2;
+  auto raw_kernel = [&](double e, complex turn, std::size_t k0, std::size_t k1, double* raw, double* scratch) {
+    const std::size_t m = k1 - k0;
+    double* cs = scratch;
+    double* spreads = scratch + 2 * m;
+    for (std::size_t j = 0; j < m; ++j) {
+      const double kp = ws.kappa[k0 + j];
+      if (kp == 0.0) {
+        cs[2 * j] = 0.0;
+        cs[2 * j + 1] = 0.0;
+        spreads[j] = 1.0;
+        continue;
+      }
+      const double phase = kp * e - kp * D;
+      cs[2 * j] = std::cos(phase);
+      cs[2 * j + 1] = std::sin(phase);
+      spreads[j] = std::sqrt(kp * e * (kp * D));
+    }
+    if (!kernel_run(ws.kappa.data() + k0, cs, spreads, D, turn, root_n, raw, m)) {
+      for (std::size_t j = 0; j < m; ++j) {
+        const complex u = kernel_value(ws.kappa[k0 + j], D, e, turn);
+        raw[2 * j] = u.real() / root_n;
+        raw[2 * j + 1] = u.imag() / root_n;
+      }
+    }
+  };
+  // One pass of the smoothing at a point from its neighbours, part by part.
+  auto smoothed = [](double left, double here, double right) { return 0.5 * here + 0.25 * (left + right); };
+  // The twice smoothed kernel at components [max(lo, 2), hi) of [0, N/2)
+  // and their mirrors, from the raw values at lo - 2 .. hi + 1 (those
+  // beyond either end by the mirror): each pass's interior formula, whose
+  // value is the same at a component and its mirror. The four values next
+  // to the ends, where the passes wrap around, are kernel_ends'.
+  auto kernel_piece = [&](std::vector<complex>& v, double e, complex turn, std::size_t lo, std::size_t hi,
+                          std::vector<double>& scratch) {
+    const std::size_t i0 = std::max<std::size_t>(lo, 2);
+    if (i0 >= hi) return;
+    const std::size_t k0 = i0 - 2, k1 = std::min(hi + 2, half);
+    const std::size_t m = k1 - k0;
+    const std::size_t width = hi - i0 + 2;  // first-pass values at i0 - 1 .. hi
+    scratch.resize(5 * m + 2 * width);
+    double* raw = scratch.data();
+    double* first = raw + 2 * m;
+    raw_kernel(e, turn, k0, k1, raw, first);
+    auto raw_at = [&](std::size_t i, std::size_t part) {  // i < N / 2 + 2
+      const std::size_t j = i >= half ? N - 1 - i : i;
+      return raw[2 * (j - k0) + part];
+    };
+    for (std::size_t i = i0 - 1; i <= hi; ++i)
+      for (std::size_t part = 0; part < 2; ++part)
+        first[2 * (i - (i0 - 1)) + part] = smoothed(raw_at(i - 1, part), raw_at(i, part), raw_at(i + 1, part));
+    double* out = reinterpret_cast<double*>(v.data());
+    for (std::size_t i = i0; i < hi; ++i) {
+      const std::size_t at = i - (i0 - 1);
+      for (std::size_t part = 0; part < 2; ++part) {
+        const double x = smoothed(first[2 * (at - 1) + part], first[2 * at + part], first[2 * (at + 1) + part]);
+        out[2 * i + part] = x;
+        out[2 * (N - 1 - i) + part] = x;
+      }
+    }
+  };
+  // Components 0, 1, N - 2 and N - 1, where the passes wrap around (the
+  // last point of a pass takes the new first value as its right neighbour).
+  auto kernel_ends = [&](std::vector<complex>& v, double e, complex turn) {
+    double r[8], scratch[12];
+    raw_kernel(e, turn, 0, 4, r, scratch);
+    double* out = reinterpret_cast<double*>(v.data());
+    for (std::size_t part = 0; part < 2; ++part) {
+      auto raw = [&](std::size_t j) { return r[2 * j + part]; };  // raw[j] = raw[N - 1 - j]
+      const double p0 = smoothed(raw(0), raw(0), raw(1));  // left neighbour raw[N - 1]
+      const double p1 = smoothed(raw(0), raw(1), raw(2));
+      const double p2 = smoothed(raw(1), raw(2), raw(3));
+      const double q0 = 0.5 * raw(0) + 0.25 * (raw(1) + p0);  // component N - 1
+      const double q1 = smoothed(raw(2), raw(1), raw(0));     // N - 2
+      const double q2 = smoothed(raw(3), raw(2), raw(1));     // N - 3
+      const double s0 = smoothed(q0, p0, p1);
+      out[part] = s0;
+      out[2 + part] = smoothed(p0, p1, p2);
+      out[2 * (N - 2) + part] = smoothed(q2, q1, q0);
+      out[2 * (N - 1) + part] = 0.5 * q0 + 0.25 * (q1 + s0);
+    }
+  };
+  // The whole kernel in one parallel job, with extra(part, t) for t below
+  // extra_count as further pieces of the same job.
+  if (ws.kernel_scratch.size() < (ws.pool ? ws.pool->threads() : 1u))
+    ws.kernel_scratch.resize(ws.pool ? ws.pool->threads() : 1u);
+  auto build_kernel = [&](std::vector<complex>& v, double e, std::size_t extra_count, auto&& extra) {
     const double carrier = k * (e - D);
     const complex turn(std::cos(carrier), std::sin(carrier));
-    each(N / 2, [&](std::size_t lo, std::size_t hi) {
-      if (clear_profile)
-        std::fill(b.begin() + static_cast<std::ptrdiff_t>(2 * lo),
-                  b.begin() + static_cast<std::ptrdiff_t>(2 * hi), complex(0.0, 0.0));
-      complex* cs = ws.smoothing.data();
-      double* spreads = reinterpret_cast<double*>(ws.smoothing.data() + N / 2);
-      for (std::size_t j = lo; j < hi; ++j) {
-        const double kp = ws.kappa[j];
-        if (kp == 0.0) {
-          cs[j] = complex(0.0, 0.0);
-          spreads[j] = 1.0;
-          continue;
-        }
-        const double phase = kp * e - kp * D;
-        cs[j] = complex(std::cos(phase), std::sin(phase));
-        spreads[j] = std::sqrt(kp * e * (kp * D));
-      }
-      if (!kernel_run(ws.kappa.data() + lo, reinterpret_cast<const double*>(cs + lo), spreads + lo, D,
-                      turn, root_n, reinterpret_cast<double*>(v.data() + lo), hi - lo)) {
-        for (std::size_t j = lo; j < hi; ++j) {
-          const complex u = kernel_value(ws.kappa[j], D, e, turn);
-          v[j] = complex(u.real() / root_n, u.imag() / root_n);
-        }
-      }
-      for (std::size_t j = lo; j < hi; ++j) v[N - 1 - j] = v[j];
-    });
-    smooth_kernel_twice(v, ws.smoothing, N, each);
+    if (N < MIN_FUSED_KERNEL) {
+      std::vector<double>& scratch = ws.kernel_scratch[0];
+      scratch.resize(6 * half);
+      raw_kernel(e, turn, 0, half, reinterpret_cast<double*>(v.data()), scratch.data());
+      for (std::size_t j = 0; j < half; ++j) v[N - 1 - j] = v[j];
+      smooth_kernel_twice(v, ws.smoothing, N, each);
+      for (std::size_t t = 0; t < extra_count; ++t) extra(0u, t);
+      return;
+    }
+    const std::size_t piece = ws.pool ? ws.pool->piece_for(half, 512) : half;
+    const std::size_t kernel_pieces = (half + piece - 1) / piece;
+    auto task = [&](unsigned part, std::size_t t) {
+      if (t < kernel_pieces)
+        kernel_piece(v, e, turn, t * piece, std::min(half, (t + 1) * piece), ws.kernel_scratch[part]);
+      else
+        extra(part, t - kernel_pieces);
+    };
+    const std::size_t tasks = kernel_pieces + extra_count;
+    if (ws.pool)
+      ws.pool->for_pieces(tasks, 1, [&](unsigned part, std::size_t f, std::size_t l) {
+        for (std::size_t t = f; t < l; ++t) task(part, t);
+      });
+    else
+      for (std::size_t t = 0; t < tasks; ++t) task(0u, t);
+    kernel_ends(v, e, turn);
   };
-  build_kernel(a, E, true);
 
   // First half step of refraction; the ground image fills the top of the array.
   auto first_valid = [&](long long j) {
@@ -478,7 +563,7 @@ void propagate_plane(std::vector<complex>& field_out, const std::vector<complex>
       }
   };
   start_half_step(first_valid, ws.half_turns[0], D);
-  each(Nz, [&](std::size_t lo, std::size_t hi) {
+  auto first_half = [&](std::size_t lo, std::size_t hi) {
     long long first = static_cast<long long>(lo) + 1, last = static_cast<long long>(hi);
     while (first <= last && !first_valid(first)) ++first;
     while (last >= first && !first_valid(last)) --last;
@@ -504,6 +589,42 @@ void propagate_plane(std::vector<complex>& field_out, const std::vector<complex>
       if (!image)
         b[static_cast<std::size_t>(nn - r)] = mul(mul(fj, ground_weights[static_cast<std::size_t>(r - 1)]), phase);
     }
+  };
+  // The refracted profile b is written where the half step puts its
+  // samples and its image, and cleared everywhere else; both go in pieces
+  // with the kernel's. jf..jl are the valid samples (1-based; none: jf > jl).
+  long long jf = 1, jl = nz;
+  while (jf <= nz && !first_valid(jf)) ++jf;
+  while (jl >= jf && !first_valid(jl)) --jl;
+  std::vector<std::pair<std::size_t, std::size_t>>& cleared = ws.cleared;
+  cleared.clear();
+  {
+    std::vector<std::pair<std::size_t, std::size_t>> written;
+    if (jf <= jl) {
+      written.push_back({static_cast<std::size_t>(jf - mp - 1), static_cast<std::size_t>(jl - mp)});
+      if (!image) written.push_back({N - static_cast<std::size_t>(jl - mp), N + 1 - static_cast<std::size_t>(jf - mp)});
+    }
+    std::sort(written.begin(), written.end());
+    constexpr std::size_t CLEAR_PIECE = 4096;
+    std::size_t from = 0;
+    auto clear_to = [&](std::size_t to) {
+      for (; from < to; from = std::min(to, from + CLEAR_PIECE)) cleared.push_back({from, std::min(to, from + CLEAR_PIECE)});
+    };
+    for (const auto& [w0, w1] : written) {
+      clear_to(std::max(from, w0));
+      from = std::max(from, w1);
+    }
+    clear_to(N);
+  }
+  const std::size_t half_piece = ws.pool ? ws.pool->piece_for(Nz, 512) : Nz;
+  const std::size_t half_pieces = (Nz + half_piece - 1) / half_piece;
+  build_kernel(a, E, half_pieces + cleared.size(), [&](unsigned, std::size_t t) {
+    if (t < half_pieces) {
+      first_half(t * half_piece, std::min(Nz, (t + 1) * half_piece));
+      return;
+    }
+    const auto [c0, c1] = cleared[t - half_pieces];
+    std::fill(b.begin() + static_cast<std::ptrdiff_t>(c0), b.begin() + static_cast<std::ptrdiff_t>(c1), complex(0.0, 0.0));
   });
   if (image) spectral_image(ws, grid, k, *image);
 

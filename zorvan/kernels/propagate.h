@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "environment.h"
@@ -92,6 +93,8 @@ struct propagation_workspace {
   };
   std::array<phase_turns, 2> half_turns;
   std::vector<complex> smoothing;  // N values, scratch of the kernel smoothing and the image
+  std::vector<std::vector<double>> kernel_scratch;  // per thread, of the kernel pieces
+  std::vector<std::pair<std::size_t, std::size_t>> cleared;  // pieces of the profile array to clear
   // Spectrum of the refracted profile before the kernel product, and the
   // spectrum of a range within the step: N values each, used with step_rows.
   std::vector<complex> step_spectrum;
