@@ -438,12 +438,28 @@ void fft_plan::pooled(complex* a, work_pool& pool, const spectral_product* then,
       for (std::size_t t = 0; t < n; t += columns) safe = safe_parts(a, t + r0, t + r1) && safe;
       ok[run] = safe;
       const complex* w = twiddles_.data();
-      for (std::size_t span = n; span > columns; span /= 2) {
+      for (std::size_t span = n; span > columns;) {
         const std::size_t half = span / 2;
+        if (safe && half > columns) {
+          // This stage and the next in one pass, as stages() pairs them.
+          const std::size_t quarter = half / 2;
+          for (std::size_t g0 = 0; g0 < n; g0 += span)
+            for (std::size_t u = 0; u < quarter; u += columns) {
+              double* p0 = reinterpret_cast<double*>(a + g0 + u + r0);
+              butterfly_pairs(p0, p0 + 2 * quarter, p0 + 2 * half, p0 + 2 * (half + quarter),
+                              reinterpret_cast<const double*>(w + u + r0),
+                              reinterpret_cast<const double*>(w + quarter + u + r0),
+                              reinterpret_cast<const double*>(w + half + u + r0), r1 - r0);
+            }
+          w += half + quarter;
+          span /= 4;
+          continue;
+        }
         for (std::size_t g0 = 0; g0 < n; g0 += span)
           for (std::size_t u = 0; u < half; u += columns)
             butterflies(a + g0 + u + r0, a + g0 + u + r0 + half, w + u + r0, r1 - r0, !safe);
         w += half;
+        span /= 2;
       }
     }
   });
