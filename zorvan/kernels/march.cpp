@@ -321,6 +321,7 @@ class plane_march {
   const double near_range;
 
   std::vector<std::pair<std::size_t, std::size_t>> pieces;  // samples of the blend, by piece
+  deferred_half_step second_half;  // of the step to the plane being blended
   ground_key weights_key;
   std::vector<double> damping;
   double damping_step = std::numeric_limits<double>::quiet_NaN();
@@ -438,8 +439,9 @@ void plane_march::step_to(std::size_t slot, double xi) {
   const image_reflection image{q, mid.roughness};
   if (!spectral_image) update_ground_weights(D, mid, q);
   const std::vector<int> row_index = rows_within(xp, xi, Nr, row_step, next_row, rows);
+  // The second half step goes with the blend, piece by piece (one barrier fewer).
   propagate_plane(field_out, field_in, xp, xi, grid, s.frequency_mhz, s.height_step, env,
-                  ground_weights, ws, spectral_image ? &image : nullptr, &rows);
+                  ground_weights, ws, spectral_image ? &image : nullptr, &rows, &second_half);
   store_rows(row_index);
 }
 
@@ -505,9 +507,11 @@ void plane_march::blend(int i, double xi, double step) {
     cut(b, e, pool.piece_for(e - b, TWO_RAY_PIECE));
     if (first_block) cut(band1, Nz, pool.piece_for(Nz - band1, 1024));
     pool.for_pieces(pieces.size(), 1, [&](unsigned part, std::size_t lo, std::size_t hi) {
-      for (std::size_t p = lo; p < hi; ++p)
+      for (std::size_t p = lo; p < hi; ++p) {
+        if (i > 1) second_half.run(pieces[p].first, pieces[p].second);
         blend_and_mask(field_in, field_out, i == 1, xi, zone, grid, rays, two_ray_ws[part],
                        pieces[p].first, pieces[p].second);
+      }
     });
     if (e >= band1) break;
   }

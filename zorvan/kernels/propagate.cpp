@@ -376,7 +376,7 @@ void propagate_plane(std::vector<complex>& field_out, const std::vector<complex>
                      double xp, double xn, const vertical_grid& grid, double frequency_mhz,
                      double height_step, const environment& env,
                      const std::vector<complex>& ground_weights, propagation_workspace& ws,
-                     const image_reflection* image, step_rows* rows) {
+                     const image_reflection* image, step_rows* rows, deferred_half_step* later) {
   const carrier c = carrier_at(frequency_mhz);
   const double lambda = c.lambda;
   const double k = c.k;
@@ -651,47 +651,58 @@ void propagate_plane(std::vector<complex>& field_out, const std::vector<complex>
 
   downgoing_ground_field(ws, grid, k, lambda, D, E);
 
-  // Second half step, back on the terrain-following index of the new plane.
+  // Second half step, back on the terrain-following index of the new plane:
+  // its valid samples are one run (q > mn and the source within the array).
   start_half_step(second_valid, ws.half_turns[1], E);
-  each(Nz, [&](std::size_t lo, std::size_t hi) {
-    long long first = static_cast<long long>(lo) + 1, last = static_cast<long long>(hi);
-    while (first <= last && !second_valid(first)) ++first;
-    while (last >= first && !second_valid(last)) --last;
-    // The valid samples are one run (q > mn and the source within the
-    // array), read from b at q - mp above the old ground and from the top
-    // of the array below it.
-    const std::size_t q0 = lo, q1 = hi;  // 0-based [q0, q1)
-    std::size_t v0 = q0, v1 = q0;
-    if (first <= last) {
-      v0 = static_cast<std::size_t>(first - 1);
-      v1 = static_cast<std::size_t>(last);
-    }
-    std::fill(field_out.begin() + static_cast<std::ptrdiff_t>(q0),
-              field_out.begin() + static_cast<std::ptrdiff_t>(v0), complex(0.0, 0.0));
-    std::fill(field_out.begin() + static_cast<std::ptrdiff_t>(v1),
-              field_out.begin() + static_cast<std::ptrdiff_t>(q1), complex(0.0, 0.0));
-    if (v0 == v1) return;
-    propagation_workspace::phase_turns& turns = ws.half_turns[1];
-    turns.fill(v0, v1, ws.sample_heights.data(), k);
-    auto source = [&](std::size_t q) {  // 0-based index into b of 0-based sample q
-      const long long q1b = static_cast<long long>(q) + 1;
-      return static_cast<std::size_t>((q1b > mp ? q1b - mp : nn - mp + q1b) - 1);
-    };
-    // Split where the source wraps (q = mp, 1-based).
-    const std::size_t split = std::clamp<std::size_t>(static_cast<std::size_t>(std::max<long long>(mp, 0)), v0, v1);
-    bool ok = true;
-    for (const auto& [s0, s1] : {std::pair{v0, split}, std::pair{split, v1}}) {
-      if (s0 == s1) continue;
-      ok = turn_run(reinterpret_cast<const double*>(b.data() + source(s0)),
-                    reinterpret_cast<const double*>(turns.turn.data() + s0),
-                    reinterpret_cast<double*>(field_out.data() + s0), s1 - s0) && ok;
-    }
-    if (ok) return;
-    for (std::size_t q = v0; q < v1; ++q) field_out[q] = mul(b[source(q)], turns.turn[q]);
-  });
+  long long qf = 1, ql = nz;
+  while (qf <= nz && !second_valid(qf)) ++qf;
+  while (ql >= qf && !second_valid(ql)) --ql;
+  deferred_half_step step;
+  step.field_out = &field_out;
+  step.ws = &ws;
+  step.valid0 = qf <= ql ? static_cast<std::size_t>(qf - 1) : 0;
+  step.valid1 = qf <= ql ? static_cast<std::size_t>(ql) : 0;
+  step.mp = mp;
+  step.nn = nn;
+  step.k = k;
 
   if (within) fields_within_step(*rows, ws, grid, k, middle_of(D, E), mp, height_step, env, build_kernel,
                                  transform_unordered, each);
+  if (later) {
+    *later = step;
+    return;
+  }
+  each(Nz, [&](std::size_t lo, std::size_t hi) { step.run(lo, hi); });
+}
+
+void deferred_half_step::run(std::size_t lo, std::size_t hi) const {
+  std::vector<complex>& out = *field_out;
+  const std::vector<complex>& b = ws->spectrum_b;
+  const std::size_t v0 = std::clamp(valid0, lo, hi), v1 = std::clamp(valid1, v0, hi);
+  std::fill(out.begin() + static_cast<std::ptrdiff_t>(lo), out.begin() + static_cast<std::ptrdiff_t>(v0),
+            complex(0.0, 0.0));
+  std::fill(out.begin() + static_cast<std::ptrdiff_t>(v1), out.begin() + static_cast<std::ptrdiff_t>(hi),
+            complex(0.0, 0.0));
+  if (v0 == v1) return;
+  propagation_workspace::phase_turns& turns = ws->half_turns[1];
+  turns.fill(v0, v1, ws->sample_heights.data(), k);
+  // Read from b at q - mp above the old ground and from the top of the
+  // array below it.
+  auto source = [&](std::size_t q) {  // 0-based index into b of 0-based sample q
+    const long long q1b = static_cast<long long>(q) + 1;
+    return static_cast<std::size_t>((q1b > mp ? q1b - mp : nn - mp + q1b) - 1);
+  };
+  // Split where the source wraps (q = mp, 1-based).
+  const std::size_t split = std::clamp<std::size_t>(static_cast<std::size_t>(std::max<long long>(mp, 0)), v0, v1);
+  bool ok = true;
+  for (const auto& [s0, s1] : {std::pair{v0, split}, std::pair{split, v1}}) {
+    if (s0 == s1) continue;
+    ok = turn_run(reinterpret_cast<const double*>(b.data() + source(s0)),
+                  reinterpret_cast<const double*>(turns.turn.data() + s0),
+                  reinterpret_cast<double*>(out.data() + s0), s1 - s0) && ok;
+  }
+  if (ok) return;
+  for (std::size_t q = v0; q < v1; ++q) out[q] = mul(b[source(q)], turns.turn[q]);
 }
 
 }  // namespace zorvan

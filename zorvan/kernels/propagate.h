@@ -146,10 +146,26 @@ struct step_rows {
 // height_step is the length scale of the range integrals of the refractive
 // index. ws is prepared for grid and env on first use. With image, the
 // ground image is reflected in the spectrum instead of by ground_weights.
+// The last part of a step, the second half step of refraction into
+// field_out, as pieces of samples that a caller may run within a parallel
+// job of its own: run(lo, hi) for every piece of [0, Nz) gives field_out.
+struct deferred_half_step {
+  std::vector<complex>* field_out = nullptr;
+  propagation_workspace* ws = nullptr;
+  std::size_t valid0 = 0, valid1 = 0;  // 0-based [valid0, valid1): the samples it reaches
+  long long mp = 0;  // profile index of the ground at the plane before
+  long long nn = 0;  // FFT size
+  double k = 0;      // rad/m
+  void run(std::size_t lo, std::size_t hi) const;  // 0-based samples [lo, hi)
+};
+
+// With later, the second half step is left there for the caller (field_out
+// is written only by its pieces); the rows are done either way.
 void propagate_plane(std::vector<complex>& field_out, const std::vector<complex>& field_in,
                      double xp, double xn, const vertical_grid& grid, double frequency_mhz,
                      double height_step, const environment& env,
                      const std::vector<complex>& ground_weights, propagation_workspace& ws,
-                     const image_reflection* image = nullptr, step_rows* rows = nullptr);
+                     const image_reflection* image = nullptr, step_rows* rows = nullptr,
+                     deferred_half_step* later = nullptr);
 
 }  // namespace zorvan
