@@ -10,7 +10,7 @@
 %   Threads: the march runs on RADIOPROP_THREADS threads when that
 %   environment variable is set (a positive integer, at most 4096; anything
 %   else is an error naming it), otherwise on the cores that other work
-%   leaves free when the call starts (each range plane is a dozen short
+%   leaves free when the call starts (each range plane is eight short
 %   jobs that wait for their slowest thread, so a thread without a core of
 %   its own slows every job). The result is the
 %   same to the last bit for every thread count. It is read at each call:

@@ -136,8 +136,8 @@ void blend_and_mask(std::vector<complex>& next, const std::vector<complex>& marc
 
 // Threads of a march when the caller names none: RADIOPROP_THREADS when
 // set, otherwise the cores that other work leaves free at the start of the
-// call (radioprop::free_cores). Each plane is a dozen short jobs (about a
-// millisecond each on the benchmark runs) that end with their slowest
+// call (radioprop::free_cores). Each plane is eight short jobs (a tenth of a
+// millisecond or so each on the benchmark runs) that end with their slowest
 // thread: a thread more than there are free cores waits for a core at every
 // job, which costs more than it gains (see the README).
 unsigned default_march_threads();
