@@ -140,12 +140,6 @@ struct step_rows {
   std::vector<std::vector<complex>> profiles;
 };
 
-// Advances field_in (Nz samples at plane xp) to field_out (Nz samples at
-// plane xn). ground_weights holds the ground reflection weight by height
-// above the ground (Nz samples). frequency in MHz, lengths in metres;
-// height_step is the length scale of the range integrals of the refractive
-// index. ws is prepared for grid and env on first use. With image, the
-// ground image is reflected in the spectrum instead of by ground_weights.
 // The last part of a step, the second half step of refraction into
 // field_out, as pieces of samples that a caller may run within a parallel
 // job of its own: run(lo, hi) for every piece of [0, Nz) gives field_out.
@@ -159,6 +153,12 @@ struct deferred_half_step {
   void run(std::size_t lo, std::size_t hi) const;  // 0-based samples [lo, hi)
 };
 
+// Advances field_in (Nz samples at plane xp) to field_out (Nz samples at
+// plane xn). ground_weights holds the ground reflection weight by height
+// above the ground (Nz samples). frequency in MHz, lengths in metres;
+// height_step is the length scale of the range integrals of the refractive
+// index. ws is prepared for grid and env on first use. With image, the
+// ground image is reflected in the spectrum instead of by ground_weights.
 // With later, the second half step is left there for the caller (field_out
 // is written only by its pieces); the rows are done either way.
 void propagate_plane(std::vector<complex>& field_out, const std::vector<complex>& field_in,
