@@ -275,9 +275,26 @@ class plane_march {
   void advance(int i);
 
  private:
+  // The ground of the step to plane slot + 1 (0-based slot >= 1).
+  struct step_ground {
+    double D = 0;  // m, step length
+    terrain_sample mid;
+    complex q;  // impedance as the march keeps it
+    bool spectral_image = false;
+    ground_key key() const { return ground_key(D, mid.slope, mid.roughness, q); }
+  };
+  struct weight_angles {
+    double sa, ca;  // sine and cosine of the slope angle
+    explicit weight_angles(const step_ground& g) {
+      const double a = std::atan(g.mid.slope);
+      sa = std::sin(a);
+      ca = std::cos(a);
+    }
+  };
+  step_ground ground_of_step(std::size_t slot) const;
   void start_profile(double xi);
   void step_to(std::size_t slot, double xi);
-  void update_ground_weights(double D, const terrain_sample& mid, complex q);
+  void weights_piece(const step_ground& g, const weight_angles& w, std::size_t lo, std::size_t hi);
   void store_rows(const std::vector<int>& row_index);
   void blend(int i, double xi, double step);
   // Independent per-sample work, in pieces of at least 256 samples.
@@ -427,41 +444,46 @@ void plane_march::start_profile(double xi) {
 
 // One split-step from the plane before to xi over the ground at mid-step,
 // solving the output rows passed on the way.
-void plane_march::step_to(std::size_t slot, double xi) {
+plane_march::step_ground plane_march::ground_of_step(std::size_t slot) const {
   const double xp = out.plane_ranges[slot - 1];
-  const double D = xi - xp;
-  const terrain_sample mid = terrain_at((xp + xi) / 2.0, env);
-  complex q(mid.impedance_re, mid.impedance_im);
-  if (s.polarisation == 1) q = 1.0 / q;
+  const double xi = out.plane_ranges[slot];
+  step_ground g;
+  g.D = xi - xp;
+  g.mid = terrain_at((xp + xi) / 2.0, env);
+  g.q = complex(g.mid.impedance_re, g.mid.impedance_im);
+  if (s.polarisation == 1) g.q = 1.0 / g.q;
   // Vertical polarisation over level ground: the image is reflected
   // component by component at each plane wave's own angle.
-  const bool spectral_image = s.polarisation != 1 && mid.slope == 0.0;
-  const image_reflection image{q, mid.roughness};
-  if (!spectral_image) update_ground_weights(D, mid, q);
+  g.spectral_image = s.polarisation != 1 && g.mid.slope == 0.0;
+  return g;
+}
+
+void plane_march::step_to(std::size_t slot, double xi) {
+  const double xp = out.plane_ranges[slot - 1];
+  const step_ground g = ground_of_step(slot);
+  const image_reflection image{g.q, g.mid.roughness};
+  if (!g.spectral_image && !(weights_key == g.key())) {
+    const weight_angles w(g);
+    each(Nz, [&](std::size_t lo, std::size_t hi) { weights_piece(g, w, lo, hi); });
+    weights_key = g.key();
+  }
   const std::vector<int> row_index = rows_within(xp, xi, Nr, row_step, next_row, rows);
   // The second half step goes with the blend, piece by piece (one barrier fewer).
   propagate_plane(field_out, field_in, xp, xi, grid, s.frequency_mhz, s.height_step, env,
-                  ground_weights, ws, spectral_image ? &image : nullptr, &rows, &second_half);
+                  ground_weights, ws, g.spectral_image ? &image : nullptr, &rows, &second_half);
   store_rows(row_index);
 }
 
-// The ground reflection weights of a step of length D. They depend on the
-// step and the ground at mid-step only: over uniform ground they repeat
+// The ground reflection weights of a step, samples [lo, hi). They depend on
+// the step and the ground at mid-step only: over uniform ground they repeat
 // from plane to plane.
-void plane_march::update_ground_weights(double D, const terrain_sample& mid, complex q) {
-  const ground_key key(D, mid.slope, mid.roughness, q);
-  if (weights_key == key) return;
-  const double a = std::atan(mid.slope);
-  const double sa = std::sin(a);
-  const double ca = std::cos(a);
-  each(Nz, [&](std::size_t lo, std::size_t hi) {
-    for (std::size_t j = lo + 1; j <= hi; ++j) {
-      const double h = (static_cast<double>(j) - 0.5) * dz;
-      ground_weights[j - 1] =
-          ground_reflection_weight(h, h + 0.5 * dz, D, sa, ca, mid.slope, mid.roughness, q, k);
-    }
-  });
-  weights_key = key;
+void plane_march::weights_piece(const step_ground& g, const weight_angles& w, std::size_t lo,
+                                std::size_t hi) {
+  for (std::size_t j = lo + 1; j <= hi; ++j) {
+    const double h = (static_cast<double>(j) - 0.5) * dz;
+    ground_weights[j - 1] =
+        ground_reflection_weight(h, h + 0.5 * dz, g.D, w.sa, w.ca, g.mid.slope, g.mid.roughness, g.q, k);
+  }
 }
 
 // The fields of the output rows the step passed, at the output heights.
@@ -492,6 +514,19 @@ void plane_march::blend(int i, double xi, double step) {
     band0 = std::min(Nz, blend_band_index(zone.limit, dz));
     band1 = std::clamp(blend_band_index(zone.ray_top + zone.blend_width, dz), band0, Nz);
   }
+  // The ground weights of the next step, when they change, go with the
+  // first block (nothing reads them until that step).
+  std::optional<step_ground> next;
+  std::optional<weight_angles> next_angles;
+  std::size_t weight_pieces = 0, weight_piece = 1;
+  if (i < planes) {
+    next = ground_of_step(static_cast<std::size_t>(i));
+    if (!next->spectral_image && !(weights_key == next->key())) {
+      next_angles.emplace(*next);
+      weight_piece = pool.piece_for(Nz, 256);
+      weight_pieces = (Nz + weight_piece - 1) / weight_piece;
+    }
+  }
   // A wide band goes in blocks with a poll between them; the cheap
   // samples go with the first.
   for (std::size_t b = band0;; b += POLL_BLOCK) {
@@ -506,13 +541,20 @@ void plane_march::blend(int i, double xi, double step) {
     if (first_block) cut(0, band0, pool.piece_for(band0, 1024));
     cut(b, e, pool.piece_for(e - b, TWO_RAY_PIECE));
     if (first_block) cut(band1, Nz, pool.piece_for(Nz - band1, 1024));
-    pool.for_pieces(pieces.size(), 1, [&](unsigned part, std::size_t lo, std::size_t hi) {
+    const std::size_t extra = first_block ? weight_pieces : 0;
+    pool.for_pieces(pieces.size() + extra, 1, [&](unsigned part, std::size_t lo, std::size_t hi) {
       for (std::size_t p = lo; p < hi; ++p) {
+        if (p >= pieces.size()) {
+          const std::size_t w = p - pieces.size();
+          weights_piece(*next, *next_angles, w * weight_piece, std::min(Nz, (w + 1) * weight_piece));
+          continue;
+        }
         if (i > 1) second_half.run(pieces[p].first, pieces[p].second);
         blend_and_mask(field_in, field_out, i == 1, xi, zone, grid, rays, two_ray_ws[part],
                        pieces[p].first, pieces[p].second);
       }
     });
+    if (extra > 0) weights_key = next->key();
     if (e >= band1) break;
   }
 }
