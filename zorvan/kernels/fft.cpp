@@ -97,8 +97,7 @@ fft_plan::fft_plan(int m, int sign) : m_(m), sign_(sign) {
   bounded_twiddles_ = std::all_of(twiddles_.begin(), twiddles_.end(), [](complex w) {
     return std::fabs(w.real()) <= 2.0 && std::fabs(w.imag()) <= 2.0;
   });
-  scale_ = std::sqrt(static_cast<double>(n));
-  unit_ = parts::divisor(scale_);
+  unit_ = parts::divisor(std::sqrt(static_cast<double>(n)));
 }
 
 namespace {
@@ -347,7 +346,7 @@ void fft_plan::run(complex* a, work_pool* pool, const spectral_product* then, bo
 // tile pairs [begin, end) of tiles_ are done here.
 void fft_plan::reorder(complex* a, std::size_t begin, std::size_t end,
                        const spectral_product* then) const {
-  auto unit = [this](complex v) { return unit_.exact ? unit_.of(v) : v / scale_; };
+  auto unit = [this](complex v) { return unit_.of(v); };
   auto put = [&](std::size_t i, complex v) {
     a[i] = then ? parts::mul(parts::scale(v, then->gain), then->by[i]) : v;
   };
@@ -377,7 +376,7 @@ void fft_plan::reorder(complex* a, std::size_t begin, std::size_t end,
   const int high = mid_bits + TILE_BITS;
   const auto row_run = unit_.exact ? (then ? exact_product_run : exact_run)
                                    : (then ? divided_product_run : divided_run);
-  const double by_unit = unit_.exact ? unit_.inverse : scale_;
+  const double by_unit = unit_.exact ? unit_.inverse : unit_.d;
   // Both tiles of a pair are read into buffers first, row by row, each
   // value put where the reversal takes it; then each buffer row is one row
   // of the other tile: every access to the array a short contiguous run

@@ -42,7 +42,7 @@ class fft_plan {
   void execute_unordered(complex* a) const;
   void execute_unordered(complex* a, work_pool& pool) const;
   complex ordered_at(const complex* a, std::size_t i) const {
-    return a[static_cast<std::size_t>(reversed_[i])] / scale_;
+    return unit_.of(a[static_cast<std::size_t>(reversed_[i])]);
   }
   int log2_size() const { return m_; }
   int sign() const { return sign_; }
@@ -53,7 +53,6 @@ class fft_plan {
   std::vector<complex> twiddles_;  // per stage (span N, N/2, ..., 2): w_1 .. w_H
   std::vector<int> reversed_;      // bit-reversed index of each i
   std::vector<int> tiles_;         // middle bits of the bit-reversal tile pairs
-  double scale_;                   // sqrt(N)
   parts::divisor unit_{1.0};       // division by sqrt(N)
   bool bounded_twiddles_ = false;  // every twiddle part within [-2, 2]
 

@@ -463,15 +463,15 @@ void propagate_plane(std::vector<complex>& field_out, const std::vector<complex>
     if (i0 >= hi) return;
     const std::size_t k0 = i0 - 2, k1 = std::min(hi + 2, half);
     const std::size_t m = k1 - k0;
+    const std::size_t span = hi + 2 - k0;   // raw values at k0 .. hi + 1, the mirror past N / 2
     const std::size_t width = hi - i0 + 2;  // first-pass values at i0 - 1 .. hi
-    scratch.resize(5 * m + 2 * width);
+    scratch.resize(2 * span + std::max(3 * m, 2 * width));
     double* raw = scratch.data();
-    double* first = raw + 2 * m;
+    double* first = raw + 2 * span;
     raw_kernel(e, turn, k0, k1, raw, first);
-    auto raw_at = [&](std::size_t i, std::size_t part) {  // i < N / 2 + 2
-      const std::size_t j = i >= half ? N - 1 - i : i;
-      return raw[2 * (j - k0) + part];
-    };
+    for (std::size_t i = k1; i < hi + 2; ++i)
+      for (std::size_t part = 0; part < 2; ++part) raw[2 * (i - k0) + part] = raw[2 * (N - 1 - i - k0) + part];
+    auto raw_at = [&](std::size_t i, std::size_t part) { return raw[2 * (i - k0) + part]; };
     for (std::size_t i = i0 - 1; i <= hi; ++i)
       for (std::size_t part = 0; part < 2; ++part)
         first[2 * (i - (i0 - 1)) + part] = smoothed(raw_at(i - 1, part), raw_at(i, part), raw_at(i + 1, part));
@@ -551,23 +551,32 @@ void propagate_plane(std::vector<complex>& field_out, const std::vector<complex>
     const long long r = q > mp ? q - mp : nn - mp + q;
     return r >= 1 && r <= nn;
   };
+  // The valid samples of a half step are one run (first samples: j > hp / dz
+  // and 1 <= j - mp <= Nz; second: q > mn and the source within the array):
+  // its ends, 1-based (none: first > last).
+  struct sample_run {
+    long long first, last;
+  };
+  auto valid_run = [&](auto valid) {
+    sample_run run{1, nz};
+    while (run.first <= nz && !valid(run.first)) ++run.first;
+    while (run.last >= run.first && !valid(run.last)) --run.last;
+    return run;
+  };
   // The index lookups check the environment here, before the threads run,
   // and the half step's Simpson rule (from one plane to the middle) is set
   // up once for all its samples.
-  auto start_half_step = [&](auto valid, propagation_workspace::phase_turns& turns, double from) {
-    for (long long j = 1; j <= nz; ++j)
-      if (valid(j)) {
-        (void)refractivity_at_range(D, env);
-        turns.begin(simpson_rule(from, middle_of(D, E), height_step, env), ws.equal_profiles);
-        return;
-      }
+  auto start_half_step = [&](const sample_run& run, propagation_workspace::phase_turns& turns, double from) {
+    if (run.first > run.last) return;
+    (void)refractivity_at_range(D, env);
+    turns.begin(simpson_rule(from, middle_of(D, E), height_step, env), ws.equal_profiles);
   };
-  start_half_step(first_valid, ws.half_turns[0], D);
+  const sample_run firsts = valid_run(first_valid);
+  const long long jf = firsts.first, jl = firsts.last;
+  start_half_step(firsts, ws.half_turns[0], D);
   auto first_half = [&](std::size_t lo, std::size_t hi) {
-    long long first = static_cast<long long>(lo) + 1, last = static_cast<long long>(hi);
-    while (first <= last && !first_valid(first)) ++first;
-    while (last >= first && !first_valid(last)) --last;
-    // The valid samples are one run: j > hp / dz and 1 <= j - mp <= Nz.
+    const long long first = std::max(static_cast<long long>(lo) + 1, jf);
+    const long long last = std::min(static_cast<long long>(hi), jl);
     if (first > last) return;
     propagation_workspace::phase_turns& turns = ws.half_turns[0];
     turns.fill(static_cast<std::size_t>(first - 1), static_cast<std::size_t>(last), ws.sample_heights.data(), k);
@@ -592,10 +601,7 @@ void propagate_plane(std::vector<complex>& field_out, const std::vector<complex>
   };
   // The refracted profile b is written where the half step puts its
   // samples and its image, and cleared everywhere else; both go in pieces
-  // with the kernel's. jf..jl are the valid samples (1-based; none: jf > jl).
-  long long jf = 1, jl = nz;
-  while (jf <= nz && !first_valid(jf)) ++jf;
-  while (jl >= jf && !first_valid(jl)) --jl;
+  // with the kernel's.
   std::vector<std::pair<std::size_t, std::size_t>>& cleared = ws.cleared;
   cleared.clear();
   {
@@ -651,17 +657,15 @@ void propagate_plane(std::vector<complex>& field_out, const std::vector<complex>
 
   downgoing_ground_field(ws, grid, k, lambda, D, E);
 
-  // Second half step, back on the terrain-following index of the new plane:
-  // its valid samples are one run (q > mn and the source within the array).
-  start_half_step(second_valid, ws.half_turns[1], E);
-  long long qf = 1, ql = nz;
-  while (qf <= nz && !second_valid(qf)) ++qf;
-  while (ql >= qf && !second_valid(ql)) --ql;
+  // Second half step, back on the terrain-following index of the new plane.
+  const sample_run seconds = valid_run(second_valid);
+  start_half_step(seconds, ws.half_turns[1], E);
+  const bool any = seconds.first <= seconds.last;
   deferred_half_step step;
   step.field_out = &field_out;
   step.ws = &ws;
-  step.valid0 = qf <= ql ? static_cast<std::size_t>(qf - 1) : 0;
-  step.valid1 = qf <= ql ? static_cast<std::size_t>(ql) : 0;
+  step.valid0 = any ? static_cast<std::size_t>(seconds.first - 1) : 0;
+  step.valid1 = any ? static_cast<std::size_t>(seconds.last) : 0;
   step.mp = mp;
   step.nn = nn;
   step.k = k;
