@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <utility>
 #include <complex>
 #include <new>
 #include <vector>
@@ -107,6 +111,38 @@ TEST(MarchGround, ReflectionWeightOfFlatGround) {
     EXPECT_LT(std::abs(rough), std::abs(smooth));
     EXPECT_NEAR(std::arg(rough / smooth), 0.0, 1e-12);
   }
+}
+
+// The weights of a run of samples are those of the sample formula bit for
+// bit, over grounds that take each road of the run: level and tilted,
+// smooth (x = 0), slightly rough (x <= 3.75) and rough, a quotient the
+// library must rescale (real, tiny and huge impedances), a NaN impedance,
+// runs shorter and longer than a block.
+TEST(MarchGround, WeightsOfARunAreThoseOfEachSample) {
+  const double k = TWO_PI / 0.3;
+  const double dz = 0.125;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const std::vector<complex> impedances{{0.02, -0.015}, {45.0, 30.0}, {0.3, 0.0}, {1e-300, 1e-301},
+                                        {1e300, -1e299}, {0.01, 2.0}, {-0.5, 1e-310}, {nan, 0.0}};
+  auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+  for (const double slope : {0.0, 0.25, -0.4, 3.0})
+    for (const double roughness : {0.0, 0.002, 0.8})
+      for (const complex q : impedances) {
+        SCOPED_TRACE(::testing::Message() << slope << " " << roughness << " " << q);
+        const double a = std::atan(slope);
+        const reflecting_ground g{66.7, slope, std::sin(a), std::cos(a), roughness, q};
+        for (const auto& [first, count] : {std::pair<std::size_t, std::size_t>{1, 300}, {517, 37}}) {
+          std::vector<complex> w(count);
+          ground_reflection_weights(g, dz, k, first, count, w.data());
+          for (std::size_t j = 0; j < count; ++j) {
+            const double h = (static_cast<double>(first + j) - 0.5) * dz;
+            const complex one = ground_reflection_weight(h, h + 0.5 * dz, g.D, g.slope_sin, g.slope_cos,
+                                                         slope, roughness, q, k);
+            ASSERT_EQ(bits(w[j].real()), bits(one.real())) << first + j;
+            ASSERT_EQ(bits(w[j].imag()), bits(one.imag())) << first + j;
+          }
+        }
+      }
 }
 
 // The spacing never exceeds half a wavelength, even where the paraxial

@@ -150,24 +150,6 @@ double damping_at(double z, double top, double layer, double step) {
 
 }  // namespace
 
-complex ground_reflection_weight(double h, double h2, double D, double slope_sin,
-                                 double slope_cos, double slope, double roughness,
-                                 complex impedance, double k) {
-  const double t = D * h / (h + h2);
-  const double below = h - slope * t;
-  const double above = h + slope * t;
-  const double r1 = std::sqrt(below * below + t * t);
-  const double r2 = std::sqrt(above * above + t * t);
-  const double u1 = (-below * slope_cos - t * slope_sin) / r1;
-  const double u2 = (above * slope_cos - t * slope_sin) / r2;
-  const complex R = -(u1 + impedance) / (u2 + impedance);
-  const double g = 2.0 * k * roughness * std::fabs(u1);
-  const double x = 0.5 * (g * g);
-  const double w = roughness_factor(x);
-  const double path = k * (r2 - r1);
-  return parts::mul(parts::scale(parts::scale(R, w), r2 / r1), complex(std::cos(path), std::sin(path)));
-}
-
 double ray_region_top(double output_height_step, int output_heights, double highest_terrain,
                       double tx_height, double height_step, double lambda) {
   const double nc = static_cast<double>(output_heights);
@@ -283,18 +265,15 @@ class plane_march {
     bool spectral_image = false;
     ground_key key() const { return ground_key(D, mid.slope, mid.roughness, q); }
   };
-  struct weight_angles {
-    double sa, ca;  // sine and cosine of the slope angle
-    explicit weight_angles(const step_ground& g) {
-      const double a = std::atan(g.mid.slope);
-      sa = std::sin(a);
-      ca = std::cos(a);
-    }
-  };
+  // The ground as its reflection weights see it.
+  static reflecting_ground reflecting(const step_ground& g) {
+    const double a = std::atan(g.mid.slope);
+    return {g.D, g.mid.slope, std::sin(a), std::cos(a), g.mid.roughness, g.q};
+  }
   step_ground ground_of_step(std::size_t slot) const;
   void start_profile(double xi);
   void step_to(std::size_t slot, double xi);
-  void weights_piece(const step_ground& g, const weight_angles& w, std::size_t lo, std::size_t hi);
+  void weights_piece(const reflecting_ground& g, std::size_t lo, std::size_t hi);
   void store_rows(const std::vector<int>& row_index);
   void blend(int i, double xi, double step);
   // Independent per-sample work, in pieces of at least 256 samples.
@@ -463,8 +442,8 @@ void plane_march::step_to(std::size_t slot, double xi) {
   const step_ground g = ground_of_step(slot);
   const image_reflection image{g.q, g.mid.roughness};
   if (!g.spectral_image && !(weights_key == g.key())) {
-    const weight_angles w(g);
-    each(Nz, [&](std::size_t lo, std::size_t hi) { weights_piece(g, w, lo, hi); });
+    const reflecting_ground r = reflecting(g);
+    each(Nz, [&](std::size_t lo, std::size_t hi) { weights_piece(r, lo, hi); });
     weights_key = g.key();
   }
   const std::vector<int> row_index = rows_within(xp, xi, Nr, row_step, next_row, rows);
@@ -477,13 +456,8 @@ void plane_march::step_to(std::size_t slot, double xi) {
 // The ground reflection weights of a step, samples [lo, hi). They depend on
 // the step and the ground at mid-step only: over uniform ground they repeat
 // from plane to plane.
-void plane_march::weights_piece(const step_ground& g, const weight_angles& w, std::size_t lo,
-                                std::size_t hi) {
-  for (std::size_t j = lo + 1; j <= hi; ++j) {
-    const double h = (static_cast<double>(j) - 0.5) * dz;
-    ground_weights[j - 1] =
-        ground_reflection_weight(h, h + 0.5 * dz, g.D, w.sa, w.ca, g.mid.slope, g.mid.roughness, g.q, k);
-  }
+void plane_march::weights_piece(const reflecting_ground& g, std::size_t lo, std::size_t hi) {
+  ground_reflection_weights(g, dz, k, lo + 1, hi - lo, ground_weights.data() + lo);
 }
 
 // The fields of the output rows the step passed, at the output heights.
@@ -517,12 +491,12 @@ void plane_march::blend(int i, double xi, double step) {
   // The ground weights of the next step, when they change, go with the
   // first block (nothing reads them until that step).
   std::optional<step_ground> next;
-  std::optional<weight_angles> next_angles;
+  std::optional<reflecting_ground> next_ground;
   std::size_t weight_pieces = 0, weight_piece = 1;
   if (i < planes) {
     next = ground_of_step(static_cast<std::size_t>(i));
     if (!next->spectral_image && !(weights_key == next->key())) {
-      next_angles.emplace(*next);
+      next_ground = reflecting(*next);
       weight_piece = pool.piece_for(Nz, 256);
       weight_pieces = (Nz + weight_piece - 1) / weight_piece;
     }
@@ -546,7 +520,7 @@ void plane_march::blend(int i, double xi, double step) {
       for (std::size_t p = lo; p < hi; ++p) {
         if (p >= pieces.size()) {
           const std::size_t w = p - pieces.size();
-          weights_piece(*next, *next_angles, w * weight_piece, std::min(Nz, (w + 1) * weight_piece));
+          weights_piece(*next_ground, w * weight_piece, std::min(Nz, (w + 1) * weight_piece));
           continue;
         }
         if (i > 1) second_half.run(pieces[p].first, pieces[p].second);

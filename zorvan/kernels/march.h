@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "environment.h"
+#include "ground_weights.h"
 #include "lookups.h"
 #include "interrupt_poll.h"
 #include "propagate.h"
@@ -84,14 +85,6 @@ plane_schedule plan_planes(const march_settings& s, const environment& env);
 // Throws std::bad_alloc when more than MAX_PROFILE_SAMPLES are needed.
 vertical_grid vertical_sampling(double domain_height, double lambda, double height_step,
                                 double range_step, double agl);
-
-// Reflection weight of a tilted, rough, impedance ground for the sample at
-// height h above it (h2 the height half a sample higher), over a step of
-// length D: the plane-wave coefficient at the local grazing angle, the
-// roughness loss, and the path difference of the image ray.
-complex ground_reflection_weight(double h, double h2, double D, double slope_sin,
-                                 double slope_cos, double slope, double roughness,
-                                 complex impedance, double k);
 
 // Top of the ray region of the domain: the output heights, the terrain and
 // the antenna with a Fresnel margin. Above it lies the absorbing layer,

@@ -53,14 +53,7 @@ double scaled_bessel_i0(double x) {
     return std::exp(-x) * (1 + 3.5156229 * y + 3.0899424 * y2 + 1.2067492 * y3 + 0.2659732 * y4 +
                            0.0360768 * y5 + 0.0045813 * y6);
   }
-  const double u = 1 / t;
-  const double u2 = u * u, u3 = u2 * u, u4 = u3 * u, u5 = u4 * u, u6 = u5 * u, u7 = u6 * u,
-               u8 = u7 * u;
-  // The u^3 coefficient is 0.00157565 in single precision.
-  return (0.39894228 + 0.01328592 * u + 0.00225319 * u2 - 0.0015756499487906694 * u3 +
-          0.00916281 * u4 - 0.02057706 * u5 + 0.02635537 * u6 - 0.01647633 * u7 +
-          0.00392377 * u8) /
-         std::sqrt(x);
+  return scaled_bessel_i0_above(x);
 }
 
 double pattern_gain(double angle_deg, const environment& env) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <stdexcept>
 #include <vector>
@@ -16,6 +17,19 @@ using radioprop::work_pool;
 
 // exp(-x) I0(x), Abramowitz and Stegun 9.8.1 (x <= 3.75) and 9.8.2.
 double scaled_bessel_i0(double x);
+// The same for x > 3.75 (9.8.2, the series in 3.75 / x over sqrt(x)),
+// where it needs no library call.
+inline double scaled_bessel_i0_above(double x) {
+  const double t = x / 3.75;
+  const double u = 1 / t;
+  const double u2 = u * u, u3 = u2 * u, u4 = u3 * u, u5 = u4 * u, u6 = u5 * u, u7 = u6 * u,
+               u8 = u7 * u;
+  // The u^3 coefficient is 0.00157565 in single precision.
+  return (0.39894228 + 0.01328592 * u + 0.00225319 * u2 - 0.0015756499487906694 * u3 +
+          0.00916281 * u4 - 0.02057706 * u5 + 0.02635537 * u6 - 0.01647633 * u7 +
+          0.00392377 * u8) /
+         std::sqrt(x);
+}
 
 // Reduction of the coherent reflection by a rough surface of rms height
 // sigma at grazing angle psi: with x = g^2 / 2, g = 2 k sigma sin(psi), the
