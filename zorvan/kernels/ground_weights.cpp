@@ -51,6 +51,12 @@ constexpr std::size_t BLOCK = 64;  // samples whose parts stay in the first-leve
 // unless the larger of |c|, |d| lies in [epsilon, max / 2) and |a|, |b| are
 // at least the least normal number; unscaled, and with a normal ratio of
 // the smaller of |c|, |d| to the larger, it is Smith's rule.
+// That is GCC's runtime; with another compiler every quotient is the library's.
+#if defined(__GNUC__) && !defined(__clang__)
+constexpr bool SMITH_IS_THE_LIBRARYS = true;
+#else
+constexpr bool SMITH_IS_THE_LIBRARYS = false;
+#endif
 constexpr double SMITH_LEAST = std::numeric_limits<double>::epsilon();
 constexpr double SMITH_MOST = std::numeric_limits<double>::max() / 2;
 constexpr double NORMAL = std::numeric_limits<double>::min();
@@ -91,7 +97,7 @@ ZORVAN_INLINE void weight_parts_body(const reflecting_ground& g, double dz, doub
     const double re = (pick(by_d, a, b) * ratio + pick(by_d, b, a)) / denom;
     const double im = pick(by_d, b * ratio - a, b - a * ratio) / denom;
     const double larger = pick(by_d, ad, ac);
-    const std::uint64_t smith = mask_of(larger >= SMITH_LEAST) & mask_of(larger < SMITH_MOST) &
+    const std::uint64_t smith = mask_of(SMITH_IS_THE_LIBRARYS) & mask_of(larger >= SMITH_LEAST) & mask_of(larger < SMITH_MOST) &
                                 mask_of(std::fabs(a) >= NORMAL) & mask_of(std::fabs(b) >= NORMAL) &
                                 mask_of(std::fabs(ratio) > NORMAL) & (mask_of(re == re) | mask_of(im == im));
     p.u1[j] = u1;
