@@ -2,7 +2,9 @@
 // receiver above the transmitter.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "kernels/two_ray.h"
 
@@ -127,6 +129,39 @@ TEST(TwoRay, FewTerrainPointsSkipTheScan) {
   const two_ray_result b = two_ray_field(20, 0, 30, 2000, 3000, 1, three, ws);
   EXPECT_EQ(a.direct, b.direct);
   EXPECT_NEAR(std::abs(a.reflected), std::abs(b.reflected), 1e-6 * std::abs(b.reflected));
+}
+
+// A workspace that kept the scan of one call gives every later call the
+// bits of a fresh one: receiver heights at one range (the scan reused), a
+// new range, a new antenna height, and another environment over the same
+// ranges (hills where the first had sea).
+TEST(TwoRay, KeptScanGivesTheFieldsOfAFreshWorkspace) {
+  const environment open_sea = sea(1000);
+  const environment hills = make_environment(
+      {{0, 0, 0.01, 15, 0.2}, {3000, 40, 0.01, 15, 0.2}, {6000, 5, 0.01, 15, 0.2}, {9000, 60, 0.01, 15, 0.2},
+       {12000, 0, 0.01, 15, 0.2}},
+      1000);
+  struct call {
+    double ha, hb, xb;
+    const environment* env;
+  };
+  const call calls[] = {{20, 30, 8000, &open_sea}, {20, 35, 8000, &open_sea}, {20, 90, 8000, &open_sea},
+                        {20, 90, 9000, &open_sea}, {25, 90, 9000, &open_sea}, {25, 90, 9000, &hills},
+                        {25, 140, 9000, &hills},  {25, 30, 8000, &open_sea}};
+  two_ray_workspace kept;
+  auto same = [](complex a, complex b) {
+    return std::bit_cast<std::uint64_t>(a.real()) == std::bit_cast<std::uint64_t>(b.real()) &&
+           std::bit_cast<std::uint64_t>(a.imag()) == std::bit_cast<std::uint64_t>(b.imag());
+  };
+  for (const call& c : calls) {
+    SCOPED_TRACE(::testing::Message() << c.ha << " " << c.hb << " " << c.xb);
+    two_ray_workspace fresh;
+    const two_ray_result a = two_ray_field(c.ha, 0, c.hb, c.xb, 1000, 2, *c.env, kept);
+    const two_ray_result b = two_ray_field(c.ha, 0, c.hb, c.xb, 1000, 2, *c.env, fresh);
+    EXPECT_TRUE(same(a.direct, b.direct));
+    EXPECT_TRUE(same(a.reflected, b.reflected));
+    EXPECT_NE(std::abs(b.reflected), 0.0);
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 // section, Kiefer 1953).
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "environment.h"
@@ -15,12 +16,24 @@ namespace zorvan {
 
 inline constexpr int MAX_SCAN_SAMPLES = 1201;
 
-// Work tables of the profile scan; one per thread of work, reused between calls.
+// Work tables of the profile scan; one per thread of work, reused between
+// calls. The ground points of a scan and all that depends on them and on A
+// alone are kept for the next call with the same A, the same range of B and
+// the same environment (the receiver heights of one range plane): an
+// environment must not change while a workspace that scanned it is in use.
 struct two_ray_workspace {
   std::vector<double> ground_slopes = std::vector<double>(MAX_SCAN_SAMPLES);
   std::vector<double> path_lengths = std::vector<double>(MAX_SCAN_SAMPLES);
   std::vector<double> running_max = std::vector<double>(MAX_SCAN_SAMPLES);
   std::vector<int> segment_starts = std::vector<int>(MAX_SCAN_SAMPLES);  // per sample
+  std::vector<double> ground_x = std::vector<double>(MAX_SCAN_SAMPLES);  // m, Cartesian
+  std::vector<double> ground_y = std::vector<double>(MAX_SCAN_SAMPLES);
+  std::vector<double> source_distances = std::vector<double>(MAX_SCAN_SAMPLES);  // m, |A - G|
+  struct scan_ends {
+    const environment* env = nullptr;
+    std::uint64_t ha = 0, xa = 0, xb = 0;  // bits
+    bool operator==(const scan_ends&) const = default;
+  } scanned;  // env null: nothing kept
 };
 
 struct two_ray_result {
