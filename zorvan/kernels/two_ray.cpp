@@ -171,33 +171,44 @@ two_ray_result two_ray_field(double ha, double xa, double hb, double xb, double 
   // Golden-section search of the shortest reflected path over [lo, hi],
   // down to the rounding of the path length: a coarser stop leaves a phase
   // error that changes from one receiver height to the next.
-  auto length_at = [&](double u) {
+  // The range is monotonic in u, and so is the segment: a point within the
+  // bracket lies on a segment between those of its ends (the hints of the
+  // search, which checks them), and once the bracket is within one segment
+  // no search is left.
+  struct probe {
+    double length;
+    int segment;
+  };
+  auto length_at = [&](double u, int seg_a, int seg_b) {
     const double x = xa - (xa - xb) * u;
-    const int i = last_segment_start_near(x, env.terrain, m, hint_lo, hint_hi);
+    const int i = last_segment_start_near(x, env.terrain, m, std::min(seg_a, seg_b), std::max(seg_a, seg_b));
     const point g = cartesian(x, search_ground(x, segment_at(x, i, env.terrain, m, true), env, calm));
-    return reflected_length(pa, pb, g);
+    return probe{reflected_length(pa, pb, g), i};
   };
   double a = lo;
   double b = hi;
+  int seg_a = hint_lo, seg_b = hint_hi;
   double c = a + GOLDEN_LOW * (b - a);
   double d = a + GOLDEN_HIGH * (b - a);
-  double fc = length_at(c);
-  double fd = length_at(d);
+  probe pc = length_at(c, seg_a, seg_b);
+  probe pd = length_at(d, seg_a, seg_b);
   // The re-used interior points may fall out of order near the end, which
   // inverts the bracket and ends the search too.
   for (int it = 0; it < GOLDEN_ITERATIONS && b - a > GOLDEN_WIDTH; ++it) {
-    if (fc < fd) {
+    if (pc.length < pd.length) {
       b = d;
+      seg_b = pd.segment;
       d = c;
-      fd = fc;
+      pd = pc;
       c = a + GOLDEN_LOW * (b - a);
-      fc = length_at(c);
+      pc = length_at(c, seg_a, seg_b);
     } else {
       a = c;
+      seg_a = pc.segment;
       c = d;
-      fc = fd;
+      pc = pd;
       d = a + GOLDEN_HIGH * (b - a);
-      fd = length_at(d);
+      pd = length_at(d, seg_a, seg_b);
     }
   }
   const double xs = xa - (xa - xb) * a;
