@@ -47,11 +47,12 @@ namespace {
 
 constexpr std::size_t BLOCK = 64;  // samples whose parts stay in the first-level cache
 
-// The library's complex quotient (a + ib) / (c + id) rescales its operands
-// unless the larger of |c|, |d| lies in [epsilon, max / 2) and |a|, |b| are
-// at least the least normal number; unscaled, and with a normal ratio of
-// the smaller of |c|, |d| to the larger, it is Smith's rule.
-// That is GCC's runtime; with another compiler every quotient is the library's.
+// GCC's runtime divides (a + ib) / (c + id) by Smith's rule, rescaling the
+// operands first unless the larger of |c|, |d| lies in [epsilon, max / 2)
+// and |a|, |b| are at least the least normal number, and ordering the
+// operations otherwise when the ratio of the smaller of |c|, |d| to the
+// larger is not normal. Where neither happens the vectors use the rule;
+// with another compiler's runtime every quotient is the library's.
 #if defined(__GNUC__) && !defined(__clang__)
 constexpr bool SMITH_IS_THE_LIBRARYS = true;
 #else
@@ -97,9 +98,10 @@ ZORVAN_INLINE void weight_parts_body(const reflecting_ground& g, double dz, doub
     const double re = (pick(by_d, a, b) * ratio + pick(by_d, b, a)) / denom;
     const double im = pick(by_d, b * ratio - a, b - a * ratio) / denom;
     const double larger = pick(by_d, ad, ac);
-    const std::uint64_t smith = mask_of(SMITH_IS_THE_LIBRARYS) & mask_of(larger >= SMITH_LEAST) & mask_of(larger < SMITH_MOST) &
-                                mask_of(std::fabs(a) >= NORMAL) & mask_of(std::fabs(b) >= NORMAL) &
-                                mask_of(std::fabs(ratio) > NORMAL) & (mask_of(re == re) | mask_of(im == im));
+    const std::uint64_t smith = mask_of(SMITH_IS_THE_LIBRARYS) & mask_of(larger >= SMITH_LEAST) &
+                                mask_of(larger < SMITH_MOST) & mask_of(std::fabs(a) >= NORMAL) &
+                                mask_of(std::fabs(b) >= NORMAL) & mask_of(std::fabs(ratio) > NORMAL) &
+                                (mask_of(re == re) | mask_of(im == im));
     p.u1[j] = u1;
     p.u2[j] = u2;
     p.R[2 * j] = re;
