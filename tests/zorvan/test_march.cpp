@@ -117,14 +117,16 @@ TEST(MarchGround, ReflectionWeightOfFlatGround) {
 // bit, over grounds that take each road of the run: level and tilted,
 // smooth (x = 0), slightly rough (x <= 3.75) and rough, a quotient the
 // library must rescale (real, tiny and huge impedances), a NaN impedance,
-// runs shorter and longer than a block.
+// runs shorter and longer than a block. A NaN is matched by a NaN: the
+// sign of a NaN result is not fixed by the arithmetic (it follows the
+// order of the operands, which the compiler may swap).
 TEST(MarchGround, WeightsOfARunAreThoseOfEachSample) {
   const double k = TWO_PI / 0.3;
   const double dz = 0.125;
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const std::vector<complex> impedances{{0.02, -0.015}, {45.0, 30.0}, {0.3, 0.0}, {1e-300, 1e-301},
                                         {1e300, -1e299}, {0.01, 2.0}, {-0.5, 1e-310}, {nan, 0.0}};
-  auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+  auto bits = [](double v) { return v != v ? std::uint64_t{0x7ff8000000000000} : std::bit_cast<std::uint64_t>(v); };
   for (const double slope : {0.0, 0.25, -0.4, 3.0})
     for (const double roughness : {0.0, 0.002, 0.8})
       for (const complex q : impedances) {
