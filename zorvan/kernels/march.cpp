@@ -271,6 +271,8 @@ class plane_march {
     return {g.D, g.mid.slope, std::sin(a), std::cos(a), g.mid.roughness, g.q};
   }
   step_ground ground_of_step(std::size_t slot) const;
+  // The ground weights held are not those of g (and g needs them).
+  bool weights_change(const step_ground& g) const { return !g.spectral_image && !(weights_key == g.key()); }
   void start_profile(double xi);
   void step_to(std::size_t slot, double xi);
   void weights_piece(const reflecting_ground& g, std::size_t lo, std::size_t hi);
@@ -441,7 +443,7 @@ void plane_march::step_to(std::size_t slot, double xi) {
   const double xp = out.plane_ranges[slot - 1];
   const step_ground g = ground_of_step(slot);
   const image_reflection image{g.q, g.mid.roughness};
-  if (!g.spectral_image && !(weights_key == g.key())) {
+  if (weights_change(g)) {
     const reflecting_ground r = reflecting(g);
     each(Nz, [&](std::size_t lo, std::size_t hi) { weights_piece(r, lo, hi); });
     weights_key = g.key();
@@ -495,7 +497,7 @@ void plane_march::blend(int i, double xi, double step) {
   std::size_t weight_pieces = 0, weight_piece = 1;
   if (i < planes) {
     next = ground_of_step(static_cast<std::size_t>(i));
-    if (!next->spectral_image && !(weights_key == next->key())) {
+    if (weights_change(*next)) {
       next_ground = reflecting(*next);
       weight_piece = pool.piece_for(Nz, 256);
       weight_pieces = (Nz + weight_piece - 1) / weight_piece;

@@ -101,20 +101,17 @@ two_ray_result two_ray_field(double ha, double xa, double hb, double xb, double 
     const double step = span / (ns - 1);
     const double start = std::min(xa, xb);
     const std::size_t need = static_cast<std::size_t>(ns);
-    for (auto* table : {&ws.ground_slopes, &ws.path_lengths, &ws.running_max, &ws.ground_x,
-                        &ws.ground_y, &ws.source_distances})
+    for (auto* table : {&ws.path_lengths, &ws.ground_x, &ws.ground_y, &ws.source_distances})
       if (table->size() < need) table->resize(need);
     if (ws.segment_starts.size() < need) ws.segment_starts.resize(need);
     int* starts = ws.segment_starts.data();
-    double* slopes = ws.ground_slopes.data();
     double* lengths = ws.path_lengths.data();
-    double* highest = ws.running_max.data();
     double* gx = ws.ground_x.data();
     double* gy = ws.ground_y.data();
     double* from_a = ws.source_distances.data();
 
-    // The ground points, their slopes seen from A and the highest so far
-    // depend on A and the range of B only.
+    // The ground points, their distances from A and the highest slope seen
+    // from A so far depend on A and the range of B only.
     const two_ray_workspace::scan_ends ends{&env, std::bit_cast<std::uint64_t>(ha),
                                             std::bit_cast<std::uint64_t>(xa),
                                             std::bit_cast<std::uint64_t>(xb)};
@@ -129,18 +126,18 @@ two_ray_result two_ray_field(double ha, double xa, double hb, double xb, double 
         gx[i] = g.x;
         gy[i] = g.y;
         starts[i] = cursor.start();
-        slopes[i] = (g.y - pa.y) / (std::fabs(pa.x - g.x) + SLOPE_OFFSET);
+        const double slope = (g.y - pa.y) / (std::fabs(pa.x - g.x) + SLOPE_OFFSET);
         from_a[i] = distance(pa, g);
-        top = std::max(top, slopes[i]);
-        highest[i] = top;
+        top = std::max(top, slope);
       }
+      ws.highest_slope = top;
       ws.scanned = ends;
     }
     for (int i = 0; i < ns; ++i) lengths[i] = distance(pb, {gx[i], gy[i]}) + from_a[i];
 
     // The terrain rises above the direct line: the path is obstructed.
     const double horizontal = std::fabs(pb.x - pa.x);
-    if (highest[ns - 1] > (pb.y - pa.y) / horizontal && horizontal > 1) return out;
+    if (ws.highest_slope > (pb.y - pa.y) / horizontal && horizontal > 1) return out;
 
     // Sample of the shortest reflected path that is a local minimum.
     double best = 1e20;

@@ -22,13 +22,12 @@ inline constexpr int MAX_SCAN_SAMPLES = 1201;
 // the same environment (the receiver heights of one range plane): an
 // environment must not change while a workspace that scanned it is in use.
 struct two_ray_workspace {
-  std::vector<double> ground_slopes = std::vector<double>(MAX_SCAN_SAMPLES);
   std::vector<double> path_lengths = std::vector<double>(MAX_SCAN_SAMPLES);
-  std::vector<double> running_max = std::vector<double>(MAX_SCAN_SAMPLES);
   std::vector<int> segment_starts = std::vector<int>(MAX_SCAN_SAMPLES);  // per sample
   std::vector<double> ground_x = std::vector<double>(MAX_SCAN_SAMPLES);  // m, Cartesian
   std::vector<double> ground_y = std::vector<double>(MAX_SCAN_SAMPLES);
   std::vector<double> source_distances = std::vector<double>(MAX_SCAN_SAMPLES);  // m, |A - G|
+  double highest_slope = 0;  // of the ground seen from A, over the scan
   struct scan_ends {
     const environment* env = nullptr;
     std::uint64_t ha = 0, xa = 0, xb = 0;  // bits
