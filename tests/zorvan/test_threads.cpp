@@ -49,6 +49,9 @@ TEST(FftPlan, PooledAndPlainTransformsGiveTheDirectBits) {
       {"finite, tiles", 14, 0, 0.0},       {"finite, small", 7, 0, 0.0},
       {"finite, odd bits", 15, 0, 0.0},    {"infinite part", 13, 77, {inf, 1.0}},
       {"NaN part", 13, 4000, {1.0, std::nan("")}}, {"near overflow", 14, 9, {1e300, -1e300}},
+      // Early-stage runs done in several parts; a part beyond the unchecked
+      // range (but far from overflow) in the second part of run 0.
+      {"finite, runs in parts", 17, 0, 0.0},     {"huge part in a run's part", 17, 300, {1e200, -1e200}},
   };
   for (const input_case& c : cases) {
     for (const int sign : {+1, -1}) {

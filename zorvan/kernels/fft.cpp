@@ -423,43 +423,59 @@ void fft_plan::pooled(complex* a, work_pool& pool, const spectral_product* then,
   // count is better than another and a slow core holds a stage back by one
   // piece only.
   std::size_t blocks = 1;
-  while (blocks < BLOCKS_PER_THREAD * pool.threads() && n / (blocks * 2) >= min_piece) blocks *= 2;
+  while (blocks < BLOCKS_PER_THREAD * pool.threads() && blocks < LOCAL && n / (blocks * 2) >= min_piece)
+    blocks *= 2;
   // Early stages (span n down to 2n / blocks): they combine only elements
   // whose index agrees below the top log2(blocks) bits, so each piece takes
   // a run of those low indices for all of them, and checks its own inputs.
+  // The rows of a run lie a power of two apart, on the same cache sets, of
+  // which the caches hold only a few: a run is done in parts of at most
+  // LOCAL values copied row after row into a buffer of the thread.
   const std::size_t columns = n / blocks;
   const std::size_t runs = blocks;
+  const std::size_t width = std::min(columns / runs, LOCAL / blocks);  // columns of a part
   std::vector<char> ok(runs, 0);
   pool.for_pieces(runs, 1, [&](unsigned, std::size_t first, std::size_t last) {
+    std::array<complex, LOCAL> local;
     for (std::size_t run = first; run < last; ++run) {
       const std::size_t r0 = columns * run / runs, r1 = columns * (run + 1) / runs;
-      bool safe = bounded_twiddles_;
-      for (std::size_t t = 0; t < n; t += columns) safe = safe_parts(a, t + r0, t + r1) && safe;
-      ok[run] = safe;
-      const complex* w = twiddles_.data();
-      for (std::size_t span = n; span > columns;) {
-        const std::size_t half = span / 2;
-        if (safe && half > columns) {
-          // This stage and the next in one pass, as stages() pairs them.
-          const std::size_t quarter = half / 2;
+      bool all_safe = true;
+      for (std::size_t c0 = r0; c0 < r1; c0 += width) {
+        for (std::size_t row = 0; row < blocks; ++row)
+          std::copy_n(a + row * columns + c0, width, local.data() + row * width);
+        const bool safe = bounded_twiddles_ && safe_parts(local.data(), 0, blocks * width);
+        all_safe = all_safe && safe;
+        // Value g of the array (g mod columns in the part) is held at row
+        // g / columns of the buffer.
+        auto at = [&](std::size_t g) { return local.data() + g / columns * width; };
+        const complex* w = twiddles_.data();
+        for (std::size_t span = n; span > columns;) {
+          const std::size_t half = span / 2;
+          if (safe && half > columns) {
+            // This stage and the next in one pass, as stages() pairs them.
+            const std::size_t quarter = half / 2;
+            for (std::size_t g0 = 0; g0 < n; g0 += span)
+              for (std::size_t u = 0; u < quarter; u += columns)
+                butterfly_pairs(reinterpret_cast<double*>(at(g0 + u)), reinterpret_cast<double*>(at(g0 + u + quarter)),
+                                reinterpret_cast<double*>(at(g0 + u + half)),
+                                reinterpret_cast<double*>(at(g0 + u + half + quarter)),
+                                reinterpret_cast<const double*>(w + u + c0),
+                                reinterpret_cast<const double*>(w + quarter + u + c0),
+                                reinterpret_cast<const double*>(w + half + u + c0), width);
+            w += half + quarter;
+            span /= 4;
+            continue;
+          }
           for (std::size_t g0 = 0; g0 < n; g0 += span)
-            for (std::size_t u = 0; u < quarter; u += columns) {
-              double* p0 = reinterpret_cast<double*>(a + g0 + u + r0);
-              butterfly_pairs(p0, p0 + 2 * quarter, p0 + 2 * half, p0 + 2 * (half + quarter),
-                              reinterpret_cast<const double*>(w + u + r0),
-                              reinterpret_cast<const double*>(w + quarter + u + r0),
-                              reinterpret_cast<const double*>(w + half + u + r0), r1 - r0);
-            }
-          w += half + quarter;
-          span /= 4;
-          continue;
+            for (std::size_t u = 0; u < half; u += columns)
+              butterflies(at(g0 + u), at(g0 + u + half), w + u + c0, width, !safe);
+          w += half;
+          span /= 2;
         }
-        for (std::size_t g0 = 0; g0 < n; g0 += span)
-          for (std::size_t u = 0; u < half; u += columns)
-            butterflies(a + g0 + u + r0, a + g0 + u + r0 + half, w + u + r0, r1 - r0, !safe);
-        w += half;
-        span /= 2;
+        for (std::size_t row = 0; row < blocks; ++row)
+          std::copy_n(local.data() + row * width, width, a + row * columns + c0);
       }
+      ok[run] = all_safe;
     }
   });
   const bool checked = std::find(ok.begin(), ok.end(), 0) != ok.end();

@@ -58,6 +58,7 @@ class fft_plan {
 
   static constexpr int TILE_BITS = 4;
   static constexpr std::size_t BLOCKS_PER_THREAD = 4;
+  static constexpr std::size_t LOCAL = 4096;  // values of the early stages a thread holds at once
   void run(complex* a, work_pool* pool, const spectral_product* then, bool reordered = true) const;
   void pooled(complex* a, work_pool& pool, const spectral_product* then, std::size_t min_piece,
               bool reordered) const;
