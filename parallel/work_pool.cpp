@@ -6,7 +6,7 @@ namespace radioprop {
 
 unsigned work_pool::default_threads() { return thread_count(); }
 
-work_pool::work_pool(unsigned threads) : failures_(std::max(threads, 1u)) {
+work_pool::work_pool(unsigned threads) : failures_(std::max(threads, 1u)), runs_(std::max(threads, 1u)) {
   const unsigned n = std::max(threads, 1u);
   try {
     workers_.reserve(n - 1);

@@ -47,21 +47,32 @@ class work_pool {
   }
 
   // body(part, begin, end) over the pieces [i piece, (i + 1) piece) of
-  // [0, n) (the last one shorter), taken in turn by whichever thread is
-  // free, so that a slow or busy core holds a job back by one piece rather
-  // than by a share of it. part (below threads()) names the thread, for
-  // scratch of its own.
+  // [0, n) (the last one shorter). Each thread starts on a run of pieces of
+  // its own, the same run for the same piece count, so that a job that
+  // repeats finds its data in the caches of the core that last worked on
+  // it; a thread that finishes its run takes pieces from the runs of the
+  // others, so that a slow or busy core holds a job back by one piece
+  // rather than by a share of it. part (below threads()) names the thread,
+  // for scratch of its own.
   template <class Body>
   void for_pieces(std::size_t n, std::size_t piece, Body&& body) {
     if (n == 0) return;
     piece = std::max<std::size_t>(piece, 1);
     const std::size_t count = n / piece + (n % piece != 0);
     const unsigned parts = static_cast<unsigned>(std::min<std::size_t>(threads(), count));
-    std::atomic<std::size_t> next{0};
+    for (unsigned p = 0; p < parts; ++p) {
+      runs_[p].next.store(count * p / parts, std::memory_order_relaxed);
+      runs_[p].end = count * (p + 1) / parts;
+    }
     for_parts(parts, [&](unsigned part, unsigned) {
-      for (std::size_t i = next.fetch_add(1, std::memory_order_relaxed); i < count;
-           i = next.fetch_add(1, std::memory_order_relaxed))
-        body(part, i * piece, std::min(n, (i + 1) * piece));
+      for (unsigned k = 0; k < parts; ++k) {
+        piece_run& run = runs_[(part + k) % parts];
+        while (run.next.load(std::memory_order_relaxed) < run.end) {
+          const std::size_t i = run.next.fetch_add(1, std::memory_order_relaxed);
+          if (i >= run.end) break;
+          body(part, i * piece, std::min(n, (i + 1) * piece));
+        }
+      }
     });
   }
 
@@ -96,6 +107,12 @@ class work_pool {
   void* context_ = nullptr;
   unsigned parts_ = 0;
   std::vector<std::exception_ptr> failures_;  // by part, of the running job
+  // The pieces of a thread's run not yet taken: [next, end).
+  struct alignas(64) piece_run {
+    std::atomic<std::size_t> next{0};
+    std::size_t end = 0;
+  };
+  std::vector<piece_run> runs_;
 };
 
 }  // namespace radioprop

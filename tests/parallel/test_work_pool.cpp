@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <optional>
 #include <stdexcept>
@@ -58,6 +60,26 @@ TEST(WorkPool, DynamicPiecesCoverTheRangeOnce) {
                std::runtime_error);
   EXPECT_GE(pool.piece_for(10, 4), 4u);
   EXPECT_GE(pool.piece_for(1 << 20, 4) * work_pool::PIECES_PER_THREAD * 3, std::size_t{1} << 20);
+}
+
+// A thread held up on a piece holds the job back by that piece only: the
+// others take the rest of its run of pieces.
+TEST(WorkPool, OthersTakeTheRunOfAHeldUpThread) {
+  work_pool pool(3);
+  const std::size_t n = 60;
+  std::atomic<std::size_t> done{0};
+  std::atomic<bool> held{false};
+  std::atomic<bool> waited_out{false};
+  pool.for_pieces(n, 1, [&](unsigned part, std::size_t, std::size_t) {
+    if (part == 1 && !held.exchange(true)) {
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (done.load() < n - 1 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+      waited_out = done.load() < n - 1;
+    }
+    done.fetch_add(1);
+  });
+  EXPECT_FALSE(waited_out.load());
+  EXPECT_EQ(done.load(), n);
 }
 
 TEST(ThreadCount, TakenFromTheEnvironmentOrTheCores) {
