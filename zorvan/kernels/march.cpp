@@ -386,14 +386,15 @@ void plane_march::advance(int i) {
   else
     step_to(slot, xi);
 
+  const double step = i == 1 ? xi : xi - out.plane_ranges[slot - 1];
+  blend(i, xi, step);
+
+  // The blend also finished the step's downgoing ground field.
   const plane_ground_field g =
       xi > near_range ? marched_ground_field(s.frequency_mhz, ws.spectrum_a, dz, env)
                       : free_space_ground_field(xi, s.tx_height - hg, lambda);
   out.plane_angle[slot] = g.angle;
   out.plane_loss[slot] = g.loss;
-
-  const double step = i == 1 ? xi : xi - out.plane_ranges[slot - 1];
-  blend(i, xi, step);
 
   // Output heights, interpolated linearly between the two nearest samples.
   to_output_heights(field_out, dz, s.output_height_step, Nc, [&](std::size_t q, complex v) {
@@ -517,9 +518,16 @@ void plane_march::blend(int i, double xi, double step) {
     if (first_block) cut(0, band0, pool.piece_for(band0, 1024));
     cut(b, e, pool.piece_for(e - b, TWO_RAY_PIECE));
     if (first_block) cut(band1, Nz, pool.piece_for(Nz - band1, 1024));
+    // The step's ground field goes first, as the longest piece.
+    const std::size_t ground = first_block && i > 1 ? 1 : 0;
     const std::size_t extra = first_block ? weight_pieces : 0;
-    pool.for_pieces(pieces.size() + extra, 1, [&](unsigned part, std::size_t lo, std::size_t hi) {
-      for (std::size_t p = lo; p < hi; ++p) {
+    pool.for_pieces(ground + pieces.size() + extra, 1, [&](unsigned part, std::size_t lo, std::size_t hi) {
+      for (std::size_t t = lo; t < hi; ++t) {
+        if (t < ground) {
+          second_half.ground_field();
+          continue;
+        }
+        const std::size_t p = t - ground;
         if (p >= pieces.size()) {
           const std::size_t w = p - pieces.size();
           weights_piece(*next_ground, w * weight_piece, std::min(Nz, (w + 1) * weight_piece));

@@ -655,8 +655,6 @@ void propagate_plane(std::vector<complex>& field_out, const std::vector<complex>
   }
   transform(*ws.inverse, b.data());
 
-  downgoing_ground_field(ws, grid, k, lambda, D, E);
-
   // Second half step, back on the terrain-following index of the new plane.
   const sample_run seconds = valid_run(second_valid);
   start_half_step(seconds, ws.half_turns[1], E);
@@ -669,6 +667,10 @@ void propagate_plane(std::vector<complex>& field_out, const std::vector<complex>
   step.mp = mp;
   step.nn = nn;
   step.k = k;
+  step.grid = &grid;
+  step.lambda = lambda;
+  step.D = D;
+  step.E = E;
 
   if (within) fields_within_step(*rows, ws, grid, k, middle_of(D, E), mp, height_step, env, build_kernel,
                                  transform_unordered, each);
@@ -676,8 +678,11 @@ void propagate_plane(std::vector<complex>& field_out, const std::vector<complex>
     *later = step;
     return;
   }
+  step.ground_field();
   each(Nz, [&](std::size_t lo, std::size_t hi) { step.run(lo, hi); });
 }
+
+void deferred_half_step::ground_field() const { downgoing_ground_field(*ws, *grid, k, lambda, D, E); }
 
 void deferred_half_step::run(std::size_t lo, std::size_t hi) const {
   std::vector<complex>& out = *field_out;

@@ -140,9 +140,11 @@ struct step_rows {
   std::vector<std::vector<complex>> profiles;
 };
 
-// The last part of a step, the second half step of refraction into
-// field_out, as pieces of samples that a caller may run within a parallel
-// job of its own: run(lo, hi) for every piece of [0, Nz) gives field_out.
+// The last parts of a step, which a caller may run within a parallel job
+// of its own: the second half step of refraction into field_out, as pieces
+// of samples (run(lo, hi) for every piece of [0, Nz) gives field_out), and
+// the downgoing field just above the ground into the first two samples of
+// spectrum_a, one piece (ground_field()). Both only read spectrum_b.
 struct deferred_half_step {
   std::vector<complex>* field_out = nullptr;
   propagation_workspace* ws = nullptr;
@@ -150,7 +152,11 @@ struct deferred_half_step {
   long long mp = 0;  // profile index of the ground at the plane before
   long long nn = 0;  // FFT size
   double k = 0;      // rad/m
+  const vertical_grid* grid = nullptr;
+  double lambda = 0;  // m
+  double D = 0, E = 0;  // m, ranges of the planes of the step
   void run(std::size_t lo, std::size_t hi) const;  // 0-based samples [lo, hi)
+  void ground_field() const;
 };
 
 // Advances field_in (Nz samples at plane xp) to field_out (Nz samples at
@@ -159,8 +165,9 @@ struct deferred_half_step {
 // height_step is the length scale of the range integrals of the refractive
 // index. ws is prepared for grid and env on first use. With image, the
 // ground image is reflected in the spectrum instead of by ground_weights.
-// With later, the second half step is left there for the caller (field_out
-// is written only by its pieces); the rows are done either way.
+// With later, the second half step and the downgoing ground field are left
+// there for the caller (field_out and the ground field are written only by
+// its pieces); the rows are done either way.
 void propagate_plane(std::vector<complex>& field_out, const std::vector<complex>& field_in,
                      double xp, double xn, const vertical_grid& grid, double frequency_mhz,
                      double height_step, const environment& env,
