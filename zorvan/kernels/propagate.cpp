@@ -284,18 +284,29 @@ void fields_within_step(step_rows& rows, propagation_workspace& ws, const vertic
     const double direction = e >= middle ? 1.0 : -1.0;
     std::vector<complex>& profile = rows.profiles[r];
     profile.resize(grid.samples);
-    for (const std::size_t j : *rows.samples) {
-      const long long q = static_cast<long long>(j) + 1;
-      complex value(0.0, 0.0);
-      const long long i = q > mp ? q - mp : nn - mp + q;
-      if (q > me && i >= 1 && i <= nn) {
-        const double theta =
-            direction * (k * simpson_phase(ws.sample_heights[j], middle, e, height_step, env));
-        value = mul(ws.inverse->ordered_at(c.data(), static_cast<std::size_t>(i - 1)),
-                    complex(std::cos(theta), -std::sin(theta)));
+    // The rule checks the environment here, before the threads run.
+    const simpson_rule rule(middle, e, height_step, env);
+    const std::vector<std::size_t>& wanted = *rows.samples;
+    auto values = [&](std::size_t lo, std::size_t hi) {
+      for (std::size_t t = lo; t < hi; ++t) {
+        const std::size_t j = wanted[t];
+        const long long q = static_cast<long long>(j) + 1;
+        complex value(0.0, 0.0);
+        const long long i = q > mp ? q - mp : nn - mp + q;
+        if (q > me && i >= 1 && i <= nn) {
+          const double theta = direction * (k * rule.phase(ws.sample_heights[j]));
+          value = mul(ws.inverse->ordered_at(c.data(), static_cast<std::size_t>(i - 1)),
+                      complex(std::cos(theta), -std::sin(theta)));
+        }
+        profile[j] = value;
       }
-      profile[j] = value;
-    }
+    };
+    constexpr std::size_t ROW_SAMPLE_PIECE = 16;
+    if (ws.pool)
+      ws.pool->for_pieces(wanted.size(), ROW_SAMPLE_PIECE,
+                          [&](unsigned, std::size_t lo, std::size_t hi) { values(lo, hi); });
+    else
+      values(0, wanted.size());
   }
 }
 
