@@ -36,43 +36,47 @@ std::vector<complex> noise(std::size_t n, double amplitude, unsigned seed) {
 // Finite inputs take the unchecked butterflies; a NaN, an infinity or a
 // part near overflow takes the checked ones, whose products must still be
 // those of std::complex (inf - inf gives NaN parts and the library call).
+// Three threads split the early stages into runs of a count that is not a
+// power of two, of unequal widths.
 TEST(FftPlan, PooledAndPlainTransformsGiveTheDirectBits) {
-  work_pool pool(4);
-  const double inf = std::numeric_limits<double>::infinity();
-  struct input_case {
-    const char* name;
-    int m;
-    std::size_t at;
-    complex value;
-  };
-  const input_case cases[] = {
-      {"finite, tiles", 14, 0, 0.0},       {"finite, small", 7, 0, 0.0},
-      {"finite, odd bits", 15, 0, 0.0},    {"infinite part", 13, 77, {inf, 1.0}},
-      {"NaN part", 13, 4000, {1.0, std::nan("")}}, {"near overflow", 14, 9, {1e300, -1e300}},
-      // Early-stage runs done in several parts; a part beyond the unchecked
-      // range (but far from overflow) in the second part of run 0.
-      {"finite, runs in parts", 17, 0, 0.0},     {"huge part in a run's part", 17, 300, {1e200, -1e200}},
-  };
-  for (const input_case& c : cases) {
-    for (const int sign : {+1, -1}) {
-      std::vector<complex> direct = noise(std::size_t{1} << c.m, 3.0, static_cast<unsigned>(c.m));
-      if (c.value != 0.0) direct[c.at] = c.value;
-      const std::vector<complex> input = direct;
-      std::vector<complex> plain = direct, pooled = direct;
-      unitary_fft(direct.data(), c.m, sign);
-      const fft_plan plan(c.m, sign);
-      plan.execute(plain.data());
-      plan.execute(pooled.data(), pool);
-      EXPECT_TRUE(same_bits(direct, plain)) << c.name << " sign " << sign;
-      EXPECT_TRUE(same_bits(direct, pooled)) << c.name << " sign " << sign;
-      // The product after the transform, fused or as a loop of its own.
-      const std::vector<complex> by = noise(direct.size(), 2.0, 99);
-      std::vector<complex> fused = input, fused_pooled = input;
-      plan.execute(fused.data(), {by.data(), 1.5});
-      plan.execute(fused_pooled.data(), pool, {by.data(), 1.5});
-      for (std::size_t i = 0; i < direct.size(); ++i) direct[i] = (direct[i] * 1.5) * by[i];
-      EXPECT_TRUE(same_bits(direct, fused)) << c.name << " sign " << sign;
-      EXPECT_TRUE(same_bits(direct, fused_pooled)) << c.name << " sign " << sign;
+  for (const unsigned threads : {4u, 3u}) {
+    work_pool pool(threads);
+    const double inf = std::numeric_limits<double>::infinity();
+    struct input_case {
+      const char* name;
+      int m;
+      std::size_t at;
+      complex value;
+    };
+    const input_case cases[] = {
+        {"finite, tiles", 14, 0, 0.0},       {"finite, small", 7, 0, 0.0},
+        {"finite, odd bits", 15, 0, 0.0},    {"infinite part", 13, 77, {inf, 1.0}},
+        {"NaN part", 13, 4000, {1.0, std::nan("")}}, {"near overflow", 14, 9, {1e300, -1e300}},
+        // Early-stage runs done in several parts; a part beyond the unchecked
+        // range (but far from overflow) in the second part of run 0.
+        {"finite, runs in parts", 17, 0, 0.0},     {"huge part in a run's part", 17, 300, {1e200, -1e200}},
+    };
+    for (const input_case& c : cases) {
+      for (const int sign : {+1, -1}) {
+        std::vector<complex> direct = noise(std::size_t{1} << c.m, 3.0, static_cast<unsigned>(c.m));
+        if (c.value != 0.0) direct[c.at] = c.value;
+        const std::vector<complex> input = direct;
+        std::vector<complex> plain = direct, pooled = direct;
+        unitary_fft(direct.data(), c.m, sign);
+        const fft_plan plan(c.m, sign);
+        plan.execute(plain.data());
+        plan.execute(pooled.data(), pool);
+        EXPECT_TRUE(same_bits(direct, plain)) << c.name << " sign " << sign;
+        EXPECT_TRUE(same_bits(direct, pooled)) << c.name << " sign " << sign << " threads " << threads;
+        // The product after the transform, fused or as a loop of its own.
+        const std::vector<complex> by = noise(direct.size(), 2.0, 99);
+        std::vector<complex> fused = input, fused_pooled = input;
+        plan.execute(fused.data(), {by.data(), 1.5});
+        plan.execute(fused_pooled.data(), pool, {by.data(), 1.5});
+        for (std::size_t i = 0; i < direct.size(); ++i) direct[i] = (direct[i] * 1.5) * by[i];
+        EXPECT_TRUE(same_bits(direct, fused)) << c.name << " sign " << sign;
+        EXPECT_TRUE(same_bits(direct, fused_pooled)) << c.name << " sign " << sign << " threads " << threads;
+      }
     }
   }
 }

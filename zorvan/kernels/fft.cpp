@@ -432,15 +432,17 @@ void fft_plan::pooled(complex* a, work_pool& pool, const spectral_product* then,
   // which the caches hold only a few: a run is done in parts of at most
   // LOCAL values copied row after row into a buffer of the thread.
   const std::size_t columns = n / blocks;
-  const std::size_t runs = blocks;
-  const std::size_t width = std::min(columns / runs, LOCAL / blocks);  // columns of a part
+  // As many runs for each thread (they need not be a power of two).
+  const std::size_t runs = pool.threads() * ((blocks + pool.threads() - 1) / pool.threads());
+  const std::size_t most = std::min((columns + runs - 1) / runs, LOCAL / blocks);  // columns of a part
   std::vector<char> ok(runs, 0);
   pool.for_pieces(runs, 1, [&](unsigned, std::size_t first, std::size_t last) {
     std::array<complex, LOCAL> local;
     for (std::size_t run = first; run < last; ++run) {
       const std::size_t r0 = columns * run / runs, r1 = columns * (run + 1) / runs;
       bool all_safe = true;
-      for (std::size_t c0 = r0; c0 < r1; c0 += width) {
+      for (std::size_t c0 = r0; c0 < r1; c0 += most) {
+        const std::size_t width = std::min(most, r1 - c0);
         for (std::size_t row = 0; row < blocks; ++row)
           std::copy_n(a + row * columns + c0, width, local.data() + row * width);
         const bool safe = bounded_twiddles_ && safe_parts(local.data(), 0, blocks * width);
