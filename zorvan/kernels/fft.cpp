@@ -328,8 +328,13 @@ void fft_plan::execute_unordered(complex* a, work_pool& pool) const { run(a, &po
 
 void fft_plan::run(complex* a, work_pool* pool, const spectral_product* then, bool reordered) const {
   const std::size_t n = std::size_t{1} << m_;
-  constexpr std::size_t MIN_PIECE = 2048;
-  if (pool && n >= 2 * MIN_PIECE && pool->threads() >= 2) {
+  // The smallest transform shared among threads, and the fewest butterflies
+  // a stage that a block holds (1024: 64 blocks of 65536 points on 15
+  // threads, 5 at most for each where 32 blocks gave 3 to some and 2 to
+  // most).
+  constexpr std::size_t MIN_POOLED = 4096;
+  constexpr std::size_t MIN_PIECE = 1024;
+  if (pool && n >= MIN_POOLED && pool->threads() >= 2) {
     pooled(a, *pool, then, MIN_PIECE, reordered);
     return;
   }
