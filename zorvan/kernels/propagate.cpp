@@ -389,7 +389,6 @@ void propagate_plane(std::vector<complex>& field_out, const std::vector<complex>
                      const std::vector<complex>& ground_weights, propagation_workspace& ws,
                      const image_reflection* image, step_rows* rows, deferred_half_step* later) {
   const carrier c = carrier_at(frequency_mhz);
-  const double lambda = c.lambda;
   const double k = c.k;
   const std::size_t Nz = grid.samples;
   const std::size_t N = grid.fft_size;
@@ -676,10 +675,8 @@ void propagate_plane(std::vector<complex>& field_out, const std::vector<complex>
   step.valid0 = any ? static_cast<std::size_t>(seconds.first - 1) : 0;
   step.valid1 = any ? static_cast<std::size_t>(seconds.last) : 0;
   step.mp = mp;
-  step.nn = nn;
-  step.k = k;
   step.grid = &grid;
-  step.lambda = lambda;
+  step.wave = c;
   step.D = D;
   step.E = E;
 
@@ -693,7 +690,7 @@ void propagate_plane(std::vector<complex>& field_out, const std::vector<complex>
   each(Nz, [&](std::size_t lo, std::size_t hi) { step.run(lo, hi); });
 }
 
-void deferred_half_step::ground_field() const { downgoing_ground_field(*ws, *grid, k, lambda, D, E); }
+void deferred_half_step::ground_field() const { downgoing_ground_field(*ws, *grid, wave.k, wave.lambda, D, E); }
 
 void deferred_half_step::run(std::size_t lo, std::size_t hi) const {
   std::vector<complex>& out = *field_out;
@@ -705,9 +702,10 @@ void deferred_half_step::run(std::size_t lo, std::size_t hi) const {
             complex(0.0, 0.0));
   if (v0 == v1) return;
   propagation_workspace::phase_turns& turns = ws->half_turns[1];
-  turns.fill(v0, v1, ws->sample_heights.data(), k);
+  turns.fill(v0, v1, ws->sample_heights.data(), wave.k);
   // Read from b at q - mp above the old ground and from the top of the
   // array below it.
+  const long long nn = static_cast<long long>(grid->fft_size);
   auto source = [&](std::size_t q) {  // 0-based index into b of 0-based sample q
     const long long q1b = static_cast<long long>(q) + 1;
     return static_cast<std::size_t>((q1b > mp ? q1b - mp : nn - mp + q1b) - 1);

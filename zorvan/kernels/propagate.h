@@ -150,10 +150,8 @@ struct deferred_half_step {
   propagation_workspace* ws = nullptr;
   std::size_t valid0 = 0, valid1 = 0;  // 0-based [valid0, valid1): the samples it reaches
   long long mp = 0;  // profile index of the ground at the plane before
-  long long nn = 0;  // FFT size
-  double k = 0;      // rad/m
   const vertical_grid* grid = nullptr;
-  double lambda = 0;  // m
+  carrier wave{};
   double D = 0, E = 0;  // m, ranges of the planes of the step
   void run(std::size_t lo, std::size_t hi) const;  // 0-based samples [lo, hi)
   void ground_field() const;
