@@ -2,11 +2,14 @@
 // geometry on the model ionosphere (mirror heights and basic MUFs from the
 // maps) and once with the traced rays. Neither can match the reference to
 // the last dB: the maps, the profile and the rays differ from its
-// ionosphere; the tests bound the differences and print them.
+// ionosphere. The field strengths' differences are printed; each bound is a
+// window about the measured mean, narrow enough that a shift of a few times
+// the mean's own scatter (sd / sqrt(n)) fails.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "predict.h"
 #include "reference_cases.h"
@@ -14,6 +17,7 @@
 namespace {
 
 using hf::geo_point;
+using hf::geometry_source;
 
 struct compared {
   double worst = 0.0, sum = 0.0, sum2 = 0.0;
@@ -28,94 +32,115 @@ struct compared {
   double sd() const { return std::sqrt(std::max(sum2 / count - mean() * mean(), 0.0)); }
 };
 
-void report(const char* what, const compared& c) {
-  std::printf("%-44s n %2d  mean %+6.2f dB  sd %5.2f dB  largest |d| %5.2f dB\n", what, c.count, c.mean(), c.sd(),
-              c.worst);
+// An hour of a case: UT, the reference field strength (dB(1 uV/m)) and the
+// antennas' gain (dBi, the same at both ends).
+struct hour {
+  double t, es, gain;
+};
+
+// The rows of a report: the hours of `labels` (all when empty), the field
+// strength from column es_column, the gain from gain_column (none if < 0).
+std::vector<hour> report_hours(const char* file, std::vector<int> labels, int es_column, int gain_column) {
+  std::vector<hour> hours;
+  for (const auto& r : hf_test::read_report(file)) {
+    const int label = static_cast<int>(r[1]);
+    if (!labels.empty() && std::find(labels.begin(), labels.end(), label) == labels.end()) continue;
+    hours.push_back({r[1] - 1.0, r[static_cast<std::size_t>(es_column)],
+                     gain_column < 0 ? 0.0 : r[static_cast<std::size_t>(gain_column)]});
+  }
+  return hours;
 }
 
-hf::prediction run(const geo_point& tx, const geo_point& rx, int month, double t, double ssn, double f,
-                   hf::predict_options o, hf::geometry_source g) {
-  o.geometry = g;
-  return hf::hf_predict(tx, rx, month, t, ssn, {f}, o);
-}
+struct bounds {
+  double mean_lo, mean_hi, sd_max;  // dB
+};
 
-TEST(CasesWithRays, KranjiBeijing) {
+struct rays_case {
+  const char* name;
+  geo_point tx, rx;
+  int month;
+  double ssn, f, power, bandwidth;
+  hf::man_made_environment environment;
+  std::vector<hour> hours;
+  bool gains;  // the hours' gains on both antennas
+  bounds method, rays;
+};
+
+hf::prediction run(const rays_case& c, const hour& h, geometry_source g) {
   hf::predict_options o;
-  o.bandwidth = 1000.0;
-  o.environment = hf::man_made_environment::rural;
-  for (auto g : {hf::geometry_source::method, hf::geometry_source::rays}) {
-    const hf::prediction p = run({1.42, 103.73}, {40.0, 116.4}, 1, 1.0, 140.0, 6.2, o, g);
-    const double es = p.frequencies[0].field;
-    std::printf("TC1 %s: Es %.2f (reference -9.12), SNR %.2f (-3.77), MUF 2F %.2f (27.77)\n",
-                g == hf::geometry_source::rays ? "rays  " : "method", es, p.frequencies[0].snr, p.muf_f[1]);
-    if (g == hf::geometry_source::method) {
-      // Only the maps differ from the reference here: within half a dB.
-      EXPECT_NEAR(es, -9.122, 0.5);
-    } else {
-      // The model's E layer (foE near 3 MHz at 9 LT) reflects 6.2 MHz at the
-      // low elevations of a 2F mode, which the method does not test beyond
-      // 4000 km: the rays give E modes and 4F, 6F instead, and a weaker field.
-      EXPECT_LT(es, -15.0);
-      EXPECT_NEAR(p.muf_f[1], 27.77, 0.1 * 27.77);
+  o.power = c.power;
+  o.bandwidth = c.bandwidth;
+  o.environment = c.environment;
+  if (c.gains) {
+    o.tx_gain.gain = {h.gain};
+    o.rx_gain.gain = {h.gain};
+  }
+  o.geometry = g;
+  return hf::hf_predict(c.tx, c.rx, c.month, h.t, c.ssn, {c.f}, o);
+}
+
+void check(const char* what, const compared& d, const bounds& b) {
+  std::printf("%-44s n %2d  mean %+6.2f dB  sd %5.2f dB  largest |d| %5.2f dB\n", what, d.count, d.mean(), d.sd(),
+              d.worst);
+  EXPECT_GT(d.mean(), b.mean_lo) << what;
+  EXPECT_LT(d.mean(), b.mean_hi) << what;
+  EXPECT_LT(d.sd(), b.sd_max) << what;
+}
+
+TEST(CasesWithRays, FieldStrengthAgainstTheReference) {
+  using env = hf::man_made_environment;
+  const rays_case cases[] = {
+      // Method: only the maps differ from the reference (measured -0.02 dB).
+      // Rays: the model's E layer (foE near 3 MHz at 9 LT) reflects 6.2 MHz
+      // at the low elevations of a 2F mode, which the method does not test
+      // beyond 4000 km: E modes and 4F, 6F instead, and a weaker field
+      // (measured -17.8 dB).
+      {"TC1 Kranji-Beijing", {1.42, 103.73}, {40.0, 116.4}, 1, 140.0, 6.2, 0.0, 1000.0, env::rural,
+       {{1.0, -9.122, 0.0}}, false, {-0.05, 0.05, 0.01}, {-21.0, -15.0, 0.01}},
+      // Near the MUF a few per cent of foF2 from other maps move the
+      // above-MUF loss by 10 to 20 dB (label 22); at noon the E layer
+      // screens the 1F rays. Measured: method +2.0 (sd 10.0), rays -3.0
+      // (sd 10.6) over five hours, whose means scatter by 4.5 dB.
+      {"TC2 Moscow-Birmingham", {55.75, 37.58}, {52.4862, -1.8904}, 5, 10.0, 14.0, -10.0, 1.0, env::residential,
+       report_hours("moscow_201805_10_31_B4.out", {2, 8, 12, 18, 22}, 18, 15), true, {-5.0, 5.0, 11.0},
+       {-6.0, 6.0, 12.0}},
+      // The rays know no magnetic field: their MUF lacks the method's fH / 2
+      // and more hours fall above it, with above-MUF losses. Measured over
+      // 24 hours: method +2.3 (sd 6.2), rays -6.7 (sd 6.1); each mean
+      // scatters by 1.25 dB, the windows are two of that about it.
+      {"TC4 Luxembourg-Bockhacken", {49.6666666667, 6.31666666667}, {51.1166666667, 7.26666666667}, 8, 37.0, 6.1,
+       0.0, 1000.0, env::rural, report_hours("1-8-84.out", {}, 6, -1), false, {-0.2, 4.8, 7.0},
+       {-9.2, -4.2, 7.0}},
+  };
+  for (const rays_case& c : cases) {
+    ASSERT_FALSE(c.hours.empty()) << c.name;
+    compared method, rays;
+    for (const hour& h : c.hours) {
+      method.add(run(c, h, geometry_source::method).frequencies[0].field - h.es);
+      rays.add(run(c, h, geometry_source::rays).frequencies[0].field - h.es);
     }
+    check((std::string(c.name) + " Es, method geometry").c_str(), method, c.method);
+    check((std::string(c.name) + " Es, rays").c_str(), rays, c.rays);
   }
 }
 
-TEST(CasesWithRays, MoscowBirminghamTwelveHours) {
-  const auto rows = hf_test::read_report("moscow_201805_10_31_B4.out");
+TEST(CasesWithRays, MufsOfTheRays) {
   hf::predict_options o;
+  o.bandwidth = 1000.0;
+  o.environment = hf::man_made_environment::rural;
+  o.geometry = geometry_source::rays;
+  // Kranji-Beijing: the 2F MUF of the rays lies below the reference's 27.77
+  // MHz, by 1.43 MHz when measured (no fH / 2): half to twice that.
+  const hf::prediction kb = hf::hf_predict({1.42, 103.73}, {40.0, 116.4}, 1, 1.0, 140.0, {6.2}, o);
+  std::printf("TC1 rays: MUF 2F %.2f MHz (reference 27.77)\n", kb.muf_f[1]);
+  EXPECT_GT(27.77 - kb.muf_f[1], 0.7);
+  EXPECT_LT(27.77 - kb.muf_f[1], 2.9);
+  // Moscow-Birmingham at noon (label 12): the E layer screens every 1F ray.
   o.power = -10.0;
   o.bandwidth = 1.0;
-  // The dipole's gain as printed per hour (Gt = Grw on this path).
-  compared method, rays;
-  double noon_rays_muf = 0.0;
-  for (const auto& r : rows) {
-    const int label = static_cast<int>(r[1]);
-    if (label != 2 && label != 8 && label != 12 && label != 18 && label != 22) continue;
-    o.tx_gain.gain = {r[15]};
-    o.rx_gain.gain = {r[15]};
-    const double t = r[1] - 1.0;
-    const hf::prediction pm = run({55.75, 37.58}, {52.4862, -1.8904}, 5, t, 10.0, 14.0, o, hf::geometry_source::method);
-    const hf::prediction pr = run({55.75, 37.58}, {52.4862, -1.8904}, 5, t, 10.0, 14.0, o, hf::geometry_source::rays);
-    method.add(pm.frequencies[0].field - r[18]);
-    rays.add(pr.frequencies[0].field - r[18]);
-    if (label == 12) noon_rays_muf = pr.muf_f[0];
-    std::printf("TC2 label %2d: Es reference %7.2f method %7.2f rays %7.2f; 1F MUF reference %5.2f method %5.2f rays %5.2f\n",
-                label, r[18], pm.frequencies[0].field, pr.frequencies[0].field, r[17], pm.muf_f[0], pr.muf_f[0]);
-  }
-  report("TC2 Moscow-Birmingham Es, method geometry", method);
-  report("TC2 Moscow-Birmingham Es, rays", rays);
-  // Bounds of the measured differences (see the printed table): near the
-  // MUF a few per cent of foF2 from other maps move the above-MUF loss by
-  // 10 to 20 dB (label 22); at noon the E layer screens the 1F rays.
-  EXPECT_LT(method.sd(), 11.0);
-  EXPECT_LT(std::fabs(method.mean()), 5.0);
-  EXPECT_LT(rays.sd(), 12.0);
-  EXPECT_LT(std::fabs(rays.mean()), 6.0);
-  EXPECT_TRUE(std::isnan(noon_rays_muf)) << "1F rays at noon";
-}
-
-TEST(CasesWithRays, LuxembourgBockhackenTwentyFourHours) {
-  const auto rows = hf_test::read_report("1-8-84.out");
-  hf::predict_options o;
-  o.bandwidth = 1000.0;
-  o.environment = hf::man_made_environment::rural;
-  compared method, rays;
-  const geo_point tx{49.6666666667, 6.31666666667}, rx{51.1166666667, 7.26666666667};
-  for (const auto& r : rows) {
-    const double t = r[1] - 1.0;
-    method.add(run(tx, rx, 8, t, 37.0, 6.1, o, hf::geometry_source::method).frequencies[0].field - r[6]);
-    rays.add(run(tx, rx, 8, t, 37.0, 6.1, o, hf::geometry_source::rays).frequencies[0].field - r[6]);
-  }
-  report("TC4 Luxembourg-Bockhacken E, method geometry", method);
-  report("TC4 Luxembourg-Bockhacken E, rays", rays);
-  EXPECT_LT(method.sd(), 7.0);
-  EXPECT_LT(std::fabs(method.mean()), 4.0);
-  // The rays know no magnetic field: their MUF lacks the method's fH / 2 and
-  // more hours fall above it, with above-MUF losses: lower on average.
-  EXPECT_LT(rays.sd(), 7.0);
-  EXPECT_GT(rays.mean(), -10.0);
-  EXPECT_LT(rays.mean(), 0.0);
+  o.environment = hf::man_made_environment::residential;
+  const hf::prediction noon = hf::hf_predict({55.75, 37.58}, {52.4862, -1.8904}, 5, 11.0, 10.0, {14.0}, o);
+  EXPECT_TRUE(std::isnan(noon.muf_f[0])) << "1F rays at noon";
 }
 
 }  // namespace

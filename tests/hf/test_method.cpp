@@ -19,8 +19,12 @@ using hf::conventions;
 using hf::geo_point;
 using hf::layer_class;
 
-constexpr double LOSS_TOL = 0.1;    // dB, basic loss and field strength
-constexpr double PRINTED_3 = 0.002; // values printed to 3 decimals
+// Values printed to 3 decimals; also the bound of the field strength, power
+// and SNR of the dumps, which agree to 0.0008 dB.
+constexpr double PRINTED_3 = 0.002;
+// Moscow-Birmingham from the report's elevations and losses (printed to two
+// decimals): basic loss, field strength and power within 0.024 dB.
+constexpr double MOSCOW_LOSS_TOL = 0.05;
 
 struct dump_case {
   const char* file;
@@ -28,11 +32,13 @@ struct dump_case {
   int month;
   double r12, f, power;  // MHz, dB(1 kW)
   bool isotropic;
+  double loss_tol;  // dB, basic loss: about twice the largest difference found
 };
 
 const dump_case DUMPS[] = {
-    {"itu_old.out", {1.42, 103.73}, {40.0, 116.4}, 1, 140.0, 6.2, 0.0, true},
-    {"caracas_201805_10_31_B4.out", {10.48, -66.9}, {52.4862, -1.8904}, 5, 10.0, 14.0, -10.0, false},
+    // Largest basic-loss differences: 0.0010 dB and 0.0054 dB.
+    {"itu_old.out", {1.42, 103.73}, {40.0, 116.4}, 1, 140.0, 6.2, 0.0, true, 0.002},
+    {"caracas_201805_10_31_B4.out", {10.48, -66.9}, {52.4862, -1.8904}, 5, 10.0, 14.0, -10.0, false, 0.011},
 };
 
 hf::control_ionosphere ionosphere_of(const hf_test::dump_point& p) {
@@ -97,24 +103,24 @@ TEST(MethodParity, PathDumpsEveryModeAndControlPoint) {
 
         const hf::mode_geometry g = hf::method_geometry(path, m.hops, layer_class::f, m.elevation, m.bmuf);
         const hf::mode_losses l = hf::mode_loss(path, g, c.f);
-        EXPECT_NEAR(l.basic, m.basic_loss, LOSS_TOL) << at;
+        EXPECT_NEAR(l.basic, m.basic_loss, c.loss_tol) << at;
         EXPECT_EQ(l.ground, 2.0 * (m.hops - 1)) << at;
         worst_lb = std::max(worst_lb, std::fabs(l.basic - m.basic_loss));
         if (c.isotropic) {
           const double ew = hf::field_strength(c.power, 0.0, c.f, l.basic);
-          EXPECT_NEAR(ew, m.field, LOSS_TOL) << at;
+          EXPECT_NEAR(ew, m.field, PRINTED_3) << at;
           fields.push_back(ew);
         } else {
           fields.push_back(m.field);
         }
       }
       const double es = hf::power_sum(fields);
-      EXPECT_NEAR(es, h.es, c.isotropic ? LOSS_TOL : PRINTED_3) << where;
+      EXPECT_NEAR(es, h.es, PRINTED_3) << where;
       if (c.isotropic) {
         const double pr = hf::received_power(es, 0.0, c.f);
-        EXPECT_NEAR(pr, h.pr, LOSS_TOL) << where;
+        EXPECT_NEAR(pr, h.pr, PRINTED_3) << where;
         const hf::noise_budget n = hf::noise_at(c.rx, c.month, t, c.f, hf::man_made_environment::rural);
-        EXPECT_NEAR(hf::signal_to_noise(pr, n, 1000.0), h.snr, LOSS_TOL) << where;
+        EXPECT_NEAR(hf::signal_to_noise(pr, n, 1000.0), h.snr, PRINTED_3) << where;
       }
     }
     std::printf("%s: largest |difference| basic loss %.4f dB, basic MUF %.4f MHz, elevation %.4f deg\n",
@@ -138,11 +144,11 @@ TEST(MethodParity, MoscowBirminghamTwelveHours) {
     EXPECT_NEAR(path.distance, 2562.1, 0.1);
     const hf::mode_geometry g = hf::method_geometry(path, 1, layer_class::f, r[9], r[17]);
     const hf::mode_losses l = hf::mode_loss(path, g, f);
-    EXPECT_NEAR(l.basic, r[11], LOSS_TOL) << where;
+    EXPECT_NEAR(l.basic, r[11], MOSCOW_LOSS_TOL) << where;
     worst_lb = std::max(worst_lb, std::fabs(l.basic - r[11]));
     const double ew = hf::field_strength(-10.0, gain, f, l.basic);
-    EXPECT_NEAR(ew, r[16], LOSS_TOL) << where;
-    EXPECT_NEAR(hf::received_power(ew, gain, f), r[14], LOSS_TOL) << where;
+    EXPECT_NEAR(ew, r[16], MOSCOW_LOSS_TOL) << where;
+    EXPECT_NEAR(hf::received_power(ew, gain, f), r[14], MOSCOW_LOSS_TOL) << where;
     const hf::noise_budget n = hf::noise_at(rx, 5, t, f, hf::man_made_environment::residential);
     EXPECT_NEAR(hf::signal_to_noise(r[4], n, 1.0), r[6], 0.011) << where;
   }

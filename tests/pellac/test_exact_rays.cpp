@@ -23,9 +23,14 @@ constexpr double RANGE_LIMIT = (NR - 1) * DR;
 constexpr double PI = 3.14159265358979323846;
 
 const std::vector<testing::chapman_layer> F_LAYER = {{8.0, 280.0, 50.0}};
-// Relative error allowed in ground range, group and phase path: the cubic
-// interpolation of a 2 km grid gives a few 1e-4, falling as dh^2.
-constexpr double HOP_BOUND = 2e-3;
+// Relative error allowed in ground range, group and phase path, about twice
+// the largest found (3.5e-4, 2.2e-4 and 1.9e-4 from the cubic interpolation
+// of a 2 km grid, falling as dh^2), and in the loss at the landing (0.049 dB).
+struct hop_bounds {
+  double range, group, phase;
+};
+constexpr hop_bounds HOP_BOUND = {7e-4, 4.5e-4, 4e-4};
+constexpr double LANDING_LOSS_BOUND = 0.1;  // dB
 
 ray_points trace(const density_grid& grid, double e0, double f) {
   return trace_ray(0.0, e0, f, TRACE_TOLERANCE, RANGE_LIMIT, ANGLE_STEP, grid);
@@ -160,10 +165,10 @@ TEST(ExactRays, ChapmanLayerHopMatchesTheRayIntegrals) {
   std::printf("Chapman layer: relative error at most %.1e in ground range, %.1e in group path, "
               "%.1e in phase path; loss within %.3f dB\n",
               worst_range, worst_group, worst_phase, worst_loss);
-  EXPECT_LT(worst_range, HOP_BOUND);
-  EXPECT_LT(worst_group, HOP_BOUND);
-  EXPECT_LT(worst_phase, HOP_BOUND);
-  EXPECT_LT(worst_loss, 0.2);
+  EXPECT_LT(worst_range, HOP_BOUND.range);
+  EXPECT_LT(worst_group, HOP_BOUND.group);
+  EXPECT_LT(worst_phase, HOP_BOUND.phase);
+  EXPECT_LT(worst_loss, LANDING_LOSS_BOUND);
 
   // The same launches as a fan with the precise stepping.
   std::vector<double> elevations, frequencies;
@@ -189,9 +194,9 @@ TEST(ExactRays, ChapmanLayerHopMatchesTheRayIntegrals) {
   std::printf("Chapman layer, precise stepping: relative error at most %.1e in ground range, "
               "%.1e in group path, %.1e in phase path\n",
               precise_range, precise_group, precise_phase);
-  EXPECT_LT(precise_range, HOP_BOUND);
-  EXPECT_LT(precise_group, HOP_BOUND);
-  EXPECT_LT(precise_phase, HOP_BOUND);
+  EXPECT_LT(precise_range, HOP_BOUND.range);
+  EXPECT_LT(precise_group, HOP_BOUND.group);
+  EXPECT_LT(precise_phase, HOP_BOUND.phase);
 }
 
 }  // namespace
