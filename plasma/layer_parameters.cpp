@@ -11,14 +11,6 @@ constexpr float RAD_DEG_DIP = 57.295776f;   // degrees per radian, dipole geomet
 constexpr float RAD_DEG_MODIP = 57.29578f;  // degrees per radian, modified dip
 constexpr float HOUR_ANGLE = 0.2617994f;    // 15 degrees per hour, radians
 
-// Dipole axis latitude and longitude (radians) and centre (km, Earth-centred:
-// x to 0 N 0 E, y to 0 N 90 E, z to the north pole).
-constexpr float DIPOLE_A = 1.3569936f;
-constexpr float DIPOLE_B = 5.1618114f;
-constexpr float DIPOLE_CENTRE_X = -434.66f;
-constexpr float DIPOLE_CENTRE_Y = 199.47f;
-constexpr float DIPOLE_CENTRE_Z = 80.25f;
-
 struct vec3 {
   float x, y, z;
 };

@@ -44,6 +44,14 @@ struct solar_values {
 // subsolar point.
 solar_values solar_layers(float lambda, float phi, float ut, int month, int day, float r);
 
+// Dipole axis latitude and longitude (radians) and centre (km, Earth-centred:
+// x to 0 N 0 E, y to 0 N 90 E, z to the north pole).
+inline constexpr float DIPOLE_A = 1.3569936f;
+inline constexpr float DIPOLE_B = 5.1618114f;
+inline constexpr float DIPOLE_CENTRE_X = -434.66f;
+inline constexpr float DIPOLE_CENTRE_Y = 199.47f;
+inline constexpr float DIPOLE_CENTRE_Z = 80.25f;
+
 // Dip I (degrees, positive where the field points down: northern magnetic
 // hemisphere) at the ground, of a dipole with axis towards 77.75 N, 64.25 W
 // and centre displaced (-434.66, 199.47, 80.25) km from the Earth's centre.

@@ -84,9 +84,8 @@ grid_request read_grid_request(const Reader& in) {
 // from input 12: the options struct in MEX, the keywords in Python. The
 // options have has(name), text(name), scalar(name) and name(name), how
 // messages call it ("opts.year" in MEX, "year" in Python).
-template <class Reader>
-model_options read_model_options(const Reader& in) {
-  const auto o = in.options(12, {"foF2_maps", "field", "year", "profile"});
+template <class Reader, class Options>
+model_options read_model_options(const Options& o) {
   model_options m;
   const auto choice = [&](const char* name, const char* a, const char* b) {
     const std::string v = o.text(name);
@@ -108,6 +107,11 @@ model_options read_model_options(const Reader& in) {
   if (o.has("profile"))
     m.profile = choice("profile", "text", "consistent") == 0 ? profile_shape::text : profile_shape::consistent;
   return m;
+}
+
+template <class Reader>
+model_options read_model_options(const Reader& in) {
+  return read_model_options<Reader>(in.options(12, {"foF2_maps", "field", "year", "profile"}));
 }
 
 }  // namespace plasma

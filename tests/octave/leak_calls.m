@@ -17,6 +17,8 @@ function calls = leak_calls()
     'plasma',      1, {0, 45, 90, 100, 6, 12, 0, 2, 10, 20, 150, model}
     'plasma',      1, {0, 45, 90, 100, 6, 12, 0, 2, 10, 20, 150, struct('colour', 1)}  % unknown option
     'plasma',      1, {0, 95, 90, 100, 6, 12, 0, 2, 10, 60, 150}  % an input error
+    'plasma_volume', 1, {40:2:46, 0:2:6, 0:10:300, 6, 12, 0, 80, setfield(model, 'collisions', [1e4 100 0.1 0 100 0])}
+    'plasma_volume', 1, {40:2:46, 0:2:6, 0:10:300, 6, 12, 0, 80, struct('colour', 1)}  % unknown option
     'Pellac',      6, {0, 15, 10, 2, 10, 60, 150, g}
     'Pellac',      6, {0, 15, -10, 2, 10, 60, 150, g}             % without losses
     'Pellac',      6, {0, 15, 10, 2, 10, 60, 150, g(1:10)}        % grid too short

@@ -72,7 +72,12 @@ function r = small_calls(names)
     assert(numel(p.field) == 2 && all(isfinite(p.field)));
     r{end + 1} = p;
   end
-  known = {'plasma', 'Pellac', 'Zorvan', 'pellac_fan', 'pellac_link', 'hf_predict'};
+  if any(strcmp(names, 'plasma_volume'))
+    v = plasma_volume(40:2:46, 0:2:6, 0:10:500, 6, 12, 0, 80);
+    assert(isequal(size(v.fp), [4 4 51]));
+    r{end + 1} = v;
+  end
+  known = {'plasma', 'Pellac', 'Zorvan', 'pellac_fan', 'pellac_link', 'hf_predict', 'plasma_volume'};
   unknown = setdiff(names, known);
   assert(isempty(unknown), 'no small call for %s: add one here', strjoin(unknown, ', '));
 end
