@@ -17,9 +17,19 @@
 %   MUF. The modes are summed in power; the noise is the method's
 %   atmospheric (CCIR maps), man-made and galactic noise at the receiver.
 %
+%   Beyond 7000 km the method's long-path field takes over: one composite
+%   field for the whole path from an upper reference frequency fM (the MUF
+%   of hops of up to 4000 km at the control points dM/2 from the ends,
+%   scaled by the method's K) and a lower one fL (absorption at the 90 km
+%   crossings of hops of up to 3000 km), with the antennas' largest gains at
+%   0 to 8 degrees. Between 7000 and 9000 km it is blended with the modes'
+%   field (on the scale 10^(E/100)); from 9000 km it stands alone, the path
+%   has no modes and muf is the smaller basic MUF of the two control points.
+%
 %   Inputs (real double):
 %     tx, rx  [latitude longitude] of the transmitter and receiver, degrees
-%             (north and east positive); 10 to 7000 km apart
+%             (north and east positive); 10 km to half the circumference
+%             apart (not within 10 km of each other's antipode)
 %     month   1 to 12 (the 15th of the month)
 %     hour    universal time, hours, 0 to 24 (as plasma's hour and minute)
 %     ssn     12-month smoothed sunspot number, 0 to 200, as plasma (the method holds

@@ -11,6 +11,7 @@
 #include "magnetic_field.h"
 #include "constants.h"
 #include "link.h"
+#include "long_path.h"
 #include "option_error.h"
 #include "plasma_grid.h"
 #include "ray_tasks.h"
@@ -21,7 +22,6 @@ namespace hf {
 namespace {
 
 constexpr double NOT_A_NUMBER = std::numeric_limits<double>::quiet_NaN();
-constexpr double LONGEST_PATH = 7000.0;  // km, the short-path method's reach
 constexpr double SHORTEST_PATH = 10.0;   // km, shorter than the steepest scanned ray lands
 constexpr double E_APEX_TOP = 130.0;     // km: a ray turning below this was reflected by E
 constexpr int METHOD_F_HOPS = 6, METHOD_E_HOPS = 3;
@@ -78,7 +78,8 @@ void check_inputs(const geo_point& tx, const geo_point& rx, int month, double ho
   }
   const double d = great_circle_distance(tx, rx);
   if (d < SHORTEST_PATH) bad("tx and rx must lie at least 10 km apart");
-  if (d > LONGEST_PATH) bad("the path must not exceed 7000 km (the short-path method's reach)");
+  // Near the antipode the great circle, and with it the path, is not defined.
+  if (d > PI * EARTH_RADIUS - SHORTEST_PATH) bad("tx and rx must lie at least 10 km from each other's antipode");
   check_finite(o.power, "{power}");
   check_gain(o.tx_gain, "{tx_gain}");
   check_gain(o.rx_gain, "{rx_gain}");
@@ -357,6 +358,23 @@ double refine_muf(double lo, double hi, double elevation, int n, layer_class lay
   return lo;
 }
 
+// The largest gain at whole elevations 0..8 degrees: the long-path field's
+// antennas, whose rays are not traced.
+double low_angle_gain(const gain_pattern& g) {
+  double best = g.at(0.0);
+  for (int e = 1; e <= 8; ++e) best = std::max(best, g.at(e));
+  return best;
+}
+
+// Beyond 7000 km: the long-path field, blended with the modes' field below
+// 9000 km, and the power into the receiving antenna's low-angle gain.
+void long_path_frequency(frequency_result& fr, const long_path_references& lp, const predict_options& o) {
+  const double el = long_path_field(lp, fr.frequency, o.power, low_angle_gain(o.tx_gain));
+  fr.field = lp.distance >= LONG_PATH_ALONE ? el : blended_field(fr.field, el, lp.distance);
+  fr.power = received_power(fr.field, low_angle_gain(o.rx_gain), fr.frequency);
+  fr.snr = signal_to_noise(fr.power, fr.noise, o.bandwidth);
+}
+
 predicted_mode evaluate(const path_context& path, const mode_geometry& g, double f, const predict_options& o) {
   predicted_mode m;
   m.frequency = f;
@@ -414,12 +432,26 @@ prediction hf_predict(const geo_point& tx, const geo_point& rx, int month, doubl
   out.muf_f.assign(static_cast<std::size_t>(nh), NOT_A_NUMBER);
   out.muf_e.assign(static_cast<std::size_t>(nh), NOT_A_NUMBER);
   const std::size_t nf = frequencies.size();
+  // From 9000 km the long-path field alone: no modes.
+  const bool long_only = mp.distance >= LONG_PATH_ALONE;
+  const int mode_hops = long_only ? 0 : nh;
+  if (mp.distance > SHORT_PATH_REACH) {
+    plasma::map_scratch scratch;
+    // The published long-path outputs read the maps one hour after the Sun's UT.
+    const double map_hour = o.c == conventions::reference ? 1.0 : 0.0;
+    const ionosphere_at at = [&](const geo_point& p, double ut) {
+      return point_ionosphere(p, month, ut + map_hour, ssn, o.c, o.model.foF2_maps, scratch);
+    };
+    out.long_path = long_path(tx, rx, month, t, ssn, at, o.c);
+  }
 
   // Per frequency the rays that land, one per (layer, hops): the lowest
   // low-branch ray (the method knows no high rays).
   std::vector<std::vector<ray_mode>> rays(nf);
   int lowest_f_hops = 0;
-  if (o.geometry == geometry_source::rays) {
+  if (long_only) {
+    out.muf = out.long_path.bmuf;
+  } else if (o.geometry == geometry_source::rays) {
     const double re = pellac::EARTH_RADIUS_KM;
     const double ray_distance = mp.distance / EARTH_RADIUS * re;
     const int nr = static_cast<int>(std::ceil((ray_distance + GRID_MARGIN) / GRID_DR)) + 1;
@@ -542,7 +574,7 @@ prediction hf_predict(const geo_point& tx, const geo_point& rx, int month, doubl
     std::vector<predicted_mode> here;
     for (layer_class layer : {layer_class::e, layer_class::f}) {
       const std::vector<double>& mufs = layer == layer_class::e ? out.muf_e : out.muf_f;
-      for (int n = 1; n <= nh; ++n) {
+      for (int n = 1; n <= mode_hops; ++n) {
         const double ray_muf = mufs[static_cast<std::size_t>(n - 1)];
         const ray_mode* ray = nullptr;
         for (const ray_mode& r : rays[fi])
@@ -596,10 +628,11 @@ prediction hf_predict(const geo_point& tx, const geo_point& rx, int month, doubl
       fr.power = power_sum(powers);
       fr.snr = signal_to_noise(fr.power, fr.noise, o.bandwidth);
     }
+    if (mp.distance > SHORT_PATH_REACH) long_path_frequency(fr, out.long_path, o);
     out.frequencies.push_back(fr);
     out.modes.insert(out.modes.end(), here.begin(), here.end());
   }
-  out.muf = NOT_A_NUMBER;
+  if (!long_only) out.muf = NOT_A_NUMBER;
   for (double v : out.muf_f)
     if (!std::isnan(v) && !(out.muf >= v)) out.muf = v;
   for (double v : out.muf_e)

@@ -8,6 +8,7 @@
 
 #include "constants.h"
 #include "interrupt_poll.h"
+#include "long_path.h"
 #include "method.h"
 #include "model_options.h"
 #include "noise.h"
@@ -74,6 +75,10 @@ struct prediction {
   std::vector<double> muf_f, muf_e;   // per hop count 1 .. max_hops, NaN where none
   double muf = 0.0;  // highest of them
   double luf = 0.0;  // lowest listed frequency with SNR >= required_snr, NaN if none
+  // Beyond 7000 km the long-path method's reference frequencies and
+  // geometry (zero up to 7000 km); from 9000 km its field alone, no modes,
+  // muf its basic MUF.
+  long_path_references long_path;
 };
 
 // The per-frequency results as columns, for the host functions.
@@ -83,7 +88,8 @@ struct frequency_columns {
 };
 frequency_columns columns_of(const prediction& p);
 
-// tx, rx in degrees; month 1..12; hour UT (h, in [0, 24)); ssn the 12-month
+// tx, rx in degrees, 10 km to half the circumference apart (not within 10 km
+// of each other's antipode); month 1..12; hour UT (h, in [0, 24)); ssn the 12-month
 // smoothed sunspot number; frequencies in MHz (2 .. 30 in the method's range,
 // any positive value accepted). Bad values throw std::invalid_argument naming
 // the input and its limit; `poll` as in the ray fans.

@@ -129,7 +129,8 @@ def hf_predict(tx, rx, month, hour, ssn, f, *, power=None, tx_gain=None, tx_elev
     """Median field strength, power, noise, SNR, MUF and LUF of an HF link.
 
     tx, rx   [latitude, longitude] of the transmitter and receiver, degrees,
-             10 to 7000 km apart
+             10 km to half the circumference apart (beyond 7000 km the
+             long-path field, alone and without modes from 9000 km)
     month    1 to 12;  hour  UT, hours in [0, 24];  ssn  smoothed sunspot number
     f        frequencies, MHz (a vector)
     Keywords:""" + _OPTION_DOC + """

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@ struct dump_mode {
   bool e = false;
   int hops = 0;
   double bmuf = 0, basic_loss = 0, field = 0, power = 0, elevation = 0;
+  std::map<std::string, double> printed;  // every "label = value" line of the mode, by its label
 };
 
 struct dump_point {
@@ -30,7 +32,16 @@ struct dump_hour {
   double fa_a = 0, du_a = 0, dl_a = 0, fa_m = 0, fa_g = 0, fa_t = 0, du_t = 0, dl_t = 0;
   std::vector<dump_mode> modes;
   std::vector<dump_point> points;
+  std::map<std::string, double> printed;  // every "label = value" line of the path, by its label
 };
+
+// The label of a "label = value" line, without its surrounding blanks.
+inline std::string label_of(const std::string& line) {
+  const std::size_t b = line.find_first_not_of(" \t");
+  std::size_t e = line.find('=');
+  while (e > b && (line[e - 1] == ' ' || line[e - 1] == '\t')) --e;
+  return line.substr(b, e - b);
+}
 
 inline double after_equals(const std::string& line) {
   return std::strtod(line.c_str() + line.find('=') + 1, nullptr);
@@ -68,6 +79,7 @@ inline std::vector<dump_hour> read_dump(const std::string& name) {
       h.points.push_back(p);
       where = point;
     } else if (where == top) {
+      if (has(line, "=")) h.printed.emplace(label_of(line), after_equals(line));
       if (has(line, "\tdistance =")) h.distance = after_equals(line);
       else if (has(line, "dmax     =")) h.dmax = after_equals(line);
       else if (has(line, "Field Strength (7000 km > D)")) h.es = after_equals(line);
@@ -83,6 +95,7 @@ inline std::vector<dump_hour> read_dump(const std::string& name) {
       else if (has(line, "Total noise      ")) h.fa_t = after_equals(line);
     } else if (where == mode) {
       dump_mode& m = h.modes.back();
+      if (has(line, "=")) m.printed.emplace(label_of(line), after_equals(line));
       if (has(line, "basic MUF  =")) m.bmuf = after_equals(line);
       else if (has(line, "Basic Loss (< 7000 km)")) m.basic_loss = after_equals(line);
       else if (has(line, "Median Field Strength")) m.field = after_equals(line);

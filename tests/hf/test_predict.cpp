@@ -202,7 +202,7 @@ TEST(PredictInputs, BadValuesNameTheInputAndItsLimit) {
       {"f must hold at least one frequency", MOSCOW, BIRMINGHAM, 5, 12.0, 10.0, {}, ok},
       {"f must lie in (0, 100] MHz", MOSCOW, BIRMINGHAM, 5, 12.0, 10.0, {0.0}, ok},
       {"at least 10 km apart", MOSCOW, MOSCOW, 5, 12.0, 10.0, f, ok},
-      {"must not exceed 7000 km", MOSCOW, {-30.0, 150.0}, 5, 12.0, 10.0, f, ok},
+      {"at least 10 km from each other's antipode", MOSCOW, {-55.75, -142.42}, 5, 12.0, 10.0, f, ok},
       {"opts.bandwidth must be above 0 Hz", MOSCOW, BIRMINGHAM, 5, 12.0, 10.0, f,
        with([](hf::predict_options& o) { o.bandwidth = 0.0; })},
       {"opts.max_hops must be a whole number in 1..10", MOSCOW, BIRMINGHAM, 5, 12.0, 10.0, f,

@@ -95,7 +95,7 @@ function fns = fuzz_functions()
     '^ssn must (be finite|lie in \[0, 200\])$'
     '^f must (hold at least one frequency|be finite|lie in \(0, 100\] MHz)$'
     '^tx and rx must lie at least 10 km apart$'
-    '^the path must not exceed 7000 km \(the short-path method''s reach\)$'
+    '^tx and rx must lie at least 10 km from each other''s antipode$'
     '^opts must be a 1 x 1 struct of options$'
     '^opts has an unknown field ''\w+'' \(known: [A-Za-z0-9_, ]+\)$'
     '^opts\.\w+ (must be a whole number from \d+ to \d+|is not given|must be one of .+)$'

@@ -36,6 +36,13 @@ function test_hf_predict()
                  'geometry', 'method', 'tx_gain', [2 2], 'tx_elevation', [0 90], 'rx_gain', -1));
   assert(max(abs(r.field - q.field - 5)) < 1e-9 && max(abs(r.power - q.power - 4)) < 1e-9);
 
+  % Beyond 9000 km the long-path field alone: a field at every frequency, no
+  % modes; between 7000 and 9000 km modes and the blended field.
+  far = hf_predict([-33.87 151.17], rx, 5, 11, 10, f, struct('geometry', 'method'));
+  assert(far.distance > 17000 && all(isfinite(far.field)) && isempty(far.modes) && isfinite(far.muf));
+  mid = hf_predict([10.48 -66.9], rx, 5, 11, 10, f, struct('geometry', 'method'));
+  assert(mid.distance > 7000 && all(isfinite(mid.field)) && ~isempty(mid.modes));
+
   expect_error(@() hf_predict(tx, rx, 5, 18, 10), '~6 or 7 inputs required.');
   expect_error(@() hf_predict(tx, rx, 5.5, 18, 10, f), '~input 3 (month) must be a whole number in 1..12');
   expect_error(@() hf_predict([1 2 3], rx, 5, 18, 10, f), '~input 1 (tx) must be [latitude longitude] in degrees');
@@ -44,6 +51,7 @@ function test_hf_predict()
   expect_error(@() hf_predict(tx, rx, 5, 18, 10, []), '~f must hold at least one frequency');
   expect_error(@() hf_predict(tx, rx, 5, 18, 10, [10 -1]), '~f must lie in (0, 100] MHz');
   expect_error(@() hf_predict(tx, tx, 5, 18, 10, f), '~at least 10 km apart');
+  expect_error(@() hf_predict(tx, [-tx(1) tx(2) - 180], 5, 18, 10, f), '~at least 10 km from each other''s antipode');
   expect_error(@() hf_predict([91 0], rx, 5, 18, 10, f), '~tx latitude must lie in [-90, 90]');
   expect_error(@() hf_predict(tx, rx, 5, 18, 10, f, struct('noise', 'urban')), ...
                "~opts.noise must be one of 'city', 'residential', 'rural', 'quiet rural'");

@@ -67,7 +67,7 @@ def test_bad_inputs(args, message):
         radioprop.hf_predict(*args)
 
 
-PATHS = [(MOSCOW, BIRMINGHAM), ((49.67, 6.32), (51.12, 7.27))]
+PATHS = [(MOSCOW, BIRMINGHAM), ((49.67, 6.32), (51.12, 7.27)), ((-33.87, 151.17), BIRMINGHAM)]  # 17038 km
 
 
 @pytest.fixture(scope="module")
