@@ -8,11 +8,12 @@ ray-traced MUF. The noise is the method's atmospheric (CCIR maps), man-made
 and galactic noise at the receiver.
 """
 
-import math
+from typing import NamedTuple
 
 import numpy as np
 
 from . import _radioprop
+from ._tasks import _run, _values, provenance
 
 __all__ = ["hf_predict", "sweep_hf_predict"]
 
@@ -36,26 +37,20 @@ _OPTION_DOC = """
 """
 
 
-def _version():
-    from ._version import __version__
-    return __version__
+_TITLE = "Median HF sky-wave field strength, power, noise and SNR"
+_REFERENCES = ("CCIR/ITU-R short-path field-strength method with the CCIR noise maps; "
+               "modes by ray tracing through the radioprop climatological ionosphere")
+# hf_predict's keywords, in its order.
+KEYWORDS = ("power", "tx_gain", "tx_elevation", "rx_gain", "rx_elevation", "bandwidth", "noise",
+            "required_snr", "max_hops", "threads", "foF2_maps", "field", "year", "profile",
+            "geometry")
 
 
 def _provenance(call, inputs, options):
-    attrs = {
-        "Conventions": "CF-1.8",
-        "title": "Median HF sky-wave field strength, power, noise and SNR",
-        "source": f"radioprop {_version()}: {call}",
-        "history": f"radioprop {call}",
-        "references": "CCIR/ITU-R short-path field-strength method with the CCIR noise maps; "
-                      "modes by ray tracing through the radioprop climatological ionosphere",
-    }
-    for k, v in inputs.items():
-        attrs[f"input_{k}"] = v
-    for k, v in options.items():
-        attrs[f"option_{k}"] = "default" if v is None else (v if not isinstance(v, (list, tuple, np.ndarray))
-                                                            else np.asarray(v, dtype=np.float64))
-    return attrs
+    """The package's attributes, with every keyword of hf_predict recorded."""
+    recorded = dict(inputs)
+    recorded.update((k, options.get(k)) for k in KEYWORDS if k != "threads" or k in options)
+    return provenance(call, recorded, title=_TITLE, references=_REFERENCES)
 
 
 _UNITS = {
@@ -166,11 +161,23 @@ def _path_of(p, n):
     return tuple(float(x) for x in v)
 
 
+class _Point(NamedTuple):
+    """What a sweep keeps of one path, month, hour and sunspot number."""
+    field: np.ndarray
+    snr: np.ndarray
+    power: np.ndarray
+    noise_power: np.ndarray
+    muf_f: np.ndarray
+    muf_e: np.ndarray
+    muf: float
+    luf: float
+    distance: float
+
+
 def _predict_point(path, month, hour, ssn, frequencies, options):
     """One path, month, hour and sunspot number on one thread."""
     r = _radioprop.hf_predict(path[:2], path[2:], month, hour, ssn, frequencies, threads=1, **options)
-    return (r["field"], r["snr"], r["power"], r["noise_power"], r["muf_f"], r["muf_e"], r["muf"], r["luf"],
-            r["distance"])
+    return _Point(*(r[k] for k in _Point._fields))
 
 
 def sweep_hf_predict(paths, months, hours, ssn, frequencies, *, client=None, workers=None, progress=None,
@@ -198,8 +205,6 @@ def sweep_hf_predict(paths, months, hours, ssn, frequencies, *, client=None, wor
     """
     import xarray as xr
 
-    from .sweep import _run, _values
-
     if "threads" in options:
         raise ValueError("threads: each task of a sweep runs on one thread")
     paths = [_path_of(p, n) for n, p in enumerate(paths)]
@@ -216,25 +221,27 @@ def sweep_hf_predict(paths, months, hours, ssn, frequencies, *, client=None, wor
     results = _run(_predict_point, labels, arguments, client, workers, progress)
     shape = (len(paths), len(months), len(hours), len(ssn))
 
-    def stack(i, extra=()):
-        return np.stack([np.asarray(r[i], dtype=np.float64) for r in results]).reshape(shape + extra)
+    def stack(name, extra=()):
+        return np.stack([np.asarray(getattr(r, name), dtype=np.float64)
+                         for r in results]).reshape(shape + extra)
 
-    nf, nh = frequencies.size, len(results[0][4])
+    nf, nh = frequencies.size, len(results[0].muf_f)
     dims = ("path", "month", "hour", "ssn")
     data = {
-        "field": (dims + ("frequency",), stack(0, (nf,)), {"units": "dB(1 uV/m)",
-                                                          "long_name": "median field strength"}),
-        "snr": (dims + ("frequency",), stack(1, (nf,)), {"units": "dB", "long_name": "median SNR"}),
-        "power": (dims + ("frequency",), stack(2, (nf,)), {"units": "dBW", "long_name": "median received power"}),
-        "noise_power": (dims + ("frequency",), stack(3, (nf,)), {"units": "dBW",
-                                                                "long_name": "noise power in the bandwidth"}),
-        "muf_f": (dims + ("hops",), stack(4, (nh,)), {"units": "MHz", "long_name": "MUF of the F modes"}),
-        "muf_e": (dims + ("hops",), stack(5, (nh,)), {"units": "MHz", "long_name": "MUF of the E modes"}),
-        "muf": (dims, stack(6), {"units": "MHz", "long_name": "highest MUF"}),
-        "luf": (dims, stack(7), {"units": "MHz", "long_name": "lowest frequency reaching the required SNR"}),
+        "field": (dims + ("frequency",), stack("field", (nf,)), {"units": "dB(1 uV/m)",
+                                                                "long_name": "median field strength"}),
+        "snr": (dims + ("frequency",), stack("snr", (nf,)), {"units": "dB", "long_name": "median SNR"}),
+        "power": (dims + ("frequency",), stack("power", (nf,)), {"units": "dBW",
+                                                                "long_name": "median received power"}),
+        "noise_power": (dims + ("frequency",), stack("noise_power", (nf,)),
+                        {"units": "dBW", "long_name": "noise power in the bandwidth"}),
+        "muf_f": (dims + ("hops",), stack("muf_f", (nh,)), {"units": "MHz", "long_name": "MUF of the F modes"}),
+        "muf_e": (dims + ("hops",), stack("muf_e", (nh,)), {"units": "MHz", "long_name": "MUF of the E modes"}),
+        "muf": (dims, stack("muf"), {"units": "MHz", "long_name": "highest MUF"}),
+        "luf": (dims, stack("luf"), {"units": "MHz", "long_name": "lowest frequency reaching the required SNR"}),
     }
     ends = np.array(paths).reshape(len(paths), 4)
-    distance = np.array([r[8] for r in results]).reshape(shape)[:, 0, 0, 0]
+    distance = stack("distance")[:, 0, 0, 0]
     return xr.Dataset(
         data,
         coords={

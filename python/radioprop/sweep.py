@@ -16,185 +16,25 @@ client= also takes a distributed.Client or a scheduler address such as
 
 from __future__ import annotations
 
-import contextlib
 import math
-import os
-import sys
-from collections.abc import Iterator, Mapping, Sequence
-from typing import TYPE_CHECKING, Any, Callable, Optional, TypeVar, Union
+from collections.abc import Mapping, Sequence
+from typing import TYPE_CHECKING, Any, Optional
 
 import numpy as np
 import numpy.typing as npt
 
-from . import __version__, pellac_link, plasma, zorvan
-from .hf import sweep_hf_predict as hf_predict  # noqa: F401
+from . import pellac_link, plasma, zorvan
+from ._tasks import (PROGRESS_TASKS, ClientLike, Values, _finite, _one, _run,  # noqa: F401
+                     _values, _whole, provenance)
+from .hf import sweep_hf_predict as hf_predict
 
 if TYPE_CHECKING:
     import xarray as xr
-    from distributed import Client
 
-__all__ = ["coverage", "loss_above_ground", "hf_muf"]
+__all__ = ["coverage", "loss_above_ground", "hf_muf", "hf_predict"]
 
-# Sweeps with more tasks than this show a progress bar on a terminal.
-PROGRESS_TASKS = 50
 # Zorvan's value for grid points on and below the ground.
 GROUND_LOSS = 260.0
-CONVENTIONS = "CF-1.8"
-
-T = TypeVar("T")
-ClientLike = Union[None, str, "Client"]
-Values = Union[float, int, Sequence[float], npt.NDArray[Any]]
-
-
-def _cores() -> int:
-    try:
-        return len(os.sched_getaffinity(0))
-    except AttributeError:
-        return os.cpu_count() or 1
-
-
-@contextlib.contextmanager
-def _open_client(client: ClientLike, workers: Optional[int]) -> Iterator[Any]:
-    """The Dask client a sweep runs on, or None for the serial loop (distributed
-    has no type information: Any)."""
-    if isinstance(client, str) and client == "serial":
-        yield None
-        return
-    from distributed import Client, LocalCluster
-
-    if client is None:
-        n = _cores() if workers is None else int(workers)
-        if n < 1:
-            raise ValueError("workers must be at least 1")
-        with LocalCluster(n_workers=n, threads_per_worker=1, processes=True,  # type: ignore[no-untyped-call]
-                          dashboard_address=None) as cluster, \
-                Client(cluster) as c:  # type: ignore[no-untyped-call]
-            yield c
-    elif isinstance(client, str):
-        with Client(client) as c:  # type: ignore[no-untyped-call]
-            yield c
-    elif isinstance(client, Client):
-        yield client
-    else:
-        raise TypeError("client must be None, 'serial', a scheduler address or a "
-                        "distributed.Client")
-
-
-def _show_progress(progress: Optional[bool], tasks: int) -> bool:
-    """A progress bar is drawn with carriage returns: on a terminal only,
-    never into a log or a pipe."""
-    if not sys.stdout.isatty():
-        return False
-    return progress if progress is not None else tasks > PROGRESS_TASKS
-
-
-def _labelled(label: str, task: Callable[..., T], *arguments: Any) -> T:
-    """task(*arguments), its input errors prefixed with the task they come from."""
-    try:
-        return task(*arguments)
-    except (ValueError, MemoryError, RuntimeError) as e:
-        try:
-            named = type(e)(f"{label}: {e}")
-        except Exception:  # an exception class that takes other arguments
-            raise e from None
-        raise named from e
-
-
-def _run(task: Callable[..., T], labels: Sequence[str], arguments: Sequence[tuple[Any, ...]],
-         client: ClientLike, workers: Optional[int], progress: Optional[bool]) -> list[T]:
-    """task(*a) for every a in arguments, in order: on the cluster or serially."""
-    with _open_client(client, workers) as c:
-        if c is None:
-            return [_labelled(n, task, *a) for n, a in zip(labels, arguments)]
-        futures = [c.submit(_labelled, n, task, *a, pure=False)
-                   for n, a in zip(labels, arguments)]
-        try:
-            if _show_progress(progress, len(futures)):
-                from distributed import progress as progress_bar
-                progress_bar(futures)  # type: ignore[no-untyped-call]
-            gathered: list[T] = c.gather(futures)
-            return gathered
-        finally:
-            c.cancel(futures)
-
-
-# ---- checks shared by the sweeps ----------------------------------------
-
-def _values(values: Any, name: str) -> list[float]:
-    """A number or a sequence of numbers as a list; a name in every error."""
-    a = np.asarray(values, dtype=object)
-    if a.ndim > 1:
-        raise ValueError(f"{name} must be a number or a sequence of numbers, not an array "
-                         f"of shape {a.shape}")
-    out = []
-    for v in a.reshape(-1):
-        try:
-            out.append(float(v))
-        except (TypeError, ValueError):
-            raise ValueError(f"{name} must hold numbers, not {v!r}") from None
-    if not out:
-        raise ValueError(f"{name} must not be empty")
-    return out
-
-
-def _finite(values: list[float], name: str, unit: str, low: float = -math.inf,
-            high: float = math.inf, above: Optional[float] = None) -> None:
-    for v in values:
-        if not math.isfinite(v) or v < low or v > high or (above is not None and v <= above):
-            limits = []
-            if above is not None:
-                limits.append(f"above {above:g}")
-            if low > -math.inf:
-                limits.append(f"at least {low:g}")
-            if high < math.inf:
-                limits.append(f"at most {high:g}")
-            where = " " + " and ".join(limits) if limits else ""
-            raise ValueError(f"{name} must be finite{where} ({unit}), not {v:g}")
-
-
-def _one(value: Any, name: str) -> float:
-    values = _values(value, name)
-    if len(values) != 1:
-        raise ValueError(f"{name} must be a single number, not {len(values)} values")
-    return values[0]
-
-
-def _whole(values: list[float], name: str, low: int, high: int) -> list[int]:
-    for v in values:
-        if not (v == math.floor(v) and low <= v <= high):
-            raise ValueError(f"{name} must be whole numbers from {low} to {high}, not {v:g}")
-    return [int(v) for v in values]
-
-
-def _record(value: Any) -> Any:
-    """An input as a netCDF attribute: a number, a string or a 1-D array."""
-    if isinstance(value, (bool, np.bool_)):
-        return int(value)
-    if isinstance(value, (int, np.integer)):
-        return int(value)
-    if isinstance(value, (float, np.floating)):
-        return float(value)
-    if isinstance(value, str):
-        return value
-    try:
-        a = np.asarray(value, dtype=np.float64)
-    except (TypeError, ValueError):
-        return str(value)
-    return a.reshape(-1) if a.ndim else float(a)
-
-
-def _attributes(function: str, inputs: Mapping[str, Any]) -> dict[str, Any]:
-    attrs: dict[str, Any] = {
-        "Conventions": CONVENTIONS,
-        "source": f"radioprop {__version__}",
-        "radioprop_version": __version__,
-        # No time stamp: the same inputs give identical Datasets.
-        "history": f"radioprop.sweep.{function} (radioprop {__version__})",
-    }
-    for name, value in inputs.items():
-        attrs[name] = _record(value)
-    return attrs
-
 
 # ---- coverage ------------------------------------------------------------
 
@@ -344,11 +184,9 @@ def coverage(radials: Any, *, f: float, ht: float, pol: int, levh: Values, levm:
             "field": ("field", ["range", "height", "conductivity", "permittivity",
                                 "roughness"]),
         },
-        attrs=_attributes("coverage", {
-            "frequency_mhz": f_, "antenna_height_m": ht_, "polarisation": int(pol_),
-            "refractivity_level_heights_m": levh_a, "refractivity_levels_m_units": levm_a,
-            "xmax_m": xmax_, "zmax_m": zmax_, "range_rows": nr_, "height_columns": nc_,
-            "range_step_m": xmax_ / (nr_ - 1), "height_step_m": zmax_ / (nc_ - 1)}),
+        attrs=provenance("sweep.coverage", {
+            "f": f_, "ht": ht_, "pol": int(pol_), "levh": levh_a, "levm": levm_a,
+            "xmax": xmax_, "zmax": zmax_, "nr": nr_, "nc": nc_}),
     )
 
 
@@ -554,12 +392,8 @@ def hf_muf(paths: Any, months: Values, hours: Values, ssn: Values,
     group = np.array([r[1] for r in results], dtype=np.float64).reshape(shape)
     columns = np.array(path_list).reshape(len(path_list), 4)
     grid_columns = [max(4, int(math.ceil(p[3] / dr_)) + 3) for p in path_list]
-    inputs: dict[str, Any] = {
-        "minute": minute_, "start_height_km": hs_, "height_step_km": dh_,
-        "range_step_km": dr_, "grid_heights": nh_, "frequencies_mhz": scan_f,
-        "elevations_degrees": scan_e, "max_hops": max(hop_list),
-        "plasma_options": ", ".join(f"{k}={v!r}" for k, v in model.items()) or "defaults"}
-    inputs.update({f"plasma_{k}": v for k, v in model.items()})
+    inputs: dict[str, Any] = {"minute": minute_, "hs": hs_, "dh": dh_, "dr": dr_, "nh": nh_,
+                              "frequencies": scan_f, "elevations": scan_e, **given}
     return xr.Dataset(
         {"muf": (("path", "month", "hour", "ssn", "hops"), muf,
                  {"units": "MHz", "long_name": "maximum usable frequency"}),
@@ -588,5 +422,5 @@ def hf_muf(paths: Any, months: Values, hours: Values, ssn: Values,
             "ssn": ("ssn", ssn_list, {"long_name": "sunspot number"}),
             "hops": ("hops", hop_list, {"long_name": "number of hops"}),
         },
-        attrs=_attributes("hf_muf", inputs),
+        attrs=provenance("sweep.hf_muf", inputs),
     )

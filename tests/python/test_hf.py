@@ -35,9 +35,10 @@ def test_dataset_by_frequency_and_modes_as_a_table(rays):
 
 def test_provenance_records_inputs_and_options(rays):
     a = rays.attrs
-    assert a["Conventions"] == "CF-1.8" and "hf_predict" in a["source"]
+    assert a["Conventions"] == "CF-1.8" and a["history"].startswith("radioprop.hf_predict ")
+    assert a["radioprop_version"] == radioprop.__version__
     assert list(a["input_tx"]) == MOSCOW and a["input_month"] == 5 and a["input_ssn"] == 10
-    assert a["option_power"] == -10 and a["option_noise"] == "default"
+    assert a["input_power"] == -10 and a["input_noise"] == "default"
     assert abs(a["distance_km"] - 2562.1) < 0.5
 
 
@@ -85,7 +86,9 @@ def test_sweep_is_hf_predict_per_point(serial):
         assert np.array_equal(got.snr.values, one.snr.values)
         assert np.array_equal(got.muf_f.values, one.muf_f.values, equal_nan=True)
         assert float(got.distance) == one.attrs["distance_km"]
-    assert serial.attrs["option_geometry"] == "method"
+    # The same record as hf_predict's, every keyword named.
+    assert serial.attrs["input_geometry"] == "method" and serial.attrs["input_noise"] == "default"
+    assert serial.attrs["history"].startswith("radioprop.sweep.hf_predict ")
 
 
 def test_sweep_on_a_local_cluster_equals_serial(serial):

@@ -150,13 +150,12 @@ def test_hf_muf_records_its_inputs_and_passes_the_model_keywords(monkeypatch):
         return radioprop.plasma(*args)
 
     ds = sweep.hf_muf((0, 45, 90, 1500), 6, 12, 100, hops=(1, 2), **HF_SMALL)
-    assert seen == [] and ds.attrs["plasma_options"] == "defaults"
     a = ds.attrs
+    assert seen == [] and a["input_year"] == a["input_profile"] == "default"
     assert a["Conventions"].startswith("CF-") and a["radioprop_version"] == radioprop.__version__
-    assert list(a["frequencies_mhz"]) == HF_SMALL["frequencies"]
-    assert same_bits(a["elevations_degrees"], LINK_ELEVATIONS)
-    assert (a["height_step_km"], a["range_step_km"], a["grid_heights"], a["max_hops"]) == \
-        (2, 10, 300, 2)
+    assert list(a["input_frequencies"]) == HF_SMALL["frequencies"]
+    assert same_bits(a["input_elevations"], LINK_ELEVATIONS)
+    assert (a["input_dh"], a["input_dr"], a["input_nh"], a["input_hs"]) == (2, 10, 300, 0)
     assert ds.lon0.attrs["units"] == "degrees_east" and ds.lat0.attrs["units"] == "degrees_north"
     assert ds.lat0.attrs["standard_name"] == "latitude" and int(ds.grid_columns[0]) == 153
 
@@ -164,8 +163,7 @@ def test_hf_muf_records_its_inputs_and_passes_the_model_keywords(monkeypatch):
     given = sweep.hf_muf((0, 45, 90, 1500), 6, 12, 100, hops=(1, 2), year=2020,
                          profile="chapman", **HF_SMALL)
     assert seen[0] == {"year": 2020, "profile": "chapman"}
-    assert given.attrs["plasma_year"] == 2020 and given.attrs["plasma_profile"] == "chapman"
-    assert given.attrs["plasma_options"] == "year=2020, profile='chapman'"
+    assert given.attrs["input_year"] == 2020 and given.attrs["input_profile"] == "chapman"
     assert given.muf.equals(ds.muf)
 
 

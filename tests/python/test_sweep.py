@@ -63,10 +63,9 @@ def test_cf_attributes_and_a_record_of_every_input(serial, tmp_path):
     attrs = serial.attrs
     assert attrs["Conventions"].startswith("CF-")
     assert attrs["radioprop_version"] == radioprop.__version__
-    assert (attrs["frequency_mhz"], attrs["antenna_height_m"], attrs["polarisation"]) == (300, 20, 1)
-    assert list(attrs["refractivity_level_heights_m"]) == [20, 1000]
-    assert list(attrs["refractivity_levels_m_units"]) == [330, 448]
-    assert (attrs["range_step_m"], attrs["height_step_m"]) == (200, 10)
+    assert (attrs["input_f"], attrs["input_ht"], attrs["input_pol"]) == (300, 20, 1)
+    assert list(attrs["input_levh"]) == [20, 1000] and list(attrs["input_levm"]) == [330, 448]
+    assert (attrs["input_xmax"], attrs["input_nr"]) == (3000, 16)
     assert serial.terrain_height.attrs["standard_name"] == "surface_altitude"
     assert serial.ground.attrs["flag_meanings"] == "air ground"
     # It is written and read back as netCDF.
