@@ -35,6 +35,37 @@ def _cores() -> int:
         return os.cpu_count() or 1
 
 
+GUARD_MESSAGE = (
+    "a sweep was started while a worker process was starting: the script ran again in the "
+    "worker. Put the sweep under  if __name__ == \"__main__\":  or pass client=\"serial\"")
+
+
+@contextlib.contextmanager
+def _workers_without_main() -> Iterator[None]:
+    """Worker processes are spawned: each would run the caller's __main__
+    (the script, stdin's '<stdin>', the module of -m) again before it serves,
+    and a sweep at the script's top level would start a cluster inside every
+    worker. The tasks are the package's own functions and need nothing of
+    __main__, so the workers start without it."""
+    main = sys.modules.get("__main__")
+    if main is None:
+        yield
+        return
+    saved = {k: main.__dict__[k] for k in ("__file__", "__spec__") if k in main.__dict__}
+    main.__dict__.pop("__file__", None)
+    main.__dict__["__spec__"] = None
+    try:
+        yield
+    finally:
+        main.__dict__.pop("__spec__", None)
+        main.__dict__.update(saved)
+
+
+def _inside_a_starting_worker() -> bool:
+    """The caller's script is being run again by a spawned process."""
+    return getattr(sys.modules.get("__main__"), "__name__", None) == "__mp_main__"
+
+
 @contextlib.contextmanager
 def _open_client(client: ClientLike, workers: Optional[int]) -> Iterator[Any]:
     """The Dask client a sweep runs on, or None for the serial loop (distributed
@@ -45,12 +76,15 @@ def _open_client(client: ClientLike, workers: Optional[int]) -> Iterator[Any]:
     from distributed import Client, LocalCluster
 
     if client is None:
+        if _inside_a_starting_worker():
+            raise RuntimeError(GUARD_MESSAGE)
         n = _cores() if workers is None else int(workers)
         if n < 1:
             raise ValueError("workers must be at least 1")
-        with LocalCluster(n_workers=n, threads_per_worker=1, processes=True,  # type: ignore[no-untyped-call]
-                          dashboard_address=None) as cluster, \
-                Client(cluster) as c:  # type: ignore[no-untyped-call]
+        with _workers_without_main():
+            cluster = LocalCluster(n_workers=n, threads_per_worker=1,  # type: ignore[no-untyped-call]
+                                   processes=True, dashboard_address=None)
+        with cluster, Client(cluster) as c:  # type: ignore[no-untyped-call]
             yield c
     elif isinstance(client, str):
         with Client(client) as c:  # type: ignore[no-untyped-call]

@@ -64,3 +64,35 @@ def test_scheduler_and_two_worker_processes(serial):
                 except subprocess.TimeoutExpired:
                     p.kill()
                     p.wait()
+
+
+# A sweep at the top level of a script, without a __main__ guard: the worker
+# processes must not run the script again (each would start its own cluster).
+UNGUARDED = """\
+from radioprop import sweep
+sea = [[0, 5000], [0, 0], [4, 4], [70, 70], [0, 0]]
+cov = sweep.coverage([sea, sea], f=300, ht=20, pol=1, levh=[20, 1000], levm=[330, 448],
+                     xmax=3000, zmax=100, nr=16, nc=11, workers=2)
+print("loss", cov.loss.shape)
+"""
+
+
+@pytest.mark.parametrize("how", ["file", "stdin", "-c"])
+def test_a_sweep_from_a_plain_script_ends(how, tmp_path):
+    script = tmp_path / "unguarded.py"
+    script.write_text(UNGUARDED)
+    command = {"file": [sys.executable, str(script)], "stdin": [sys.executable],
+               "-c": [sys.executable, "-c", UNGUARDED]}[how]
+    ran = subprocess.run(command, input=UNGUARDED if how == "stdin" else None,
+                         capture_output=True, text=True, timeout=60, cwd=tmp_path)
+    assert ran.returncode == 0, ran.stderr[-2000:]
+    assert ran.stdout.count("loss (2, 16, 11)") == 1
+    assert "bootstrapping" not in ran.stderr and "Nanny failed" not in ran.stderr
+
+
+def test_a_sweep_inside_a_starting_worker_stops_at_once(monkeypatch):
+    # What a worker would meet if it ran the caller's script again.
+    import __main__
+    monkeypatch.setattr(__main__, "__name__", "__mp_main__")
+    with pytest.raises(RuntimeError, match='if __name__ == "__main__"'):
+        sweep.coverage(RADIALS, **SETTINGS)
