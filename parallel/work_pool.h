@@ -53,11 +53,20 @@ class work_pool {
   // it; a thread that finishes its run takes pieces from the runs of the
   // others, so that a slow or busy core holds a job back by one piece
   // rather than by a share of it. part (below threads()) names the thread,
-  // for scratch of its own.
+  // for scratch of its own. A pool of one thread runs the pieces in order
+  // on the calling thread and touches none of its own state.
   template <class Body>
   void for_pieces(std::size_t n, std::size_t piece, Body&& body) {
     if (n == 0) return;
     piece = std::max<std::size_t>(piece, 1);
+    if (workers_.empty()) {
+      for (std::size_t lo = 0; lo < n;) {
+        const std::size_t hi = n - lo > piece ? lo + piece : n;
+        body(0u, lo, hi);
+        lo = hi;
+      }
+      return;
+    }
     const std::size_t count = n / piece + (n % piece != 0);
     const unsigned parts = static_cast<unsigned>(std::min<std::size_t>(threads(), count));
     for (unsigned p = 0; p < parts; ++p) {
@@ -81,17 +90,6 @@ class work_pool {
   static constexpr std::size_t PIECES_PER_THREAD = 8;
   std::size_t piece_for(std::size_t n, std::size_t min_piece) const {
     return std::max(min_piece, n / (PIECES_PER_THREAD * threads()) + 1);
-  }
-
-  // body(begin, end) over contiguous pieces of [0, n), none shorter than
-  // min_piece unless n is.
-  template <class Body>
-  void for_range(std::size_t n, std::size_t min_piece, Body&& body) {
-    const std::size_t most = min_piece > 0 ? n / min_piece : n;
-    const unsigned parts = static_cast<unsigned>(std::min<std::size_t>(threads(), std::max<std::size_t>(most, 1)));
-    for_parts(parts, [&](unsigned part, unsigned count) {
-      body(n * part / count, n * (part + 1) / count);
-    });
   }
 
  private:

@@ -268,13 +268,6 @@ range_refractivity refractivity_at_range(double x, const environment& env) {
   return out;
 }
 
-int nearest_count(double v) {
-  if (std::isnan(v)) return 0;
-  if (v >= 2147483647.0) return 2147483647;
-  if (v <= -2147483648.0) return -2147483647 - 1;
-  return static_cast<int>(v < 0 ? v - 0.5 : v + 0.5);
-}
-
 int truncate_count(double v, int lo, int hi) {
   if (!(v > static_cast<double>(lo))) return lo;
   if (v >= static_cast<double>(hi)) return hi;

@@ -31,10 +31,6 @@ double reflected_path_length(double xg, double xa, double ya, double xb, double 
                              const environment& env);
 double refractive_index_at(double z, double x, const environment& env);
 
-// Nearest integer of a count given as a double (halves away from zero), safe
-// for NaN and huge values (clamped to the 32-bit range, NaN gives 0).
-int nearest_count(double v);
-
 // Integer part of v (toward zero) limited to [lo, hi]; NaN gives lo. Used for
 // every loop count and index that is computed from a double.
 int truncate_count(double v, int lo, int hi);

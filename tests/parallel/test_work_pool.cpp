@@ -18,16 +18,9 @@
 namespace radioprop {
 namespace {
 
-TEST(WorkPool, PiecesCoverTheRangeOnceAndErrorsReachTheCaller) {
+TEST(WorkPool, PartsRunOnceAndErrorsReachTheCaller) {
   work_pool pool(3);
   EXPECT_EQ(pool.threads(), 3u);
-  for (const std::size_t n : {0, 1, 5, 1000}) {
-    std::vector<int> hits(n, 0);
-    pool.for_range(n, 2, [&](std::size_t lo, std::size_t hi) {
-      for (std::size_t i = lo; i < hi; ++i) ++hits[i];
-    });
-    EXPECT_EQ(std::count(hits.begin(), hits.end(), 1), static_cast<long>(n)) << n;
-  }
   for (const unsigned failing : {0u, 2u}) {
     EXPECT_THROW(pool.for_parts(3, [&](unsigned part, unsigned) {
       if (part == failing) throw std::runtime_error("x");
@@ -64,6 +57,29 @@ TEST(WorkPool, DynamicPiecesCoverTheRangeOnce) {
 
 // A thread held up on a piece holds the job back by that piece only: the
 // others take the rest of its run of pieces.
+// One thread: the pieces in order, on the caller's thread, errors straight back.
+TEST(WorkPool, OneThreadRunsThePiecesInPlaceInOrder) {
+  work_pool pool(1);
+  EXPECT_EQ(pool.threads(), 1u);
+  const std::thread::id caller = std::this_thread::get_id();
+  for (const std::size_t n : {0, 1, 7, 9}) {
+    std::vector<std::size_t> ends;
+    bool elsewhere = false;
+    pool.for_pieces(n, 3, [&](unsigned part, std::size_t lo, std::size_t hi) {
+      elsewhere |= part != 0 || std::this_thread::get_id() != caller;
+      EXPECT_EQ(lo, ends.empty() ? 0 : ends.back()) << n;
+      ends.push_back(hi);
+    });
+    EXPECT_FALSE(elsewhere) << n;
+    EXPECT_EQ(ends.size(), (n + 2) / 3) << n;
+    EXPECT_EQ(ends.empty() ? 0 : ends.back(), n);
+  }
+  EXPECT_THROW(pool.for_pieces(10, 4, [](unsigned, std::size_t lo, std::size_t) {
+    if (lo == 4) throw std::runtime_error("x");
+  }),
+               std::runtime_error);
+}
+
 TEST(WorkPool, OthersTakeTheRunOfAHeldUpThread) {
   work_pool pool(3);
   const std::size_t n = 60;

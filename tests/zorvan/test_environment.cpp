@@ -75,12 +75,6 @@ TEST(InputChecks, RejectTablesTheLookupsCannotReadSafely) {
 
 TEST(InputChecks, CountConversionsAreDefinedEverywhere) {
   const double inf = std::numeric_limits<double>::infinity();
-  EXPECT_EQ(nearest_count(NAN), 0);
-  EXPECT_EQ(nearest_count(1e300), 2147483647);
-  EXPECT_EQ(nearest_count(-inf), -2147483647 - 1);
-  EXPECT_EQ(nearest_count(2.5), 3);
-  EXPECT_EQ(nearest_count(-2.5), -3);
-  EXPECT_EQ(nearest_count(1.49), 1);
   EXPECT_EQ(truncate_count(NAN, 5, 1201), 5);
   EXPECT_EQ(truncate_count(inf, 5, 1201), 1201);
   EXPECT_EQ(truncate_count(-1e300, 1, 10), 1);

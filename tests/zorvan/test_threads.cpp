@@ -83,8 +83,8 @@ TEST(FftPlan, PooledAndPlainTransformsGiveTheDirectBits) {
 
 // Two different profiles with a duct that changes along the path, heights
 // through every level, and intervals within, across and beyond the
-// profiles (the last with more abscissas than the batch holds).
-TEST(SimpsonPhases, BatchGivesTheBitsOfEachHeight) {
+// profiles (the last with more abscissas than the rule holds).
+TEST(SimpsonPhases, RuleGivesTheBitsOfEachHeight) {
   environment env = build_environment(
       problem(20, 1, 3000, {{0, 0}, {50000, 0}}, 4, 70, 0, {12, 40, 300, 1000},
               {330, 336, 360, 448}, 50000, 300, 2, 11));
@@ -98,10 +98,12 @@ TEST(SimpsonPhases, BatchGivesTheBitsOfEachHeight) {
   };
   for (const interval& iv : {interval{100, 140, 5}, interval{19000, 21000, 0.5},
                              interval{30000, 30010, 1}, interval{60000, 40000, 0.5}}) {
-    std::vector<double> batch(heights.size());
-    simpson_phases(heights.data(), heights.size(), iv.a, iv.e, iv.step, env, batch.data());
-    std::vector<double> single;
-    for (const height_refractivity& h : heights) single.push_back(simpson_phase(h, iv.a, iv.e, iv.step, env));
+    const simpson_rule rule(iv.a, iv.e, iv.step, env);
+    std::vector<double> batch, single;
+    for (const height_refractivity& h : heights) {
+      batch.push_back(rule.phase(h));
+      single.push_back(simpson_phase(h, iv.a, iv.e, iv.step, env));
+    }
     EXPECT_TRUE(same_bits(batch, single)) << iv.a << " to " << iv.e;
   }
 }

@@ -148,10 +148,4 @@ bool simpson_rule::same_phases(const simpson_rule& o, bool equal_profiles) const
   return true;
 }
 
-void simpson_phases(const height_refractivity* h, std::size_t count, double a, double e,
-                    double height_step, const environment& env, double* out) {
-  const simpson_rule rule(a, e, height_step, env);
-  for (std::size_t i = 0; i < count; ++i) out[i] = rule.phase(h[i]);
-}
-
 }  // namespace zorvan

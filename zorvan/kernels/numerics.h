@@ -81,11 +81,6 @@ class simpson_rule {
   const environment* env_;
 };
 
-// Simpson phases of count heights over one range interval: out[i] is
-// simpson_phase(h[i], a, e, height_step, env), bit for bit.
-void simpson_phases(const height_refractivity* h, std::size_t count, double a, double e,
-                    double height_step, const environment& env, double* out);
-
 // Integral over range of the refractive index at height z from a to e
 // (composite Simpson rule, about one interval pair per 10 height_step),
 // metres.
