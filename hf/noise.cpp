@@ -85,7 +85,9 @@ constexpr environment_constants ENVIRONMENTS[4] = {
 
 noise_term atmospheric_noise(const geo_point& rx, int month, double t, double f) {
   const month_tables tab = tables_of(month);
-  double local = std::fmod(t + std::trunc(rx.lon / 15.0), 24.0);
+  // The zone from the longitude within half a turn: 190 and -170 degrees are
+  // one meridian and one local time.
+  double local = std::fmod(t + std::trunc(std::remainder(rx.lon, 360.0) / 15.0), 24.0);
   if (local < 0.0) local += 24.0;
   const int block = std::min(static_cast<int>(local / 4.0), 5);
   const int next = (block + 1) % 6;

@@ -26,7 +26,8 @@ double bearing_within_a_turn(double az) {
 
 path_walker::path_walker(double lon0, double lat0, double az)
     : lon0_(longitude_within_a_turn(lon0)), lat0_(lat0), az_(bearing_within_a_turn(az)),
-      sign_(az_ > 180.0 ? -1.0 : 1.0) {}
+      sign_(az_ > 180.0 ? -1.0 : 1.0),
+      near_pole_(std::fabs(std::sin(az_ * DEG_TO_RAD_D) * std::cos(lat0_ * DEG_TO_RAD_D)) < NEAR_POLE_VERTEX) {}
 
 path_point path_walker::column(int j, double dr) {
   const double d = static_cast<double>(j - 1) * dr / GRID_EARTH_RADIUS_KM;
@@ -38,19 +39,36 @@ path_point path_walker::column(int j, double dr) {
   p.phi = static_cast<float>(std::asin(sinphi) / DEG_TO_RAD_D);
   const double phi = static_cast<double>(p.phi) * DEG_TO_RAD_D;
 
-  // Near a pole the longitude difference is ill-conditioned: keep the last one.
-  const double c = std::cos(phi) * std::cos(lat0);
-  if (std::fabs(c) > 1e-4)
-    cosdl_ = std::clamp((std::cos(d) - std::sin(lat0) * std::sin(phi)) / c, -0.9999999, 0.9999999);
+  double side = sign_;
+  if (near_pole_) {
+    // A circle through a pole's neighbourhood: the quotient below divides two
+    // small numbers, the latitude's single-precision rounding among them, and
+    // a longitude difference that barely changes turns the sign on noise.
+    // Here cos(phi) cos(dlon) and cos(phi) sin(dlon) from the origin and
+    // bearing alone give the difference and its side.
+    const double x = std::cos(d) * std::cos(lat0) - std::sin(lat0) * std::sin(d) * std::cos(az);
+    const double y = std::sin(az) * std::sin(d);
+    const double h = std::hypot(x, y);
+    if (h > 0.0) cosdl_ = std::clamp(x / h, -0.9999999, 0.9999999);
+    if (y != 0.0) side = y > 0.0 ? 1.0 : -1.0;
+  } else {
+    // Near a pole the longitude difference is ill-conditioned: keep the last one.
+    const double c = std::cos(phi) * std::cos(lat0);
+    if (std::fabs(c) > 1e-4)
+      cosdl_ = std::clamp((std::cos(d) - std::sin(lat0) * std::sin(phi)) / c, -0.9999999, 0.9999999);
+  }
   const double dlon = std::acos(cosdl_) / DEG_TO_RAD_D;
 
   // dlon turns back past the meridian opposite the origin; the sign flip
   // carries the longitude on around the globe.
-  if ((prev1_ - prev2_) * (dlon - prev1_) < 0.0 && j >= 4) sign_ = -sign_;
+  if (!near_pole_) {
+    if ((prev1_ - prev2_) * (dlon - prev1_) < 0.0 && j >= 4) sign_ = -sign_;
+    side = sign_;
+  }
   prev2_ = prev1_;
   prev1_ = dlon;
 
-  float lambda = static_cast<float>(lon0_ + sign_ * dlon);
+  float lambda = static_cast<float>(lon0_ + side * dlon);
   if (lambda < 0.0f) lambda = lambda + 360.0f;
   if (lambda > 360.0f) lambda = lambda - 360.0f;
   p.lambda = lambda;

@@ -15,6 +15,9 @@ inline constexpr double GRID_EARTH_RADIUS_KM = 6378.134765625;  // 6378.135 as a
 inline constexpr double DEG_TO_RAD_D = 0.017453292519943295;
 inline constexpr double PROFILE_TOP_KM = 1500.0;
 inline constexpr int FIXED_DAY_OF_MONTH = 15;
+// sin(1 degree): a great circle whose highest latitude lies closer than this
+// to a pole is walked with the well-conditioned longitude formula.
+inline constexpr double NEAR_POLE_VERTEX = 0.01745240643728351;
 
 struct path_point {
   float phi;     // latitude, degrees
@@ -24,6 +27,8 @@ struct path_point {
 // Walks the great circle from (lon0, lat0) at azimuth az (degrees clockwise
 // from north). Holds the bearing sign and the last longitude differences,
 // which carry the longitude on around the globe past the antipodal meridian.
+// From a pole itself the bearing is taken from the meridian lon0: the path
+// leaves along lon0 + 180 - az from the north pole, lon0 + az from the south.
 class path_walker {
  public:
   path_walker(double lon0, double lat0, double az);
@@ -33,6 +38,7 @@ class path_walker {
  private:
   double lon0_, lat0_, az_;
   double sign_;
+  bool near_pole_;  // the circle passes within a degree of a pole
   double prev1_ = 0, prev2_ = 0, cosdl_ = 0;
 };
 

@@ -177,6 +177,39 @@ TEST(PredictRays, GainTablesAndPowerShiftTheField) {
   EXPECT_DOUBLE_EQ(g.at(45.0), 4.0);
 }
 
+// Two predictions of one link alike: the same modes, fields within tol dB,
+// MUFs within a MUF step.
+void expect_same_link(const hf::prediction& a, const hf::prediction& b, double tol) {
+  ASSERT_EQ(a.frequencies.size(), b.frequencies.size());
+  EXPECT_NEAR(a.distance, b.distance, 0.01);  // km: the origins lie 1 m apart
+  for (std::size_t i = 0; i < a.frequencies.size(); ++i) {
+    const hf::frequency_result &x = a.frequencies[i], &y = b.frequencies[i];
+    EXPECT_EQ(x.modes, y.modes) << x.frequency;
+    EXPECT_NEAR(x.field, y.field, tol) << x.frequency;
+    EXPECT_NEAR(x.snr, y.snr, tol) << x.frequency;
+  }
+  EXPECT_NEAR(a.muf, b.muf, 0.05);
+}
+
+TEST(PredictGeometry, OnePathFromPointsAtThePoleAndAcrossTheDateLine) {
+  // 1 m from the pole the transmitter's longitude only names the meridian
+  // the bearing counts from: [89.99999 0] and [89.99999 123] are one link
+  // down meridian 0, and the pole itself is the same link again.
+  const std::vector<double> f = {5.0, 10.0, 15.0};
+  for (hf::geometry_source g : {hf::geometry_source::rays, hf::geometry_source::method}) {
+    hf::predict_options o;
+    o.geometry = g;
+    const hf::prediction a = hf::hf_predict({89.99999, 0.0}, {81.0064, 0.0}, 3, 12.0, 80.0, f, o);
+    SCOPED_TRACE(g == hf::geometry_source::rays ? "rays" : "method");
+    expect_same_link(a, hf::hf_predict({89.99999, 123.0}, {81.0064, 0.0}, 3, 12.0, 80.0, f, o), 0.05);
+    expect_same_link(a, hf::hf_predict({90.0, 0.0}, {81.0064, 0.0}, 3, 12.0, 80.0, f, o), 0.05);
+    // Across the date line: one receiver named by -170 and by 190 degrees.
+    const hf::prediction east = hf::hf_predict({-60.0, 175.0}, {-50.0, -170.0}, 7, 3.0, 50.0, f, o);
+    expect_same_link(east, hf::hf_predict({-60.0, 175.0}, {-50.0, 190.0}, 7, 3.0, 50.0, f, o), 1e-3);
+    expect_same_link(east, hf::hf_predict({-60.0, -185.0}, {-50.0, -170.0}, 7, 3.0, 50.0, f, o), 1e-3);
+  }
+}
+
 TEST(PredictInputs, BadValuesNameTheInputAndItsLimit) {
   struct bad_case {
     const char* expected;

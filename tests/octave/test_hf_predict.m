@@ -43,6 +43,16 @@ function test_hf_predict()
   mid = hf_predict([10.48 -66.9], rx, 5, 11, 10, f, struct('geometry', 'method'));
   assert(mid.distance > 7000 && all(isfinite(mid.field)) && ~isempty(mid.modes));
 
+  % 1 m from the pole the longitude names only the bearing's meridian: one
+  % link down meridian 0 (rays), and one receiver either side of the date line.
+  a = hf_predict([89.99999 0], [81.0064 0], 3, 12, 80, [5 10 15]);
+  b = hf_predict([89.99999 123], [81.0064 0], 3, 12, 80, [5 10 15]);
+  assert(max(abs(a.field - b.field)) < 0.05 && abs(a.muf - b.muf) < 0.05);
+  method = struct('geometry', 'method');
+  a = hf_predict([-60 175], [-50 -170], 7, 3, 50, [5 10 15], method);
+  b = hf_predict([-60 175], [-50 190], 7, 3, 50, [5 10 15], method);
+  assert(max(abs(a.snr - b.snr)) < 1e-6);
+
   expect_error(@() hf_predict(tx, rx, 5, 18, 10), '~6 or 7 inputs required.');
   expect_error(@() hf_predict(tx, rx, 5.5, 18, 10, f), '~input 3 (month) must be a whole number in 1..12');
   expect_error(@() hf_predict([1 2 3], rx, 5, 18, 10, f), '~input 1 (tx) must be [latitude longitude] in degrees');

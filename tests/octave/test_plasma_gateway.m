@@ -53,6 +53,14 @@ function test_plasma_gateway()
   assert(isequal(one_output(args{1:2}, -90, args{4:end}), one_output(args{1:2}, 270, args{4:end})));
   assert(isequal(one_output(args{1:2}, 450, args{4:end}), one_output(args{1:2}, 90, args{4:end})));
 
+  % Near a pole the path keeps its meridian: 1000 km south of 89.99 N down
+  % meridian 0 is the point 1000 km north of 72.02 N up it (not a point on
+  % meridian 90).
+  d = 1000 / 6378.134765625 * 180 / pi;
+  south = one_output(0, 89.99, 180, 80, 3, 12, 0, 2, 10, 101, 401);
+  north = one_output(0, 89.99 - 2 * d, 0, 80, 3, 12, 0, 2, 10, 101, 401);
+  assert(max(abs(south(:, 101) - north(:, 101))) < 1e-3);
+
   % Only real, non-empty double matrices are read.
   bad = {int32(6), single(0), 1 + 2i, 'a', true};
   for k = 1:numel(bad)

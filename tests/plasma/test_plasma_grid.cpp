@@ -68,8 +68,54 @@ TEST(PathWalker, OverThePoleWithoutTurningTheSign) {
   EXPECT_NEAR(p[14].lambda, 220.0, 0.05);
   EXPECT_NEAR(p[24].phi, 76.0, 1e-3);
   EXPECT_NEAR(p[24].lambda, 220.0, 0.05);
-  // From the pole itself the longitude difference is undefined: 90 degrees.
-  EXPECT_NEAR(walk(40.0, 90.0, 0.0, 10.0, 1)[0].lambda, 130.0, 1e-4);
+}
+
+// The point at angular distance d along the great circle, on the sphere.
+plasma::path_point exact_point(double lon0, double lat0, double az, double d_km) {
+  const double r = 0.017453292519943295, d = d_km / plasma::GRID_EARTH_RADIUS_KM;
+  const double p0 = lat0 * r, a = az * r;
+  const double phi = std::asin(std::sin(p0) * std::cos(d) + std::cos(p0) * std::sin(d) * std::cos(a));
+  // At a pole the bearing counts from the meridian lon0.
+  const double dl = std::fabs(lat0) == 90.0
+                        ? std::atan2(std::sin(a), lat0 > 0 ? -std::cos(a) : std::cos(a))
+                        : std::atan2(std::sin(a) * std::sin(d) * std::cos(p0),
+                                     std::cos(d) - std::sin(p0) * std::sin(phi));
+  return {static_cast<float>(phi / r), static_cast<float>(std::remainder(lon0 + dl / r, 360.0))};
+}
+
+TEST(PathWalker, OnTheRightMeridianAtAndNearThePoles) {
+  // Origins at, next to and within a degree of the poles, paths over the
+  // pole, beside it and across the date line. Every column away from the
+  // clamped polar cap (above 89.9 degrees) lies on the sphere's own point,
+  // within the first column's offset.
+  struct path {
+    double lon0, lat0, az, dr;
+  };
+  const path paths[] = {
+      {0, 89.99, 180, 10},       {0, 89.99999, 180, 50},  {123, 89.99999, 303, 50}, {40, 90, 0, 10},
+      {40, 90, 250, 50},         {-60, -90, 30, 50},      {179.9, 89.5, 0.5, 10},   {-179.9, -89.5, 179.5, 25},
+      {170, 88, 0.5, 10},        {10, 85, 0.5, 200},      {300, 89.9, 90, 50},      {200, -89.999, 359, 50},
+  };
+  for (const path& q : paths) {
+    const auto p = walk(q.lon0, q.lat0, q.az, q.dr, 120);
+    for (int j = 2; j <= 120; ++j) {
+      const plasma::path_point want = exact_point(q.lon0, q.lat0, q.az, (j - 1) * q.dr);
+      if (std::fabs(want.phi) > 89.9f) continue;
+      SCOPED_TRACE(testing::Message() << q.lon0 << " " << q.lat0 << " " << q.az << " column " << j);
+      EXPECT_NEAR(p[j - 1].phi, want.phi, 1e-4);
+      EXPECT_NEAR(std::remainder(p[j - 1].lambda - want.lambda, 360.0), 0.0, 1.1 * FIRST_COLUMN_OFFSET);
+    }
+  }
+}
+
+TEST(PathWalker, NearPoleOriginsOneMetreApartGiveOnePath) {
+  // 1 m from the pole the origin's longitude only names the bearing's
+  // meridian: both paths run down meridian 0.
+  const auto a = walk(0.0, 89.99999, 180.0, 100.0, 11), b = walk(123.0, 89.99999, 303.0, 100.0, 11);
+  for (int j = 2; j <= 11; ++j) {
+    EXPECT_NEAR(a[j - 1].phi, b[j - 1].phi, 1e-4) << j;
+    EXPECT_NEAR(std::remainder(a[j - 1].lambda - b[j - 1].lambda, 360.0), 0.0, 1.1 * FIRST_COLUMN_OFFSET) << j;
+  }
 }
 
 TEST(ProfileHeights, ReachFifteenHundredKmWithinTheBuffer) {
