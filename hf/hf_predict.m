@@ -46,7 +46,8 @@
 %       bandwidth     receiver bandwidth, Hz (default 3000)
 %       noise         man-made noise environment: 'city', 'residential'
 %                     (default), 'rural' or 'quiet rural'
-%       required_snr  SNR (dB) that the LUF must reach (default 10)
+%       required_snr  SNR (dB) that the LUF and the reliability ask for
+%                     (default 10)
 %       max_hops      largest hop count, 1 to 10 (default 6)
 %       threads       threads, 0 = RADIOPROP_THREADS when set, else every
 %                     core (default 0)
@@ -72,6 +73,21 @@
 %     muf           highest MUF of any layer and hop count, MHz
 %     luf           lowest listed frequency whose SNR reaches required_snr,
 %                   MHz (NaN if none)
+%     field_upper, field_lower   field strength exceeded on 10 % and on 90 %
+%                   of the days and hours of the month, dB(1 uV/m): the median
+%                   with the day-to-day spread (by f / basic_muf) and the
+%                   spread within the hour
+%     snr_upper, snr_lower       the same for the SNR, with the spread of the
+%                   summed noise
+%     probability   fraction of the days on which a mode's MUF exceeds f (0
+%                   to 1), from the decile factors of the MUF (foF2 decile
+%                   tables at the midpoint for the F modes, 0.95 and 1.05
+%                   for the E modes); the largest over the modes' MUFs
+%     reliability   basic circuit reliability, %: the days on which the SNR
+%                   reaches required_snr
+%     basic_muf     the path's MUF that the spreads scale by: the larger of
+%                   the lowest-order E and F modes' (the long path's own
+%                   from 9000 km), MHz
 %     muf_f, muf_e  MUF of the F and E modes per hop count 1..max_hops, MHz
 %                   (NaN where no ray of that layer and hop count lands)
 %     modes         struct array, by frequency, layer (E first) and hops:

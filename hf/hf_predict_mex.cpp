@@ -2,6 +2,7 @@
 // power, noise, SNR, MUF and LUF of an HF link, mode by mode.
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gateway.h"
@@ -56,21 +57,25 @@ void predict_entry(host::gateway& g) {
   const std::size_t nf = c.frequency.size();
   host::struct_output out(1, {"distance", "frequency", "field", "power", "snr", "noise_atmospheric",
                               "noise_man_made", "noise_galactic", "noise_total", "noise_power", "muf", "luf",
-                              "muf_f", "muf_e", "modes"});
+                              "muf_f", "muf_e", "modes", "field_upper", "field_lower", "snr_upper", "snr_lower",
+                              "probability", "reliability", "basic_muf"});
   out.set(0, "distance", p.distance);
-  out.set(0, "frequency", nf, 1, c.frequency.data());
-  out.set(0, "field", nf, 1, c.field.data());
-  out.set(0, "power", nf, 1, c.power.data());
-  out.set(0, "snr", nf, 1, c.snr.data());
-  out.set(0, "noise_atmospheric", nf, 1, c.atmospheric.data());
-  out.set(0, "noise_man_made", nf, 1, c.man_made.data());
-  out.set(0, "noise_galactic", nf, 1, c.galactic.data());
-  out.set(0, "noise_total", nf, 1, c.noise_total.data());
-  out.set(0, "noise_power", nf, 1, c.noise_power.data());
+  // The per-frequency columns.
+  const std::pair<const char*, const std::vector<double>*> columns[] = {
+      {"frequency", &c.frequency},     {"field", &c.field},
+      {"power", &c.power},             {"snr", &c.snr},
+      {"noise_atmospheric", &c.atmospheric}, {"noise_man_made", &c.man_made},
+      {"noise_galactic", &c.galactic}, {"noise_total", &c.noise_total},
+      {"noise_power", &c.noise_power}, {"field_upper", &c.field_upper},
+      {"field_lower", &c.field_lower}, {"snr_upper", &c.snr_upper},
+      {"snr_lower", &c.snr_lower},     {"probability", &c.probability},
+      {"reliability", &c.reliability}};
+  for (const auto& [name, values] : columns) out.set(0, name, nf, 1, values->data());
   out.set(0, "muf", p.muf);
   out.set(0, "luf", p.luf);
   out.set(0, "muf_f", p.muf_f.size(), 1, p.muf_f.data());
   out.set(0, "muf_e", p.muf_e.size(), 1, p.muf_e.data());
+  out.set(0, "basic_muf", p.basic_muf);
   mxArray* modes = modes_output(p.modes);
   out.set(0, "modes", modes);
   g.output(1, out);

@@ -416,6 +416,12 @@ frequency_columns columns_of(const prediction& p) {
     c.noise_total.push_back(r.noise.median_sum);
     c.noise_power.push_back(r.noise_power);
     c.modes.push_back(r.modes);
+    c.field_upper.push_back(r.field_upper);
+    c.field_lower.push_back(r.field_lower);
+    c.snr_upper.push_back(r.snr_upper);
+    c.snr_lower.push_back(r.snr_lower);
+    c.probability.push_back(r.probability);
+    c.reliability.push_back(r.reliability);
   }
   return c;
 }
@@ -640,6 +646,7 @@ prediction hf_predict(const geo_point& tx, const geo_point& rx, int month, doubl
   out.luf = NOT_A_NUMBER;
   for (const frequency_result& fr : out.frequencies)
     if (fr.snr >= o.required_snr && !(out.luf <= fr.frequency)) out.luf = fr.frequency;
+  add_variability(out, tx, rx, month, t, ssn, o);
   return out;
 }
 

@@ -66,6 +66,11 @@ struct frequency_result {
   double noise_power = 0.0;  // dBW in the bandwidth
   double snr = 0.0;          // dB
   int modes = 0;
+  // Exceeded on 10 % (upper) and 90 % (lower) of the days and hours of the month.
+  double field_upper = 0.0, field_lower = 0.0;  // dB(1 uV/m)
+  double snr_upper = 0.0, snr_lower = 0.0;      // dB
+  double probability = 0.0;  // fraction of the days on which some mode's MUF exceeds f
+  double reliability = 0.0;  // %, of the days on which the SNR reaches required_snr
 };
 
 struct prediction {
@@ -79,12 +84,19 @@ struct prediction {
   // geometry (zero up to 7000 km); from 9000 km its field alone, no modes,
   // muf its basic MUF.
   long_path_references long_path;
+  double basic_muf = 0.0;     // MHz, the path's MUF that the deciles scale by
+  bool high_latitude = false; // the path reaches 60 degrees geomagnetic
 };
+
+// The deciles, probability of support and reliability of every frequency,
+// from the medians, MUFs and noise of the prediction.
+void add_variability(prediction& p, const geo_point& tx, const geo_point& rx, int month, double t, double ssn,
+                     const predict_options& o);
 
 // The per-frequency results as columns, for the host functions.
 struct frequency_columns {
   std::vector<double> frequency, field, power, snr, atmospheric, man_made, galactic, noise_total, noise_power,
-      modes;
+      modes, field_upper, field_lower, snr_upper, snr_lower, probability, reliability;
 };
 frequency_columns columns_of(const prediction& p);
 

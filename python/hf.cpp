@@ -73,6 +73,13 @@ py::object predict_call(py::args args, const py::kwargs& kw) {
     out["noise_total"] = column(std::move(c.noise_total));
     out["noise_power"] = column(std::move(c.noise_power));
     out["mode_count"] = column(std::move(c.modes));
+    out["field_upper"] = column(std::move(c.field_upper));
+    out["field_lower"] = column(std::move(c.field_lower));
+    out["snr_upper"] = column(std::move(c.snr_upper));
+    out["snr_lower"] = column(std::move(c.snr_lower));
+    out["probability"] = column(std::move(c.probability));
+    out["reliability"] = column(std::move(c.reliability));
+    out["basic_muf"] = p.basic_muf;
     out["muf"] = p.muf;
     out["luf"] = p.luf;
     out["muf_f"] = column(std::move(p.muf_f));

@@ -64,6 +64,17 @@ _UNITS = {
     "noise_power": ("dBW", "noise power in the bandwidth"),
 }
 
+# The spread about the medians, by frequency.
+_SPREAD = {
+    "field_upper": ("dB(1 uV/m)", "field strength exceeded on 10 % of the days"),
+    "field_lower": ("dB(1 uV/m)", "field strength exceeded on 90 % of the days"),
+    "snr_upper": ("dB", "SNR exceeded on 10 % of the days"),
+    "snr_lower": ("dB", "SNR exceeded on 90 % of the days"),
+    "probability": ("1", "fraction of the days on which a mode's MUF exceeds the frequency"),
+    "reliability": ("%", "basic circuit reliability: days on which the SNR reaches required_snr"),
+}
+_UNITS.update(_SPREAD)
+
 _MODE_UNITS = {
     "launch_elevation": ("degrees", "launch elevation"),
     "arrival_elevation": ("degrees", "arrival elevation"),
@@ -99,6 +110,7 @@ def _dataset(r, max_hops, attrs):
     data["muf"] = ((), r["muf"], {"units": "MHz", "long_name": "highest MUF of any layer and hop count"})
     data["luf"] = ((), r["luf"], {"units": "MHz",
                                   "long_name": "lowest listed frequency reaching the required SNR"})
+    data["basic_muf"] = ((), r["basic_muf"], {"units": "MHz", "long_name": "the path's MUF that the deciles scale by"})
     data["mode_frequency"] = ("mode", modes["frequency"], {"units": "MHz", "long_name": "frequency of the mode"})
     data["mode_hops"] = ("mode", modes["hops"].astype(np.int64), {"long_name": "hop count"})
     data["mode_layer"] = ("mode", np.array(modes["layer"], dtype="<U1"), {"long_name": "layer class (E or F)"})
@@ -172,6 +184,12 @@ class _Point(NamedTuple):
     muf: float
     luf: float
     distance: float
+    field_upper: np.ndarray
+    field_lower: np.ndarray
+    snr_upper: np.ndarray
+    snr_lower: np.ndarray
+    probability: np.ndarray
+    reliability: np.ndarray
 
 
 def _predict_point(path, month, hour, ssn, frequencies, options):
@@ -193,7 +211,9 @@ def sweep_hf_predict(paths, months, hours, ssn, frequencies, *, client=None, wor
     options      hf_predict's keywords (not threads: each task runs on one)
 
     One task per path, month, hour and sunspot number. Returns a Dataset with
-    field, snr, power, noise_power (path, month, hour, ssn, frequency), the
+    field, snr, power, noise_power and the spread about them (field_upper,
+    field_lower, snr_upper, snr_lower, probability, reliability) over
+    (path, month, hour, ssn, frequency), the
     MUFs muf_f, muf_e (path, month, hour, ssn, hops), muf and luf (path,
     month, hour, ssn), the path ends and distance as coordinates, and the
     inputs and options as attributes.
@@ -240,6 +260,8 @@ def sweep_hf_predict(paths, months, hours, ssn, frequencies, *, client=None, wor
         "muf": (dims, stack("muf"), {"units": "MHz", "long_name": "highest MUF"}),
         "luf": (dims, stack("luf"), {"units": "MHz", "long_name": "lowest frequency reaching the required SNR"}),
     }
+    for k, (u, n) in _SPREAD.items():
+        data[k] = (dims + ("frequency",), stack(k, (nf,)), {"units": u, "long_name": n})
     ends = np.array(paths).reshape(len(paths), 4)
     distance = stack("distance")[:, 0, 0, 0]
     return xr.Dataset(

@@ -140,7 +140,9 @@ TEST(LongPath, PredictionsBeyond7000KmFromOurMaps) {
       }
       EXPECT_NEAR(r.power, r.field + gain - 20.0 * std::log10(F) - 107.2, 1e-9) << where;
       EXPECT_EQ(p.modes.empty(), p.distance >= hf::LONG_PATH_ALONE) << where;
-      if (p.distance >= hf::LONG_PATH_ALONE) EXPECT_EQ(p.muf, p.long_path.bmuf) << where;
+      if (p.distance >= hf::LONG_PATH_ALONE) {
+        EXPECT_EQ(p.muf, p.long_path.bmuf) << where;
+      }
     }
     std::printf("%s from our maps: largest |difference| fM %.3f MHz, long-path field %.3f dB\n", c.file, worst_fm,
                 worst_field);

@@ -36,6 +36,15 @@ function test_hf_predict()
                  'geometry', 'method', 'tx_gain', [2 2], 'tx_elevation', [0 90], 'rx_gain', -1));
   assert(max(abs(r.field - q.field - 5)) < 1e-9 && max(abs(r.power - q.power - 4)) < 1e-9);
 
+  % The spread about the medians: deciles either side, the probability of
+  % support falling with frequency, the reliability of the required SNR.
+  s = hf_predict(tx, rx, 5, 18, 10, 2:30, struct('geometry', 'method', 'power', -10));
+  assert(all(s.field_upper > s.field & s.field_lower < s.field & s.snr_upper > s.snr & s.snr_lower < s.snr));
+  assert(all(diff(s.probability) <= 0) && s.probability(1) == 1 && s.probability(end) == 0);
+  assert(all(s.reliability >= 0 & s.reliability <= 100) && isfinite(s.basic_muf));
+  h = hf_predict(tx, rx, 5, 18, 10, 15, struct('geometry', 'method', 'power', -10, 'required_snr', s.snr(14)));
+  assert(abs(h.reliability - 50) < 1e-9);
+
   % Beyond 9000 km the long-path field alone: a field at every frequency, no
   % modes; between 7000 and 9000 km modes and the blended field.
   far = hf_predict([-33.87 151.17], rx, 5, 11, 10, f, struct('geometry', 'method'));

@@ -84,6 +84,8 @@ def test_sweep_is_hf_predict_per_point(serial):
         got = serial.sel(path=p, month=5, hour=18, ssn=100)
         assert np.array_equal(got.field.values, one.field.values)
         assert np.array_equal(got.snr.values, one.snr.values)
+        for k in ("field_upper", "snr_lower", "probability", "reliability"):
+            assert np.array_equal(got[k].values, one[k].values, equal_nan=True), k
         assert np.array_equal(got.muf_f.values, one.muf_f.values, equal_nan=True)
         assert float(got.distance) == one.attrs["distance_km"]
     # The same record as hf_predict's, every keyword named.
