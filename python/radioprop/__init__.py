@@ -1,14 +1,16 @@
 """radioprop: radio-propagation studies from Python.
 
-plasma   -- climatological ionosphere along a path: plasma frequency (MHz)
-            over height and ground range
-pellac   -- one HF ray traced hop by hop through such a grid
-pellac_fan, pellac_link
-         -- fans of rays on several threads; the modes and MUFs of a link
-zorvan   -- one-way propagation loss (dB) over terrain through a refracting,
-            ducting troposphere
-sweep    -- many such calls at once on a Dask cluster, as xarray Datasets
-plot     -- matplotlib pictures of grids, rays, coverage and ionograms
+The functions and modules::
+
+    plasma   -- climatological ionosphere along a path: plasma frequency (MHz)
+                over height and ground range
+    pellac   -- one HF ray traced hop by hop through such a grid
+    pellac_fan, pellac_link
+             -- fans of rays on several threads; the modes and MUFs of a link
+    zorvan   -- one-way propagation loss (dB) over terrain through a refracting,
+                ducting troposphere
+    sweep    -- many such calls at once on a Dask cluster, as xarray Datasets
+    plot     -- matplotlib pictures of grids, rays, coverage and ionograms
 
 The functions take the inputs of the Octave and MATLAB functions of the same
 names, in the same order and units, and give the same values to the bit;
@@ -282,14 +284,16 @@ def zorvan(ht: Number, pol: Number, f: Number, m: Number, terrain: npt.ArrayLike
 class FanRay:
     """One ray of a fan.
 
-    elevation, frequency   degrees, MHz: the launch
-    group, phase, loss, range, height
-                           the recorded points (as pellac's), km and dB
-    hops                   (H, 6) array, one row per ground contact: ground
-                           range, group path, phase path, loss, and the height
-                           and ground range of the highest point of the hop
-    ending                 'top', 'edge', 'hops' or 'steps' (the work bound
-                           of 1,000,000 steps a ray, with the points so far)
+    Fields::
+
+        elevation, frequency   degrees, MHz: the launch
+        group, phase, loss, range, height
+                               the recorded points (as pellac's), km and dB
+        hops                   (H, 6) array, one row per ground contact: ground
+                               range, group path, phase path, loss, and the height
+                               and ground range of the highest point of the hop
+        ending                 'top', 'edge', 'hops' or 'steps' (the work bound
+                               of 1,000,000 steps a ray, with the points so far)
     """
     elevation: float
     frequency: float
@@ -306,13 +310,15 @@ class FanRay:
 class LinkMode:
     """One propagation mode of a link.
 
-    frequency, hops, elevation  MHz, hop count, launch elevation (degrees)
-    group, phase, loss          group path (km), phase path (km) and
-                                spreading loss (dB) at the landing
-    apex                        highest height of the ray, km
-    ray                         'low' (landing range falls as the elevation
-                                rises) or 'high'
-    range, height               the points of the ray (empty without points)
+    Fields::
+
+        frequency, hops, elevation  MHz, hop count, launch elevation (degrees)
+        group, phase, loss          group path (km), phase path (km) and
+                                    spreading loss (dB) at the landing
+        apex                        highest height of the ray, km
+        ray                         'low' (landing range falls as the elevation
+                                    rises) or 'high'
+        range, height               the points of the ray (empty without points)
     """
     frequency: float
     hops: int

@@ -202,26 +202,39 @@ def sweep_hf_predict(paths, months, hours, ssn, frequencies, *, client=None, wor
                      **options):
     """hf_predict over paths, months, hours and sunspot numbers: an xarray Dataset.
 
-    paths        ((tx lat, tx lon), (rx lat, rx lon)) of each path, degrees
-    months, hours, ssn   the months (1..12), UT hours and sunspot numbers
-    frequencies  MHz, every task evaluates all of them
-    client, workers, progress   where the tasks run, as for the other sweeps
-                 (None: a LocalCluster of one single-threaded worker per
-                 core; a scheduler address; a distributed.Client; 'serial')
-    options      hf_predict's keywords (not threads: each task runs on one)
+    Parameters
+    ----------
+    paths
+        ((tx lat, tx lon), (rx lat, rx lon)) of each path, degrees
+    months, hours, ssn
+        the months (1..12), UT hours and sunspot numbers
+    frequencies
+        MHz, every task evaluates all of them
+    client, workers, progress
+        where the tasks run, as for the other sweeps (None: a LocalCluster
+        of one single-threaded worker per core; a scheduler address; a
+        distributed.Client; 'serial')
+    options
+        hf_predict's keywords (not threads: each task runs on one)
 
-    One task per path, month, hour and sunspot number. Returns a Dataset with
-    field, snr, power, noise_power and the spread about them (field_upper,
-    field_lower, snr_upper, snr_lower, probability, reliability) over
-    (path, month, hour, ssn, frequency), the
-    MUFs muf_f, muf_e (path, month, hour, ssn, hops), muf and luf (path,
-    month, hour, ssn), the path ends and distance as coordinates, and the
-    inputs and options as attributes.
+    Returns
+    -------
+    xarray.Dataset
+        One task per path, month, hour and sunspot number: field, snr,
+        power, noise_power and the spread about them (field_upper,
+        field_lower, snr_upper, snr_lower, probability, reliability) over
+        (path, month, hour, ssn, frequency), the MUFs muf_f, muf_e (path,
+        month, hour, ssn, hops), muf and luf (path, month, hour, ssn), the
+        path ends and distance as coordinates, and the inputs and options
+        as attributes.
 
-    Example (a planner's month of hours):
-      >>> ds = sweep.hf_predict([((55.75, 37.58), (52.49, -1.89))], [5],
-      ...                       range(24), [10], np.arange(2, 30))
-      >>> ds.snr.sel(path=0, month=5, ssn=10).plot(x="hour")
+    Examples
+    --------
+    A planner's month of hours:
+
+    >>> ds = sweep.hf_predict([((55.75, 37.58), (52.49, -1.89))], [5],
+    ...                       range(24), [10], np.arange(2, 30))
+    >>> ds.snr.sel(path=0, month=5, ssn=10).plot(x="hour")
     """
     import xarray as xr
 

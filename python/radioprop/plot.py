@@ -1,10 +1,10 @@
-"""Pictures with matplotlib, as the Octave examples draw them.
+"""Pictures with matplotlib, as the Octave examples draw them::
 
-rays          rays over the plasma-frequency grid they were traced through
-coverage      the loss of one radial over range and height, with its terrain
-coverage_map  the loss of a coverage sweep at one height, over azimuth and range
-ionogram      an oblique ionogram: group path of every mode against frequency
-muf_hours     the MUF of each hop count against the hour of the day
+    rays          rays over the plasma-frequency grid they were traced through
+    coverage      the loss of one radial over range and height, with its terrain
+    coverage_map  the loss of a coverage sweep at one height, over azimuth and range
+    ionogram      an oblique ionogram: group path of every mode against frequency
+    muf_hours     the MUF of each hop count against the hour of the day
 
 Each draws into the axes given (ax=) or into new ones, and returns the axes
 (and the colour bar where there is one). Heights and ranges are drawn flat:
@@ -105,15 +105,22 @@ def coverage(loss: Any, terrain: npt.ArrayLike, *, xmax: Optional[float] = None,
              ax: Any = None, title: Optional[str] = None) -> tuple[Any, Any]:
     """The loss of one radial over range and height, with its terrain.
 
-    loss     (nr, nc) dB as radioprop.zorvan returns it (then give xmax and
-             zmax, m), or one radial of a coverage sweep
-             (cov.loss.sel(azimuth=...), whose coordinates are used);
-             260 dB and NaN, the ground, are left blank
-    terrain  5 x M terrain table (row 0 range m, row 1 height m), drawn as
-             ground, as sea where it is flat at 0
-    limits   dB of the colour scale
+    Parameters
+    ----------
+    loss
+        (nr, nc) dB as radioprop.zorvan returns it (then give xmax and
+        zmax, m), or one radial of a coverage sweep
+        (cov.loss.sel(azimuth=...), whose coordinates are used);
+        260 dB and NaN, the ground, are left blank
+    terrain
+        5 x M terrain table (row 0 range m, row 1 height m), drawn as
+        ground, as sea where it is flat at 0
+    limits
+        dB of the colour scale
 
-    Returns (axes, colour bar).
+    Returns
+    -------
+    (axes, colour bar)
     """
     values = np.asarray(loss, dtype=np.float64)
     if hasattr(loss, "coords") and "range" in loss.coords:
@@ -151,11 +158,17 @@ def coverage_map(cov: xr.Dataset, height: float, *, above_ground: bool = False,
     """The loss of a coverage sweep at one height over azimuth and range, on
     polar axes (north up, bearings clockwise; range in km). Grey: ground.
 
-    height        m above the datum (the grid column nearest to it), or above
-                  the local ground with above_ground=True
-    ax            polar axes (default: new ones in the current figure)
+    Parameters
+    ----------
+    height
+        m above the datum (the grid column nearest to it), or above
+        the local ground with above_ground=True
+    ax
+        polar axes (default: new ones in the current figure)
 
-    Returns (axes, colour bar).
+    Returns
+    -------
+    (axes, colour bar)
     """
     if above_ground:
         from .sweep import loss_above_ground

@@ -110,16 +110,19 @@ def coverage(radials: Any, *, f: float, ht: float, pol: int, levh: Values, levm:
 
     Returns
     -------
-    xarray.Dataset, one task per radial, with
-      loss(azimuth, range, height)     dB; NaN on and below the ground (and
-                                       where the model gives no number)
-      ground(azimuth, range, height)   1 on and below the ground, else 0
-      terrain_height(azimuth, range)   m, the terrain under each range
-      height_above_ground(azimuth, range, height)
-                                       m, coordinate (see loss_above_ground)
-      terrain(azimuth, point, field)   the terrains given (NaN past a
-                                       radial's last point)
-    and every input among the attributes.
+    xarray.Dataset
+        One task per radial, with the variables::
+
+          loss(azimuth, range, height)     dB; NaN on and below the ground (and
+                                           where the model gives no number)
+          ground(azimuth, range, height)   1 on and below the ground, else 0
+          terrain_height(azimuth, range)   m, the terrain under each range
+          height_above_ground(azimuth, range, height)
+                                           m, coordinate (see loss_above_ground)
+          terrain(azimuth, point, field)   the terrains given (NaN past a
+                                           radial's last point)
+
+        and every input among the attributes.
 
     Examples
     --------
