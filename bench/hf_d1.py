@@ -14,7 +14,8 @@ deviation (population form) and rms of predicted minus measured for
 hf_predict and, on exactly the same values, for the comparison file.
 
 Settings: 1 kW e.i.r.p., isotropic antennas, the record's SSN, month and
-hour, the field of the record's year; further options as --option
+hour, the field of the record's year, the long way round where the
+record's distance exceeds half the circumference; further options as --option
 name=value (e.g. --option geometry=method, --option profile=text).
 
     PYTHONPATH=build/python /usr/bin/python3 bench/hf_d1.py DIR \\
@@ -35,8 +36,9 @@ from concurrent.futures import ProcessPoolExecutor
 
 import numpy as np
 
-CLASSES = [(0, 1000), (1000, 2000), (2000, 4000), (4000, 7000), (7000, 9000), (9000, 20100)]
+CLASSES = [(0, 1000), (1000, 2000), (2000, 4000), (4000, 7000), (7000, 9000), (9000, 20100), (20100, 40100)]
 MISSING = 99
+HALF_CIRCUMFERENCE = 20015.1  # km
 
 
 def degrees(text):
@@ -80,6 +82,8 @@ def predict_hour(job):
     c, hour, options = job
     year = 1900 + c["yy"] + (c["month"] - 0.5) / 12.0
     opts = dict(field="igrf", year=year, threads=1)
+    if c["distance"] > HALF_CIRCUMFERENCE:
+        opts["path"] = "long"  # the data bank's long-path circuits: the other arc
     opts.update(options)
     try:
         r = rp.hf_predict(list(c["tx"]), list(c["rx"]), c["month"], float(hour), c["ssn"], [c["freq"]], **opts)

@@ -54,6 +54,9 @@
 %       foF2_maps, field, year, profile   the ionospheric model's options,
 %                     passed to it as given ('ursi' or 'ccir'; 'dipole' or
 %                     'igrf'; decimal year; 'text' or 'consistent')
+%       path          'short' (default) or 'long': the long way round the
+%                     great circle (2 pi R minus the distance; the
+%                     long-path field alone)
 %       geometry      'rays' (default) or 'method': the method's own
 %                     straight-line geometry (mirror heights, virtual slant
 %                     ranges, basic MUFs and E screening from the maps)

@@ -102,11 +102,32 @@ control_point_muf muf_of(const geo_point& p, int month, double t, double hop, co
 
 }  // namespace
 
-long_path_references long_path(const geo_point& tx, const geo_point& rx, int month, double t, double r12,
-                               const ionosphere_at& ionosphere, conventions c) {
-  long_path_references lp;
+double arc_length(const geo_point& tx, const geo_point& rx, bool long_way) {
   const double d = great_circle_distance(tx, rx);
+  return long_way ? 2.0 * PI * EARTH_RADIUS - d : d;
+}
+
+geo_point arc_point(const geo_point& tx, const geo_point& rx, double s, bool long_way) {
+  if (!long_way) return path_point(tx, rx, s);
+  // Along the great circle away from rx: the destination at the angle a on
+  // the reversed bearing.
+  const double a = s * arc_length(tx, rx, true) / EARTH_RADIUS;
+  const double b = (bearing(tx, rx) + 180.0) * DEG;
+  const double phi = tx.lat * DEG;
+  const double sin_lat = std::sin(phi) * std::cos(a) + std::cos(phi) * std::sin(a) * std::cos(b);
+  const double lat = std::asin(std::clamp(sin_lat, -1.0, 1.0));
+  const double dlon = std::atan2(std::sin(b) * std::sin(a) * std::cos(phi), std::cos(a) - std::sin(phi) * sin_lat);
+  double lon = tx.lon + dlon / DEG;
+  lon = std::fmod(lon + 540.0, 360.0) - 180.0;
+  return {lat / DEG, lon};
+}
+
+long_path_references long_path(const geo_point& tx, const geo_point& rx, int month, double t, double r12,
+                               const ionosphere_at& ionosphere, conventions c, bool long_way) {
+  long_path_references lp;
+  const double d = arc_length(tx, rx, long_way);
   lp.distance = d;
+  auto at = [&](double s) { return arc_point(tx, rx, s, long_way); };
 
   // M set: hops of at most 4000 km, one more if they would leave below 3 degrees.
   int nm = static_cast<int>(std::ceil(d / LONGEST_M_HOP));
@@ -116,9 +137,9 @@ long_path_references long_path(const geo_point& tx, const geo_point& rx, int mon
   lp.hop_m = d / nm;
   lp.elevation_m = mirror_elevation(lp.hop_m, MIRROR);
   lp.slant_range = slant_range(nm, d, lp.elevation_m);
-  lp.ct = path_point(tx, rx, 1.0 / (2.0 * nm));
-  lp.cr = path_point(tx, rx, 1.0 - 1.0 / (2.0 * nm));
-  lp.mid = path_point(tx, rx, 0.5);
+  lp.ct = at(1.0 / (2.0 * nm));
+  lp.cr = at(1.0 - 1.0 / (2.0 * nm));
+  lp.mid = at(0.5);
 
   // Upper reference frequency: the MUF of an M hop at CT and CR scaled by K.
   const double a = std::fmod(bearing(lp.mid, rx), 180.0);
@@ -148,8 +169,8 @@ long_path_references long_path(const geo_point& tx, const geo_point& rx, int mon
   const double s90 = crossing_distance(elevation_l, PENETRATION_HEIGHT);
   std::vector<geo_point> crossings;
   for (int k = 0; k < nl; ++k) {
-    crossings.push_back(path_point(tx, rx, (k * dl + s90) / d));
-    crossings.push_back(path_point(tx, rx, ((k + 1) * dl - s90) / d));
+    crossings.push_back(at((k * dl + s90) / d));
+    crossings.push_back(at(((k + 1) * dl - s90) / d));
   }
   const double floor_l = std::sqrt(d / 3000.0);
   const double aw = winter_anomaly(lp.mid.lat, month);

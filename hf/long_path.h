@@ -13,6 +13,12 @@ namespace hf {
 inline constexpr double SHORT_PATH_REACH = 7000.0;  // km: the short-path field alone up to here
 inline constexpr double LONG_PATH_ALONE = 9000.0;   // km: the long-path field alone from here
 
+// The path from tx to rx along the great circle: the short arc, or the long
+// way round (the other arc, 2 pi R minus the short one).
+double arc_length(const geo_point& tx, const geo_point& rx, bool long_way);
+// The point at fraction s of the arc from tx.
+geo_point arc_point(const geo_point& tx, const geo_point& rx, double s, bool long_way);
+
 // foF2, M(3000)F2, foE and fH at 300 km at a point and UT t (h).
 using ionosphere_at = std::function<control_ionosphere(const geo_point&, double t)>;
 
@@ -34,10 +40,12 @@ struct long_path_references {
 };
 
 // The path's reference frequencies at UT t (h) for the sunspot number r12
-// (uncapped in fL). `reference` conventions take fL one hour later than t
-// and the noon of K from the longitude alone, as the published outputs do.
+// (uncapped in fL), along the short arc or the long way round. `reference`
+// conventions take fL one hour later than t and the noon of K from the
+// longitude alone, as the published outputs do.
 long_path_references long_path(const geo_point& tx, const geo_point& rx, int month, double t, double r12,
-                               const ionosphere_at& ionosphere, conventions c = conventions::clean);
+                               const ionosphere_at& ionosphere, conventions c = conventions::clean,
+                               bool long_way = false);
 
 // The scale factor F(f) of E0: zero at fL and fM, positive between, negative outside.
 double long_path_scale(const long_path_references& lp, double f);

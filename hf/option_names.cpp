@@ -51,4 +51,10 @@ geometry_source geometry_named(const std::string& text, const std::string& optio
   return named(text, option, names, values);
 }
 
+path_way way_named(const std::string& text, const std::string& option) {
+  static const char* const names[] = {"short", "long"};
+  static const path_way values[] = {path_way::short_way, path_way::long_way};
+  return named(text, option, names, values);
+}
+
 }  // namespace hf

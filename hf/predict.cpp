@@ -433,22 +433,23 @@ prediction hf_predict(const geo_point& tx, const geo_point& rx, int month, doubl
   const double t = hour;
   const method_path mp = describe_path(tx, rx, month, t, ssn, o.c, o.model.foF2_maps);
   prediction out;
-  out.distance = mp.distance;
+  const bool long_way = o.way == path_way::long_way;
+  out.distance = arc_length(tx, rx, long_way);
   const int nh = o.max_hops;
   out.muf_f.assign(static_cast<std::size_t>(nh), NOT_A_NUMBER);
   out.muf_e.assign(static_cast<std::size_t>(nh), NOT_A_NUMBER);
   const std::size_t nf = frequencies.size();
   // From 9000 km the long-path field alone: no modes.
-  const bool long_only = mp.distance >= LONG_PATH_ALONE;
+  const bool long_only = long_way || mp.distance >= LONG_PATH_ALONE;
   const int mode_hops = long_only ? 0 : nh;
-  if (mp.distance > SHORT_PATH_REACH) {
+  if (out.distance > SHORT_PATH_REACH) {
     plasma::map_scratch scratch;
     // The published long-path outputs read the maps one hour after the Sun's UT.
     const double map_hour = o.c == conventions::reference ? 1.0 : 0.0;
     const ionosphere_at at = [&](const geo_point& p, double ut) {
       return point_ionosphere(p, month, ut + map_hour, ssn, o.c, o.model.foF2_maps, scratch);
     };
-    out.long_path = long_path(tx, rx, month, t, ssn, at, o.c);
+    out.long_path = long_path(tx, rx, month, t, ssn, at, o.c, long_way);
   }
 
   // Per frequency the rays that land, one per (layer, hops): the lowest
@@ -634,7 +635,7 @@ prediction hf_predict(const geo_point& tx, const geo_point& rx, int month, doubl
       fr.power = power_sum(powers);
       fr.snr = signal_to_noise(fr.power, fr.noise, o.bandwidth);
     }
-    if (mp.distance > SHORT_PATH_REACH) long_path_frequency(fr, out.long_path, o);
+    if (out.distance > SHORT_PATH_REACH) long_path_frequency(fr, out.long_path, o);
     out.frequencies.push_back(fr);
     out.modes.insert(out.modes.end(), here.begin(), here.end());
   }

@@ -27,6 +27,10 @@ struct gain_pattern {
 // (mirror heights, virtual slant ranges and basic MUFs from the maps).
 enum class geometry_source { rays, method };
 
+// Which arc of the great circle the signal takes: the short one, or the long
+// way round (the long-path field alone, whatever the length).
+enum class path_way { short_way, long_way };
+
 inline constexpr int MOST_HOPS = pellac::MAX_HOPS;
 
 struct predict_options {
@@ -39,6 +43,7 @@ struct predict_options {
   unsigned threads = 0;        // 0: RADIOPROP_THREADS when set, else every core
   plasma::model_options model;
   geometry_source geometry = geometry_source::rays;
+  path_way way = path_way::short_way;
   conventions c = conventions::clean;
 };
 

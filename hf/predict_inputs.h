@@ -69,7 +69,7 @@ predict_request read_predict_request(const Reader& in) {
 
   const auto o = in.options(7, {"power", "tx_gain", "tx_elevation", "rx_gain", "rx_elevation", "bandwidth",
                                 "noise", "required_snr", "max_hops", "threads", "foF2_maps", "field", "year",
-                                "profile", "geometry"});
+                                "profile", "geometry", "path"});
   predict_options& p = q.options;
   if (o.has("power")) p.power = o.scalar("power");
   p.tx_gain = detail::read_gain(o, "tx_gain", "tx_elevation");
@@ -84,6 +84,7 @@ predict_request read_predict_request(const Reader& in) {
   if (o.has("year")) p.model.year = o.scalar("year");
   if (o.has("profile")) p.model.profile = detail::read_named<Reader>(o, "profile", profile_named);
   if (o.has("geometry")) p.geometry = detail::read_named<Reader>(o, "geometry", geometry_named);
+  if (o.has("path")) p.way = detail::read_named<Reader>(o, "path", way_named);
   return q;
 }
 

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "decile_tables.h"
+#include "long_path.h"
 
 namespace hf {
 
@@ -101,19 +102,20 @@ deviations snr_deviations(const deviations& d, const noise_budget& n) {
           std::sqrt(up * up + d.lower * d.lower + WITHIN_HOUR_LOWER * WITHIN_HOUR_LOWER)};
 }
 
-bool high_latitude_path(const geo_point& tx, const geo_point& rx, conventions c) {
-  const double d = great_circle_distance(tx, rx);
+bool high_latitude_path(const geo_point& tx, const geo_point& rx, conventions c, bool long_way) {
+  const double d = arc_length(tx, rx, long_way);
+  auto at = [&](double s) { return arc_point(tx, rx, s, long_way); };
   if (!(d > HIGH_LATITUDE_MIN_PATH)) return false;
   if (c == conventions::reference) {
     for (double s : {0.5, HIGH_LATITUDE_END / d, 1.0 - HIGH_LATITUDE_END / d})
-      if (geomagnetic_latitude(path_point(tx, rx, s)) >= HIGH_GEOMAGNETIC) return true;
+      if (geomagnetic_latitude(at(s)) >= HIGH_GEOMAGNETIC) return true;
     return false;
   }
   const double span = d - 2.0 * HIGH_LATITUDE_END;
   const int steps = static_cast<int>(std::ceil(span / HIGH_LATITUDE_STEP));
   for (int k = 0; k <= steps; ++k) {
     const double s = (HIGH_LATITUDE_END + span * k / steps) / d;
-    if (std::fabs(geomagnetic_latitude(path_point(tx, rx, s))) >= HIGH_GEOMAGNETIC) return true;
+    if (std::fabs(geomagnetic_latitude(at(s))) >= HIGH_GEOMAGNETIC) return true;
   }
   return false;
 }

@@ -44,7 +44,9 @@ deviations snr_deviations(const deviations& day_to_day, const noise_budget& nois
 // 1000 km from either end (paths over 2000 km). `clean` samples the arc
 // every 100 km; `reference` tests the midpoint and the two points 1000 km
 // from the ends, northern latitudes only, as the published outputs do.
-bool high_latitude_path(const geo_point& tx, const geo_point& rx, conventions c = conventions::clean);
+// Along the short arc, or the long way round.
+bool high_latitude_path(const geo_point& tx, const geo_point& rx, conventions c = conventions::clean,
+                        bool long_way = false);
 
 // Basic circuit reliability (%): the fraction of the days on which the SNR
 // reaches the required one, from the median SNR and its deviations.

@@ -34,7 +34,8 @@ double table_hour(const geo_point& p, double t, conventions c) {
 
 void add_variability(prediction& p, const geo_point& tx, const geo_point& rx, int month, double t, double ssn,
                      const predict_options& o) {
-  const geo_point mid = path_point(tx, rx, 0.5);
+  const bool long_way = o.way == path_way::long_way;
+  const geo_point mid = arc_point(tx, rx, 0.5, long_way);
   const path_season season = season_of(mid, month);
   const bool long_only = p.distance >= LONG_PATH_ALONE;
   // The path's MUF: the larger of the lowest-order E and F modes' (the
@@ -43,7 +44,7 @@ void add_variability(prediction& p, const geo_point& tx, const geo_point& rx, in
   double bmuf = std::isnan(e0) ? f0 : (std::isnan(f0) ? e0 : std::fmax(e0, f0));
   if (long_only || (std::isnan(bmuf) && p.distance > SHORT_PATH_REACH)) bmuf = p.long_path.bmuf;
   p.basic_muf = bmuf;
-  p.high_latitude = high_latitude_path(tx, rx, o.c);
+  p.high_latitude = high_latitude_path(tx, rx, o.c, long_way);
   // F2 deciles at the midpoint; beyond 9000 km at the control point of the
   // MUF, with the path's season.
   const geo_point at = long_only ? p.long_path.muf_point : mid;

@@ -34,6 +34,8 @@ _OPTION_DOC = """
                    'text'/'consistent'), passed to it as given
     geometry       'rays' (default) or 'method' (the method's straight-line
                    geometry and basic MUFs in place of the rays)
+    path           'short' (default) or 'long': the long way round the great
+                   circle (the long-path field alone)
 """
 
 
@@ -132,7 +134,7 @@ def _dataset(r, max_hops, attrs):
 
 def hf_predict(tx, rx, month, hour, ssn, f, *, power=None, tx_gain=None, tx_elevation=None, rx_gain=None,
                rx_elevation=None, bandwidth=None, noise=None, required_snr=None, max_hops=None,
-               threads=None, foF2_maps=None, field=None, year=None, profile=None, geometry=None):
+               threads=None, foF2_maps=None, field=None, year=None, profile=None, geometry=None, path=None):
     """Median field strength, power, noise, SNR, MUF and LUF of an HF link.
 
     tx, rx   [latitude, longitude] of the transmitter and receiver, degrees,
@@ -156,7 +158,7 @@ def hf_predict(tx, rx, month, hour, ssn, f, *, power=None, tx_gain=None, tx_elev
     options = dict(power=power, tx_gain=tx_gain, tx_elevation=tx_elevation, rx_gain=rx_gain,
                    rx_elevation=rx_elevation, bandwidth=bandwidth, noise=noise, required_snr=required_snr,
                    max_hops=max_hops, threads=threads, foF2_maps=foF2_maps, field=field, year=year,
-                   profile=profile, geometry=geometry)
+                   profile=profile, geometry=geometry, path=path)
     given = {k: v for k, v in options.items() if v is not None}
     r = _radioprop.hf_predict(tx, rx, month, hour, ssn, f, **given)
     inputs = {"tx": np.asarray(tx, dtype=np.float64), "rx": np.asarray(rx, dtype=np.float64),

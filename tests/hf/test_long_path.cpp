@@ -150,3 +150,35 @@ TEST(LongPath, PredictionsBeyond7000KmFromOurMaps) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LongPath, TheLongWayRoundRunsTheOtherArc) {
+  const geo_point sydney{-33.87, 151.17}, birmingham{52.4862, -1.8904};
+  const double around = 2.0 * hf::PI * hf::EARTH_RADIUS;
+  const double d = hf::great_circle_distance(sydney, birmingham);
+  EXPECT_NEAR(hf::arc_length(sydney, birmingham, true), around - d, 1e-9);
+  // Its ends are the path's; its midpoint the antipode of the short arc's.
+  const geo_point start = hf::arc_point(sydney, birmingham, 0.0, true);
+  const geo_point end = hf::arc_point(sydney, birmingham, 1.0, true);
+  const geo_point mid = hf::arc_point(sydney, birmingham, 0.5, true);
+  const geo_point short_mid = hf::path_point(sydney, birmingham, 0.5);
+  EXPECT_LT(hf::great_circle_distance(start, sydney), 1e-6);
+  EXPECT_LT(hf::great_circle_distance(end, birmingham), 1e-6);
+  EXPECT_LT(hf::great_circle_distance(mid, {-short_mid.lat, short_mid.lon + 180.0}), 1e-6);
+  // A quarter of the way round: a quarter of the long arc from tx and from the midpoint.
+  const geo_point quarter = hf::arc_point(sydney, birmingham, 0.25, true);
+  EXPECT_NEAR(hf::great_circle_distance(sydney, quarter), 0.25 * (around - d), 1e-6);
+  EXPECT_NEAR(hf::great_circle_distance(quarter, mid), 0.25 * (around - d), 1e-6);
+
+  hf::predict_options o;
+  o.geometry = hf::geometry_source::method;
+  o.way = hf::path_way::long_way;
+  const hf::prediction p = hf::hf_predict(sydney, birmingham, 5, 11.0, 10.0, {10.0, 14.0}, o);
+  EXPECT_NEAR(p.distance, around - d, 1e-9);
+  EXPECT_NEAR(p.long_path.mid.lat, mid.lat, 1e-9);
+  EXPECT_TRUE(p.modes.empty());
+  for (const hf::frequency_result& r : p.frequencies) EXPECT_TRUE(std::isfinite(r.field));
+}
+
+}  // namespace

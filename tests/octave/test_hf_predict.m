@@ -49,6 +49,9 @@ function test_hf_predict()
   % modes; between 7000 and 9000 km modes and the blended field.
   far = hf_predict([-33.87 151.17], rx, 5, 11, 10, f, struct('geometry', 'method'));
   assert(far.distance > 17000 && all(isfinite(far.field)) && isempty(far.modes) && isfinite(far.muf));
+  round = hf_predict([-33.87 151.17], rx, 5, 11, 10, f, struct('geometry', 'method', 'path', 'long'));
+  assert(abs(round.distance + far.distance - 2 * pi * 6371.009) < 1e-6 && isempty(round.modes));
+  expect_error(@() hf_predict(tx, rx, 5, 18, 10, f, struct('path', 'other')), "~opts.path must be one of 'short', 'long'");
   mid = hf_predict([10.48 -66.9], rx, 5, 11, 10, f, struct('geometry', 'method'));
   assert(mid.distance > 7000 && all(isfinite(mid.field)) && ~isempty(mid.modes));
 
