@@ -34,16 +34,17 @@
 %     hour    universal time, hours, 0 to 24 (as plasma's hour and minute)
 %     ssn     12-month smoothed sunspot number, 0 to 200, as plasma (the method holds
 %             values above 160 at 160)
-%     f       frequencies, MHz, in (0, 100] (a vector)
+%     f       frequencies, MHz, from 1 to 100 (a vector), in either geometry
 %     opts    struct of options (all optional):
-%       power         transmitter power, dB(1 kW) (default 0: 1 kW)
-%       tx_gain       transmitting antenna gain, dBi: a constant (default 0),
-%                     or gains by elevation with tx_elevation
+%       power         transmitter power, dB(1 kW), -90 to 40 (1 uW to 10 MW;
+%                     default 0: 1 kW)
+%       tx_gain       transmitting antenna gain, dBi, -100 to 40: a constant
+%                     (default 0), or gains by elevation with tx_elevation
 %       tx_elevation  elevations of the tx_gain table, degrees, increasing
-%                     in [0, 90]; the gain is interpolated linearly and held
-%                     at the table's ends
+%                     in [0, 90], one per gain (only with tx_gain); the gain
+%                     is interpolated linearly and held at the table's ends
 %       rx_gain, rx_elevation   the same for the receiving antenna
-%       bandwidth     receiver bandwidth, Hz (default 3000)
+%       bandwidth     receiver bandwidth, Hz, 0.01 to 1e6 (default 3000)
 %       noise         man-made noise environment: 'city', 'residential'
 %                     (default), 'rural' or 'quiet rural'
 %       required_snr  SNR (dB) that the LUF and the reliability ask for
@@ -52,8 +53,10 @@
 %       threads       threads, 0 = RADIOPROP_THREADS when set, else every
 %                     core (default 0)
 %       foF2_maps, field, year, profile   the ionospheric model's options,
-%                     passed to it as given ('ursi' or 'ccir'; 'dipole' or
-%                     'igrf'; decimal year; 'text' or 'consistent')
+%                     read and checked as plasma reads them ('ursi' or
+%                     'ccir'; 'dipole' or 'igrf'; a decimal year from 1900
+%                     to 2030, given with field 'igrf' and only with it;
+%                     'text' or 'consistent')
 %       path          'short' (default) or 'long': the long way round the
 %                     great circle (2 pi R minus the distance; the
 %                     long-path field alone)
@@ -74,8 +77,11 @@
 %     noise_total   power sum of the three, dB above kT0b (the SNR's noise)
 %     noise_power   that noise in the bandwidth, dBW
 %     muf           highest MUF of any layer and hop count, MHz
-%     luf           lowest listed frequency whose SNR reaches required_snr,
-%                   MHz (NaN if none)
+%     luf           lowest listed frequency up to the MUF whose SNR reaches
+%                   required_snr, MHz (NaN if none): never above muf.
+%                   Above-MUF modes add to the SNR of a frequency below the
+%                   MUF; a frequency above it, which above-MUF modes alone
+%                   carry, is never the LUF
 %     field_upper, field_lower   field strength exceeded on 10 % and on 90 %
 %                   of the days and hours of the month, dB(1 uV/m): the median
 %                   with the day-to-day spread (by f / basic_muf) and the

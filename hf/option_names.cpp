@@ -27,24 +27,6 @@ man_made_environment environment_named(const std::string& text, const std::strin
   return named(text, option, names, values);
 }
 
-plasma::foF2_map_set foF2_maps_named(const std::string& text, const std::string& option) {
-  static const char* const names[] = {"ursi", "ccir"};
-  static const plasma::foF2_map_set values[] = {plasma::foF2_map_set::ursi, plasma::foF2_map_set::ccir};
-  return named(text, option, names, values);
-}
-
-plasma::field_model field_named(const std::string& text, const std::string& option) {
-  static const char* const names[] = {"dipole", "igrf"};
-  static const plasma::field_model values[] = {plasma::field_model::dipole, plasma::field_model::igrf};
-  return named(text, option, names, values);
-}
-
-plasma::profile_shape profile_named(const std::string& text, const std::string& option) {
-  static const char* const names[] = {"text", "consistent"};
-  static const plasma::profile_shape values[] = {plasma::profile_shape::text, plasma::profile_shape::consistent};
-  return named(text, option, names, values);
-}
-
 geometry_source geometry_named(const std::string& text, const std::string& option) {
   static const char* const names[] = {"rays", "method"};
   static const geometry_source values[] = {geometry_source::rays, geometry_source::method};

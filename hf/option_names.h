@@ -10,9 +10,6 @@
 namespace hf {
 
 man_made_environment environment_named(const std::string& text, const std::string& option);
-plasma::foF2_map_set foF2_maps_named(const std::string& text, const std::string& option);
-plasma::field_model field_named(const std::string& text, const std::string& option);
-plasma::profile_shape profile_named(const std::string& text, const std::string& option);
 geometry_source geometry_named(const std::string& text, const std::string& option);
 path_way way_named(const std::string& text, const std::string& option);
 

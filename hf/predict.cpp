@@ -32,6 +32,16 @@ constexpr int GRID_NH = 401;        // rows: top of the grid near 790 km
 constexpr double GRID_DR = 10.0;    // km
 constexpr double GRID_MARGIN = 100.0;  // km beyond the receiver
 
+// What a link can have. Below 1 MHz the sky wave is not the method's (nor
+// the ray tracer's); 100 MHz is far above any MUF. Powers from 1 uW to 10 MW,
+// antenna gains from a deep null to more than the largest curtain array's,
+// bandwidths from a narrow tone detector's to a wideband channel's: beyond
+// them a field or an SNR overflows or loses its meaning.
+constexpr double LOWEST_FREQUENCY = 1.0, HIGHEST_FREQUENCY = 100.0;  // MHz
+constexpr double LOWEST_POWER = -90.0, HIGHEST_POWER = 40.0;         // dB(1 kW)
+constexpr double LOWEST_GAIN = -100.0, HIGHEST_GAIN = 40.0;          // dBi
+constexpr double NARROWEST_BANDWIDTH = 0.01, WIDEST_BANDWIDTH = 1e6;  // Hz
+
 // Options are named {name}: each host spells them its own way.
 [[noreturn]] void bad(const std::string& message) { throw radioprop::option_error(message); }
 
@@ -46,18 +56,23 @@ void check_point(const geo_point& p, const std::string& name) {
   if (p.lon < -360.0 || p.lon > 360.0) bad(name + " longitude must lie in [-360, 360] degrees");
 }
 
-void check_gain(const gain_pattern& g, const std::string& name) {
+// A finite value within [lo, hi], the range written as the message gives it.
+void check_range(double v, double lo, double hi, const std::string& name, const std::string& range) {
+  check_finite(v, name);
+  if (v < lo || v > hi) bad(name + " must lie in " + range);
+}
+
+void check_gain(const gain_pattern& g, const std::string& name, const std::string& elevations) {
   if (g.gain.empty()) bad(name + " must hold at least one gain");
-  for (double v : g.gain) check_finite(v, name);
+  for (double v : g.gain) check_range(v, LOWEST_GAIN, HIGHEST_GAIN, name, "[-100, 40] dBi");
   if (g.elevation.empty()) {
     if (g.gain.size() != 1) bad(name + ": a gain table needs one elevation per gain");
     return;
   }
   if (g.elevation.size() != g.gain.size()) bad(name + ": a gain table needs one elevation per gain");
   for (std::size_t i = 0; i < g.elevation.size(); ++i) {
-    check_finite(g.elevation[i], name + " elevations");
-    if (g.elevation[i] < 0.0 || g.elevation[i] > 90.0) bad(name + " elevations must lie in [0, 90] degrees");
-    if (i > 0 && !(g.elevation[i] > g.elevation[i - 1])) bad(name + " elevations must increase");
+    check_range(g.elevation[i], 0.0, 90.0, elevations, "[0, 90] degrees");
+    if (i > 0 && !(g.elevation[i] > g.elevation[i - 1])) bad(elevations + " must increase");
   }
 }
 
@@ -72,19 +87,15 @@ void check_inputs(const geo_point& tx, const geo_point& rx, int month, double ho
   // The ionosphere's own range of sunspot numbers.
   if (ssn < 0.0 || ssn > 200.0) bad("ssn must lie in [0, 200]");
   if (frequencies.empty()) bad("f must hold at least one frequency");
-  for (double f : frequencies) {
-    check_finite(f, "f");
-    if (f <= 0.0 || f > 100.0) bad("f must lie in (0, 100] MHz");
-  }
+  for (double f : frequencies) check_range(f, LOWEST_FREQUENCY, HIGHEST_FREQUENCY, "f", "[1, 100] MHz");
   const double d = great_circle_distance(tx, rx);
   if (d < SHORTEST_PATH) bad("tx and rx must lie at least 10 km apart");
   // Near the antipode the great circle, and with it the path, is not defined.
   if (d > PI * EARTH_RADIUS - SHORTEST_PATH) bad("tx and rx must lie at least 10 km from each other's antipode");
-  check_finite(o.power, "{power}");
-  check_gain(o.tx_gain, "{tx_gain}");
-  check_gain(o.rx_gain, "{rx_gain}");
-  check_finite(o.bandwidth, "{bandwidth}");
-  if (o.bandwidth <= 0.0) bad("{bandwidth} must be above 0 Hz");
+  check_range(o.power, LOWEST_POWER, HIGHEST_POWER, "{power}", "[-90, 40] dB(1 kW), 1 uW to 10 MW");
+  check_gain(o.tx_gain, "{tx_gain}", "{tx_elevation}");
+  check_gain(o.rx_gain, "{rx_gain}", "{rx_elevation}");
+  check_range(o.bandwidth, NARROWEST_BANDWIDTH, WIDEST_BANDWIDTH, "{bandwidth}", "[0.01, 1000000] Hz");
   check_finite(o.required_snr, "{required_snr}");
   if (o.max_hops < 1 || o.max_hops > MOST_HOPS) bad("{max_hops} must be a whole number in 1.." + std::to_string(MOST_HOPS));
   if (o.threads > radioprop::MOST_THREADS)
@@ -644,9 +655,12 @@ prediction hf_predict(const geo_point& tx, const geo_point& rx, int month, doubl
     if (!std::isnan(v) && !(out.muf >= v)) out.muf = v;
   for (double v : out.muf_e)
     if (!std::isnan(v) && !(out.muf >= v)) out.muf = v;
+  // The LUF among the frequencies the path supports, those up to the MUF:
+  // above-MUF modes add to the SNR of such a frequency, but a frequency above
+  // the MUF (carried by above-MUF modes alone) is never the LUF.
   out.luf = NOT_A_NUMBER;
   for (const frequency_result& fr : out.frequencies)
-    if (fr.snr >= o.required_snr && !(out.luf <= fr.frequency)) out.luf = fr.frequency;
+    if (fr.frequency <= out.muf && fr.snr >= o.required_snr && !(out.luf <= fr.frequency)) out.luf = fr.frequency;
   add_variability(out, tx, rx, month, t, ssn, o);
   return out;
 }

@@ -84,7 +84,7 @@ struct prediction {
   std::vector<predicted_mode> modes;  // by frequency, then layer (E first), then hops
   std::vector<double> muf_f, muf_e;   // per hop count 1 .. max_hops, NaN where none
   double muf = 0.0;  // highest of them
-  double luf = 0.0;  // lowest listed frequency with SNR >= required_snr, NaN if none
+  double luf = 0.0;  // lowest listed frequency up to the MUF with SNR >= required_snr, NaN if none
   // Beyond 7000 km the long-path method's reference frequencies and
   // geometry (zero up to 7000 km); from 9000 km its field alone, no modes,
   // muf its basic MUF.

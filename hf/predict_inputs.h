@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "option_names.h"
+#include "plasma_inputs.h"
 #include "predict.h"
 
 namespace hf {
@@ -33,8 +34,10 @@ geo_point read_point(const Reader& in, int k, const std::string& name) {
   return {v[0], v[1]};
 }
 
-template <class Options>
+// An elevation table alone would be taken and ignored: it needs its gains.
+template <class Reader, class Options>
 gain_pattern read_gain(const Options& o, const char* gain, const char* elevation) {
+  if (o.has(elevation) && !o.has(gain)) Reader::fail(o.name(elevation) + " is used only with " + o.name(gain));
   gain_pattern g;
   if (o.has(gain)) g.gain = o.vector(gain);
   if (o.has(elevation)) g.elevation = o.vector(elevation);
@@ -72,17 +75,15 @@ predict_request read_predict_request(const Reader& in) {
                                 "profile", "geometry", "path"});
   predict_options& p = q.options;
   if (o.has("power")) p.power = o.scalar("power");
-  p.tx_gain = detail::read_gain(o, "tx_gain", "tx_elevation");
-  p.rx_gain = detail::read_gain(o, "rx_gain", "rx_elevation");
+  p.tx_gain = detail::read_gain<Reader>(o, "tx_gain", "tx_elevation");
+  p.rx_gain = detail::read_gain<Reader>(o, "rx_gain", "rx_elevation");
   if (o.has("bandwidth")) p.bandwidth = o.scalar("bandwidth");
   if (o.has("noise")) p.environment = detail::read_named<Reader>(o, "noise", environment_named);
   if (o.has("required_snr")) p.required_snr = o.scalar("required_snr");
   if (o.has("max_hops")) p.max_hops = o.whole("max_hops", 1, MOST_HOPS);
   p.threads = o.threads("threads", 0);
-  if (o.has("foF2_maps")) p.model.foF2_maps = detail::read_named<Reader>(o, "foF2_maps", foF2_maps_named);
-  if (o.has("field")) p.model.field = detail::read_named<Reader>(o, "field", field_named);
-  if (o.has("year")) p.model.year = o.scalar("year");
-  if (o.has("profile")) p.model.profile = detail::read_named<Reader>(o, "profile", profile_named);
+  // The model's options with plasma's own reader: the same checks and words.
+  p.model = plasma::read_model_options<Reader>(o);
   if (o.has("geometry")) p.geometry = detail::read_named<Reader>(o, "geometry", geometry_named);
   if (o.has("path")) p.way = detail::read_named<Reader>(o, "path", way_named);
   return q;

@@ -18,20 +18,23 @@ from ._tasks import _run, _values, provenance
 __all__ = ["hf_predict", "sweep_hf_predict"]
 
 _OPTION_DOC = """
-    power          transmitter power, dB(1 kW) (default 0: 1 kW)
-    tx_gain        transmitting antenna gain, dBi: a number (default 0), or
-                   gains by elevation with tx_elevation (degrees, increasing
-                   in [0, 90]; linear between, held at the ends)
+    power          transmitter power, dB(1 kW), -90 to 40 (1 uW to 10 MW;
+                   default 0: 1 kW)
+    tx_gain        transmitting antenna gain, dBi, -100 to 40: a number
+                   (default 0), or gains by elevation with tx_elevation
+                   (degrees, increasing in [0, 90], one per gain, only with
+                   tx_gain; linear between, held at the ends)
     rx_gain, rx_elevation   the same for the receiving antenna
-    bandwidth      receiver bandwidth, Hz (default 3000)
+    bandwidth      receiver bandwidth, Hz, 0.01 to 1e6 (default 3000)
     noise          man-made noise: 'city', 'residential' (default), 'rural',
                    'quiet rural'
     required_snr   dB, for the LUF (default 10)
     max_hops       largest hop count, 1 to 10 (default 6)
     threads        None: RADIOPROP_THREADS when set, else every core
     foF2_maps, field, year, profile   the ionospheric model's options
-                   ('ursi'/'ccir', 'dipole'/'igrf', decimal year,
-                   'text'/'consistent'), passed to it as given
+                   ('ursi'/'ccir', 'dipole'/'igrf', decimal year 1900-2030
+                   with field='igrf' and only with it, 'text'/'consistent'),
+                   checked as plasma checks them
     geometry       'rays' (default) or 'method' (the method's straight-line
                    geometry and basic MUFs in place of the rays)
     path           'short' (default) or 'long': the long way round the great
@@ -111,7 +114,7 @@ def _dataset(r, max_hops, attrs):
     data["muf_e"] = ("hops", r["muf_e"], {"units": "MHz", "long_name": "MUF of the E modes"})
     data["muf"] = ((), r["muf"], {"units": "MHz", "long_name": "highest MUF of any layer and hop count"})
     data["luf"] = ((), r["luf"], {"units": "MHz",
-                                  "long_name": "lowest listed frequency reaching the required SNR"})
+                                  "long_name": "lowest listed frequency up to the MUF reaching the required SNR"})
     data["basic_muf"] = ((), r["basic_muf"], {"units": "MHz", "long_name": "the path's MUF that the deciles scale by"})
     data["mode_frequency"] = ("mode", modes["frequency"], {"units": "MHz", "long_name": "frequency of the mode"})
     data["mode_hops"] = ("mode", modes["hops"].astype(np.int64), {"long_name": "hop count"})
@@ -141,11 +144,14 @@ def hf_predict(tx, rx, month, hour, ssn, f, *, power=None, tx_gain=None, tx_elev
              10 km to half the circumference apart (beyond 7000 km the
              long-path field, alone and without modes from 9000 km)
     month    1 to 12;  hour  UT, hours in [0, 24];  ssn  smoothed sunspot number
-    f        frequencies, MHz (a vector)
+    f        frequencies, MHz, from 1 to 100 (a vector)
     Keywords:""" + _OPTION_DOC + """
     Returns an xarray Dataset: over `frequency` the field (dB(1 uV/m)),
     power (dBW), snr (dB), the noise terms (dB above kT0b) and noise_power
-    (dBW); muf_f and muf_e over `hops` (NaN where no ray lands), muf and luf;
+    (dBW); muf_f and muf_e over `hops` (NaN where no ray lands), muf and luf
+    (the lowest listed frequency up to the MUF whose snr reaches
+    required_snr: above-MUF modes add to the SNR below the MUF, but a
+    frequency above it is never the LUF);
     the modes as a table over `mode` (mode_frequency, mode_hops, mode_layer,
     mode_above_muf, elevations, group_path, apex, crossings, every loss term,
     mode_field, mode_power). Attributes record the inputs and options.
@@ -273,7 +279,7 @@ def sweep_hf_predict(paths, months, hours, ssn, frequencies, *, client=None, wor
         "muf_f": (dims + ("hops",), stack("muf_f", (nh,)), {"units": "MHz", "long_name": "MUF of the F modes"}),
         "muf_e": (dims + ("hops",), stack("muf_e", (nh,)), {"units": "MHz", "long_name": "MUF of the E modes"}),
         "muf": (dims, stack("muf"), {"units": "MHz", "long_name": "highest MUF"}),
-        "luf": (dims, stack("luf"), {"units": "MHz", "long_name": "lowest frequency reaching the required SNR"}),
+        "luf": (dims, stack("luf"), {"units": "MHz", "long_name": "lowest frequency up to the MUF reaching the required SNR"}),
     }
     for k, (u, n) in _SPREAD.items():
         data[k] = (dims + ("frequency",), stack(k, (nf,)), {"units": u, "long_name": n})

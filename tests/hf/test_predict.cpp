@@ -124,14 +124,14 @@ TEST(PredictRays, EveryFrequencyHasAFieldAndAboveMufModesLieAboveTheirMuf) {
   }
   EXPECT_TRUE(above);
   // The MUF is the highest of the per-layer MUFs; the LUF the lowest listed
-  // frequency reaching the required SNR.
+  // frequency up to the MUF reaching the required SNR.
   double muf = 0.0;
   for (double v : p.muf_f) muf = std::isnan(v) ? muf : std::max(muf, v);
   for (double v : p.muf_e) muf = std::isnan(v) ? muf : std::max(muf, v);
   EXPECT_EQ(p.muf, muf);
   double luf = NAN;
   for (const hf::frequency_result& r : p.frequencies)
-    if (std::isnan(luf) && r.snr >= 10.0) luf = r.frequency;
+    if (std::isnan(luf) && r.frequency <= p.muf && r.snr >= 10.0) luf = r.frequency;
   EXPECT_EQ(p.luf, luf);
   // Modes below their own MUF in each layer: every ray mode's frequency is
   // at most the refined MUF of its layer and hop count.
@@ -177,6 +177,41 @@ TEST(PredictRays, GainTablesAndPowerShiftTheField) {
   EXPECT_DOUBLE_EQ(g.at(45.0), 4.0);
 }
 
+TEST(PredictLuf, NeverAboveTheMuf) {
+  // Links where a frequency above the MUF reaches the required SNR on its
+  // above-MUF modes alone: the path does not support it, so it is not the
+  // LUF; the LUF is the lowest frequency up to the MUF that reaches it.
+  struct luf_case {
+    geo_point tx, rx;
+    int month;
+    double hour, ssn;
+    std::vector<double> f;
+    hf::geometry_source geometry;
+    double power;
+  };
+  const luf_case cases[] = {
+      {{4.53116, -49.792406}, {16.332382, -53.615967}, 9, 16.0, 181.71, {25.09}, hf::geometry_source::rays, 0.0},
+      {{-48.6, 49.7}, {-40.35, 51.37}, 5, 19.0, 139.0, {5.0, 10.0}, hf::geometry_source::method, 10.0},
+      {{-48.6, 49.7}, {-40.35, 51.37}, 5, 19.0, 139.0, {2.0, 3.0, 5.0}, hf::geometry_source::method, 10.0},
+  };
+  for (const luf_case& c : cases) {
+    hf::predict_options o;
+    o.geometry = c.geometry;
+    o.power = c.power;
+    const hf::prediction p = hf::hf_predict(c.tx, c.rx, c.month, c.hour, c.ssn, c.f, o);
+    SCOPED_TRACE(testing::Message() << c.tx.lat << " " << c.f.front() << " MUF " << p.muf);
+    bool carried_above = false;
+    double want = NAN;
+    for (const hf::frequency_result& r : p.frequencies) {
+      if (r.frequency > p.muf && r.snr >= o.required_snr) carried_above = true;
+      if (r.frequency <= p.muf && r.snr >= o.required_snr && !(want <= r.frequency)) want = r.frequency;
+    }
+    ASSERT_TRUE(carried_above);
+    EXPECT_TRUE(std::isnan(p.luf) ? std::isnan(want) : p.luf == want) << p.luf << " " << want;
+    EXPECT_FALSE(p.luf > p.muf);
+  }
+}
+
 // Two predictions of one link alike: the same modes, fields within tol dB,
 // MUFs within a MUF step.
 void expect_same_link(const hf::prediction& a, const hf::prediction& b, double tol) {
@@ -220,6 +255,8 @@ TEST(PredictInputs, BadValuesNameTheInputAndItsLimit) {
     hf::predict_options o;
   };
   const hf::predict_options ok;
+  hf::predict_options method;
+  method.geometry = hf::geometry_source::method;
   auto with = [&](auto change) {
     hf::predict_options o = ok;
     change(o);
@@ -233,14 +270,38 @@ TEST(PredictInputs, BadValuesNameTheInputAndItsLimit) {
       {"hour must lie in [0, 24]", MOSCOW, BIRMINGHAM, 5, 25.0, 10.0, f, ok},
       {"ssn must lie in [0, 200]", MOSCOW, BIRMINGHAM, 5, 12.0, -1.0, f, ok},
       {"f must hold at least one frequency", MOSCOW, BIRMINGHAM, 5, 12.0, 10.0, {}, ok},
-      {"f must lie in (0, 100] MHz", MOSCOW, BIRMINGHAM, 5, 12.0, 10.0, {0.0}, ok},
+      {"f must lie in [1, 100] MHz", MOSCOW, BIRMINGHAM, 5, 12.0, 10.0, {0.0}, ok},
+      {"f must lie in [1, 100] MHz", MOSCOW, BIRMINGHAM, 5, 12.0, 10.0, {10.0, 0.5}, ok},
+      {"f must lie in [1, 100] MHz", MOSCOW, BIRMINGHAM, 5, 12.0, 10.0, {1e-6}, method},
+      {"f must lie in [1, 100] MHz", MOSCOW, BIRMINGHAM, 5, 12.0, 10.0, {4.9e-324}, method},
+      {"f must lie in [1, 100] MHz", MOSCOW, BIRMINGHAM, 5, 12.0, 10.0, {100.5}, method},
       {"at least 10 km apart", MOSCOW, MOSCOW, 5, 12.0, 10.0, f, ok},
       {"at least 10 km from each other's antipode", MOSCOW, {-55.75, -142.42}, 5, 12.0, 10.0, f, ok},
-      {"opts.bandwidth must be above 0 Hz", MOSCOW, BIRMINGHAM, 5, 12.0, 10.0, f,
+      {"opts.bandwidth must lie in [0.01, 1000000] Hz", MOSCOW, BIRMINGHAM, 5, 12.0, 10.0, f,
        with([](hf::predict_options& o) { o.bandwidth = 0.0; })},
+      {"opts.bandwidth must lie in [0.01, 1000000] Hz", MOSCOW, BIRMINGHAM, 5, 12.0, 10.0, f,
+       with([](hf::predict_options& o) { o.bandwidth = 4.9e-324; })},
+      {"opts.bandwidth must lie in [0.01, 1000000] Hz", MOSCOW, BIRMINGHAM, 5, 12.0, 10.0, f,
+       with([](hf::predict_options& o) { o.bandwidth = 2e6; })},
+      {"opts.power must lie in [-90, 40] dB(1 kW), 1 uW to 10 MW", MOSCOW, BIRMINGHAM, 5, 12.0, 10.0, f,
+       with([](hf::predict_options& o) { o.power = 1e308; })},
+      {"opts.power must lie in [-90, 40] dB(1 kW), 1 uW to 10 MW", MOSCOW, BIRMINGHAM, 5, 12.0, 10.0, f,
+       with([](hf::predict_options& o) { o.power = -91.0; })},
+      {"opts.tx_gain must lie in [-100, 40] dBi", MOSCOW, BIRMINGHAM, 5, 12.0, 10.0, f,
+       with([](hf::predict_options& o) { o.tx_gain.gain = {1e308}; })},
+      {"opts.rx_gain must lie in [-100, 40] dBi", MOSCOW, BIRMINGHAM, 5, 12.0, 10.0, f,
+       with([](hf::predict_options& o) {
+         o.rx_gain.elevation = {0.0, 10.0};
+         o.rx_gain.gain = {-1e3, 0.0};
+       })},
+      {"opts.rx_elevation must lie in [0, 90] degrees", MOSCOW, BIRMINGHAM, 5, 12.0, 10.0, f,
+       with([](hf::predict_options& o) {
+         o.rx_gain.elevation = {10.0, 95.0};
+         o.rx_gain.gain = {0.0, 1.0};
+       })},
       {"opts.max_hops must be a whole number in 1..10", MOSCOW, BIRMINGHAM, 5, 12.0, 10.0, f,
        with([](hf::predict_options& o) { o.max_hops = 11; })},
-      {"opts.tx_gain elevations must increase", MOSCOW, BIRMINGHAM, 5, 12.0, 10.0, f,
+      {"opts.tx_elevation must increase", MOSCOW, BIRMINGHAM, 5, 12.0, 10.0, f,
        with([](hf::predict_options& o) {
          o.tx_gain.elevation = {10.0, 5.0};
          o.tx_gain.gain = {0.0, 1.0};

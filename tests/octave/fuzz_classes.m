@@ -14,6 +14,14 @@ function classes = fuzz_classes()
   edge = 'the grid''s far edge (nr - 1) * dr = %s km must be at most the Earth''s circumference, 40075.00412 km';
   start = 'input 1 (hs) must be a finite start height from 0 up to below the grid top (nh - 2) * dh - 10 = 586 km';
   freq = 'input 3 (f) must be 0 or have a magnitude from 1 to 1000000 MHz (a negative f traces the ray without phase path and loss)';
+  % HF edges: a path from 1 m beside the pole and one across the date line
+  % are the links from their neighbours; a LUF never above the MUF.
+  north = plasma(0, 89.99 - 2000 / 6378.134765625 * 180 / pi, 0, 80, 3, 12, 0, 2, 10, 101, 401);
+  pole = hf_predict([89.99999 0], [81.0064 0], 3, 12, 80, [5 10 15]);
+  method = struct('geometry', 'method');
+  east = hf_predict([-60 175], [-50 -170], 7, 3, 50, [5 10 15], method);
+  hf = {[55.75 37.58], [52.4862 -1.8904], 5, 18, 10};
+  frange = 'f must lie in [1, 100] MHz';
   classes = {
     % Absurd but finite values.
     'Pellac', 6, {1e300, 20, 10, 2, 10, 200, 300, g}, start
@@ -43,5 +51,22 @@ function classes = fuzz_classes()
     'pellac_fan', 1, {3.9941810539638616, 20.68827352213162, 3.8043262429389344, 0.5, 100, rough}, ''
     'pellac_fan', 1, {5, 0:10:80, 6, 0.5, 100, rough}, ''
     'pellac_fan', 1, {5, 45, [3 6 9], 0.5, 100, rough, struct('mode', 'prescribed')}, ''
+    % Near a pole, the path's own meridian; across the date line, one place.
+    'plasma', 1, {0, 89.99, 180, 80, 3, 12, 0, 2, 10, 101, 401}, @(g) max(abs(g(:, 101) - north(:, 101))) < 1e-3
+    'hf_predict', 1, {[89.99999 123], [81.0064 0], 3, 12, 80, [5 10 15]}, ...
+        @(p) max(abs(p.field - pole.field)) < 0.05 && abs(p.muf - pole.muf) < 0.05
+    'hf_predict', 1, {[-60 175], [-50 190], 7, 3, 50, [5 10 15], method}, @(p) max(abs(p.snr - east.snr)) < 1e-6
+    % One frequency range for the rays and the method.
+    'hf_predict', 1, {hf{:}, [10 0.5]}, frange
+    'hf_predict', 1, {hf{:}, 1e-6, method}, frange
+    'hf_predict', 1, {hf{:}, 4.9e-324, method}, frange
+    % Powers and bandwidths no transmitter or receiver has.
+    'hf_predict', 1, {hf{:}, 10, struct('power', 1e308)}, 'opts.power must lie in [-90, 40] dB(1 kW), 1 uW to 10 MW'
+    'hf_predict', 1, {hf{:}, 10, struct('bandwidth', 4.9e-324)}, 'opts.bandwidth must lie in [0.01, 1000000] Hz'
+    % A frequency above the MUF, carried by above-MUF modes alone, is not the LUF.
+    'hf_predict', 1, {[4.53116 -49.792406], [16.332382 -53.615967], 9, 16, 181.71, 25.09}, @(p) isnan(p.luf)
+    % Options that would be taken and ignored, and the option a message names.
+    'hf_predict', 1, {hf{:}, 10, struct('year', NaN)}, 'opts.year is used only with opts.field ''igrf'''
+    'hf_predict', 1, {hf{:}, 10, struct('tx_gain', [0 1], 'tx_elevation', [0 95])}, 'opts.tx_elevation must lie in [0, 90] degrees'
   };
 end

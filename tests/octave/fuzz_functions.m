@@ -93,16 +93,21 @@ function fns = fuzz_functions()
     '^(tx|rx) (latitude|longitude) must (be finite|lie in \[-\d+, \d+\] degrees)$'
     '^hour must (be finite|lie in \[0, 24\] \(UT\))$'
     '^ssn must (be finite|lie in \[0, 200\])$'
-    '^f must (hold at least one frequency|be finite|lie in \(0, 100\] MHz)$'
+    '^f must (hold at least one frequency|be finite|lie in \[1, 100\] MHz)$'
     '^tx and rx must lie at least 10 km apart$'
     '^tx and rx must lie at least 10 km from each other''s antipode$'
     '^opts must be a 1 x 1 struct of options$'
     '^opts has an unknown field ''\w+'' \(known: [A-Za-z0-9_, ]+\)$'
     '^opts\.\w+ (must be a whole number from \d+ to \d+|is not given|must be one of .+)$'
-    '^opts\.\w+( elevations)? must be finite$'
-    '^opts\.bandwidth must be above 0 Hz$'
+    '^opts\.\w+ must be finite$'
+    '^opts\.bandwidth must lie in \[0\.01, 1000000\] Hz$'
+    '^opts\.power must lie in \[-90, 40\] dB\(1 kW\), 1 uW to 10 MW$'
     '^opts\.max_hops must be a whole number in 1\.\.10$'
-    '^opts\.(tx|rx)_gain( must hold at least one gain|: a gain table needs one elevation per gain| elevations must (lie in \[0, 90\] degrees|increase))$'
+    '^opts\.(tx|rx)_gain( must hold at least one gain|: a gain table needs one elevation per gain| must lie in \[-100, 40\] dBi)$'
+    '^opts\.(tx|rx)_elevation (must (lie in \[0, 90\] degrees|increase)|is used only with opts\.(tx|rx)_gain)$'
+    '^opts\.(foF2_maps|field|profile) must be ''\w+'' or ''\w+''$'
+    '^opts\.year (is used only with opts\.field ''igrf''|must be a decimal year from 1900 to 2030)$'
+    '^opts\.field ''igrf'' needs opts\.year, a decimal year from 1900 to 2030$'
   }]});
 end
 
@@ -241,8 +246,10 @@ function args = draw_hf_predict()
   rx = tx + [pick([-1 1]) * 40 * rand(), pick([-1 1]) * 50 * rand()];
   f = pick({[7 14], 10, 2:4:30, 25});
   opts = struct('geometry', 'method');
-  fields = {'power', pick([0 -10 NaN]); 'tx_gain', pick({2, [0 3], []}); 'tx_elevation', pick({[0 20], [20 10], 95});
-            'rx_gain', pick({-1, Inf}); 'bandwidth', pick([1 3000 0 -5]); 'noise', pick({'rural', 'quiet rural', 'urban', 3});
+  fields = {'power', pick([0 -10 NaN 40 -91 1e308]); 'tx_gain', pick({2, [0 3], [], 41, 1e308});
+            'tx_elevation', pick({[0 20], [20 10], 95}); 'rx_gain', pick({-1, Inf, -100});
+            'bandwidth', pick([1 3000 0 -5 0.01 4.9e-324 1e7]); 'noise', pick({'rural', 'quiet rural', 'urban', 3});
+            'field', pick({'igrf', 'dipole', 'flat'}); 'year', pick([NaN 2000 1800]);
             'required_snr', pick([10 NaN]); 'max_hops', pick([1 6 10 11 2.5]); 'threads', pick([1 0 5000]);
             'geometry', pick({'method', 'flat'}); 'colour', 1};
   for k = find(rand(1, rows(fields)) < 0.15)
@@ -255,7 +262,7 @@ function args = draw_hf_predict()
     3, [0 13 5.5 NaN]
     4, [-1 25 NaN]
     5, [-1 500 Inf]
-    6, {[], 0, -5, [Inf 5], 200}
+    6, {[], 0, -5, [Inf 5], 200, 0.5, 1e-6, 4.9e-324, [1 100]}
   }, [3 4 5]);
   if numel(args) == 6
     args{7} = struct('geometry', 'method');  % no call with rays

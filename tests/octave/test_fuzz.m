@@ -54,9 +54,15 @@ end
 
 function run_classes(fns, classes, limit)
   % Each class call gives exactly its message, or runs within the limit with
-  % outputs that pass check_outputs.
+  % outputs that pass check_outputs (and, where the class gives a function
+  % of the outputs, make it true).
   for c = 1:rows(classes)
     [name, nout, args, expected] = classes{c, :};
+    value = [];
+    if is_function_handle(expected)
+      value = expected;
+      expected = '';
+    end
     out = cell(1, nout);
     t = tic();
     try
@@ -70,6 +76,9 @@ function run_classes(fns, classes, limit)
     end
     if isempty(expected)
       check_outputs(name, args, out);
+    end
+    if ~isempty(value) && ~value(out{:})
+      error('%s class %d: the outputs are not the values they must be for:\n%s', name, c, describe(args));
     end
     if toc(t) > limit
       error('%s class %d took %.2f s:\n%s', name, c, toc(t), describe(args));
@@ -136,6 +145,11 @@ function check_outputs(name, args, out)
       end
     case 'hf_predict'
       ok = isempty(out) || (isstruct(out{1}) && numel(out{1}.field) == numel(out{1}.frequency));
+      % No infinite field, power or SNR; the LUF never above the MUF.
+      if ok && ~isempty(out)
+        p = out{1};
+        ok = ~any(isinf([p.field; p.power; p.snr; p.noise_power])) && ~(p.luf > p.muf);
+      end
     case 'Zorvan'
       L = out{1};
       % NaN only over a ground of no conductivity and no permittivity.

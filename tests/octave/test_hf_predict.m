@@ -27,9 +27,9 @@ function test_hf_predict()
     here = m([m.frequency] == f(i));
     assert(abs(10 * log10(sum(10 .^ ([here.field] / 10))) - p.field(i)) < 1e-9);
   end
-  % LUF: the lowest listed frequency reaching the required SNR.
+  % LUF: the lowest listed frequency up to the MUF reaching the required SNR.
   q = hf_predict(tx, rx, 5, 18, 10, f, struct('power', -10, 'bandwidth', 1, 'required_snr', 30, 'geometry', 'method'));
-  ok = f(q.snr >= 30);
+  ok = f(q.snr >= 30 & f(:) <= q.muf);
   if isempty(ok), assert(isnan(q.luf)); else, assert(q.luf == ok(1)); end
   % Power and gains shift the field and the power.
   r = hf_predict(tx, rx, 5, 18, 10, f, struct('power', -7, 'bandwidth', 1, 'required_snr', 30, ...
@@ -71,7 +71,27 @@ function test_hf_predict()
   expect_error(@() hf_predict(tx, rx, 5, 25, 10, f), '~hour must lie in [0, 24]');
   expect_error(@() hf_predict(tx, rx, 5, 18, -1, f), '~ssn must lie in [0, 200]');
   expect_error(@() hf_predict(tx, rx, 5, 18, 10, []), '~f must hold at least one frequency');
-  expect_error(@() hf_predict(tx, rx, 5, 18, 10, [10 -1]), '~f must lie in (0, 100] MHz');
+  % One frequency range for the rays and the method.
+  expect_error(@() hf_predict(tx, rx, 5, 18, 10, [10 -1]), '~f must lie in [1, 100] MHz');
+  expect_error(@() hf_predict(tx, rx, 5, 18, 10, 0.5), '~f must lie in [1, 100] MHz');
+  expect_error(@() hf_predict(tx, rx, 5, 18, 10, 1e-6, method), '~f must lie in [1, 100] MHz');
+  expect_error(@() hf_predict(tx, rx, 5, 18, 10, 4.9e-324, method), '~f must lie in [1, 100] MHz');
+  edges = hf_predict(tx, rx, 5, 18, 10, [1 100], struct('geometry', 'method', 'power', 40, 'bandwidth', 0.01, ...
+                     'tx_gain', 40, 'rx_gain', -100));
+  assert(~any(isinf([edges.field; edges.snr])));
+  % Powers, gains and bandwidths that no transmitter or receiver has.
+  expect_error(@() hf_predict(tx, rx, 5, 18, 10, f, struct('power', 1e308)), ...
+               '~opts.power must lie in [-90, 40] dB(1 kW), 1 uW to 10 MW');
+  expect_error(@() hf_predict(tx, rx, 5, 18, 10, f, struct('tx_gain', 41)), '~opts.tx_gain must lie in [-100, 40] dBi');
+  expect_error(@() hf_predict(tx, rx, 5, 18, 10, f, struct('bandwidth', 4.9e-324)), ...
+               '~opts.bandwidth must lie in [0.01, 1000000] Hz');
+  % Options that would be taken and ignored.
+  expect_error(@() hf_predict(tx, rx, 5, 18, 10, f, struct('year', NaN)), ...
+               "~opts.year is used only with opts.field 'igrf'");
+  expect_error(@() hf_predict(tx, rx, 5, 18, 10, f, struct('tx_elevation', [0 20])), ...
+               '~opts.tx_elevation is used only with opts.tx_gain');
+  expect_error(@() hf_predict(tx, rx, 5, 18, 10, f, struct('tx_gain', [0 1], 'tx_elevation', [0 95])), ...
+               '~opts.tx_elevation must lie in [0, 90] degrees');
   expect_error(@() hf_predict(tx, tx, 5, 18, 10, f), '~at least 10 km apart');
   expect_error(@() hf_predict(tx, [-tx(1) tx(2) - 180], 5, 18, 10, f), '~at least 10 km from each other''s antipode');
   expect_error(@() hf_predict([91 0], rx, 5, 18, 10, f), '~tx latitude must lie in [-90, 90]');
@@ -79,11 +99,11 @@ function test_hf_predict()
                "~opts.noise must be one of 'city', 'residential', 'rural', 'quiet rural'");
   expect_error(@() hf_predict(tx, rx, 5, 18, 10, f, struct('geometry', 'flat')), "~opts.geometry must be one of");
   expect_error(@() hf_predict(tx, rx, 5, 18, 10, f, struct('max_hops', 11)), '~opts.max_hops');
-  expect_error(@() hf_predict(tx, rx, 5, 18, 10, f, struct('bandwidth', 0)), '~opts.bandwidth must be above 0 Hz');
+  expect_error(@() hf_predict(tx, rx, 5, 18, 10, f, struct('bandwidth', 0)), '~opts.bandwidth must lie in [0.01, 1000000] Hz');
   expect_error(@() hf_predict(tx, rx, 5, 18, 10, f, struct('tx_gain', [1 2])), ...
                '~opts.tx_gain: a gain table needs one elevation per gain');
   expect_error(@() hf_predict(tx, rx, 5, 18, 10, f, struct('rx_gain', [1 2], 'rx_elevation', [5 1])), ...
-               '~opts.rx_gain elevations must increase');
+               '~opts.rx_elevation must increase');
   expect_error(@() hf_predict(tx, rx, 5, 18, 10, f, struct('powr', 1)), "~unknown field 'powr'");
   expect_error(@() hf_predict(tx, rx, 5, 18, 10, f, struct('power', NaN)), '~opts.power must be finite');
 end

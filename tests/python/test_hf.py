@@ -46,7 +46,12 @@ def test_provenance_records_inputs_and_options(rays):
     ({"noise": "urban"}, "noise must be one of 'city', 'residential', 'rural', 'quiet rural'"),
     ({"geometry": "flat"}, "geometry must be one of 'rays', 'method'"),
     ({"max_hops": 0}, "max_hops must be a whole number from 1 to 10"),
-    ({"bandwidth": -1}, "bandwidth must be above 0 Hz"),
+    ({"bandwidth": -1}, r"^bandwidth must lie in \[0.01, 1000000\] Hz"),
+    ({"bandwidth": 5e-324}, r"^bandwidth must lie in \[0.01, 1000000\] Hz"),
+    ({"power": 2**63}, r"^power must lie in \[-90, 40\] dB\(1 kW\), 1 uW to 10 MW"),
+    ({"rx_gain": 1e308}, r"^rx_gain must lie in \[-100, 40\] dBi"),
+    ({"year": float("nan")}, "^year is used only with field 'igrf'"),
+    ({"rx_elevation": [5, 10]}, "^rx_elevation is used only with rx_gain"),
     ({"tx_gain": [1, 2]}, "tx_gain: a gain table needs one elevation per gain"),
     ({"threads": 0}, "threads must be a positive integer"),
     ({"field": "igrf"}, "^field 'igrf' needs year, a decimal year"),
@@ -62,6 +67,7 @@ def test_bad_keywords_name_the_keyword(kw, message):
     (([1, 2, 3], BIRMINGHAM, 5, 18, 10, F), r"input 1 \(tx\) must be \[latitude longitude\]"),
     ((MOSCOW, MOSCOW, 5, 18, 10, F), "at least 10 km apart"),
     ((MOSCOW, BIRMINGHAM, 5, 18, 10, []), "f must hold at least one frequency"),
+    ((MOSCOW, BIRMINGHAM, 5, 18, 10, [0.5]), r"^f must lie in \[1, 100\] MHz"),
 ])
 def test_bad_inputs(args, message):
     with pytest.raises(ValueError, match=message):
