@@ -45,6 +45,9 @@ function(radioprop_add_mex name)
     target_include_directories(${name} PRIVATE ${OCTAVE_INCLUDE_DIR})
     set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ".mex")
     target_link_libraries(${name} PRIVATE ${ARG_LINK} radioprop::host radioprop::options)
+    # The cores' symbols stay each module's own, so that modules carrying the
+    # same core (plasma, plasma_volume, hf_predict) load side by side.
+    target_link_options(${name} PRIVATE "LINKER:--exclude-libs,ALL")
   elseif(RADIOPROP_HOST_KIND STREQUAL "MATLAB")
     # MATLAB's own mex set-up: libmx and libmex, the separate-complex API.
     matlab_add_mex(NAME ${name} MODULE SRC ${ARG_SOURCES}

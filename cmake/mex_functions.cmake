@@ -7,8 +7,3 @@ radioprop_add_mex(plasma SOURCES plasma/plasma_mex.cpp LINK plasma_core HELP pla
 radioprop_add_mex(plasma_volume SOURCES plasma/plasma_volume_mex.cpp LINK plasma_core HELP plasma/plasma_volume.m)
 radioprop_add_mex(Zorvan SOURCES zorvan/zorvan_mex.cpp LINK zorvan_core HELP zorvan/Zorvan.m)
 radioprop_add_mex(hf_predict SOURCES hf/hf_predict_mex.cpp LINK hf_core HELP hf/hf_predict.m)
-# hf_predict carries plasma's and Pellac's cores too: their symbols stay its
-# own, so that it and plasma can be loaded into one host side by side.
-if(TARGET hf_predict AND NOT RADIOPROP_HOST_KIND STREQUAL "MATLAB")
-  target_link_options(hf_predict PRIVATE "LINKER:--exclude-libs,ALL")
-endif()
