@@ -1,0 +1,46 @@
+// The medium of a volume of the ionosphere for rays in three dimensions: the
+// square of the plasma frequency and the gyrofrequency vector interpolated
+// by tricubic convolution (Keys 1981, parameter -0.5, continuous with
+// continuous first derivatives), with their gradients, and the collision
+// frequency of the volume's height profile.
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include "volume.h"
+
+namespace pellac {
+
+// At a point (r km from the Earth's centre, colatitude theta and east
+// longitude phi in radians), in the local frame (r, theta, phi): up, south,
+// east. Derivatives are partial ones in (r, theta, phi), per km and per radian.
+struct medium_sample {
+  double fp2 = 0.0;                 // MHz^2
+  std::array<double, 3> dfp2{};     // d fp2 / d(r, theta, phi)
+  std::array<double, 3> fh{};       // gyrofrequency vector along the field, MHz
+  std::array<std::array<double, 3>, 3> dfh{};  // dfh[i][j] = d fh_i / d x_j
+  double nu = 0.0;                  // collision frequency, s^-1
+  bool inside = true;               // within the volume's latitudes and longitudes
+};
+
+class volume_medium {
+ public:
+  // Keeps its own copy of the volume's values, arranged for the stencil.
+  explicit volume_medium(const plasma::ionosphere_volume& v);
+
+  // field: also the gyrofrequency (not needed without a field).
+  void sample(double r, double theta, double phi, bool field, medium_sample& out) const;
+
+  const plasma::volume_grid& grid() const { return grid_; }
+  double top_km() const { return grid_.height.last(); }
+
+ private:
+  plasma::volume_grid grid_;
+  bool lon_closed_;
+  // Per point: fp^2 and the gyrofrequency's (up, south, east) components.
+  std::vector<std::array<double, 4>> values_;
+  plasma::collision_profile collisions_;
+};
+
+}  // namespace pellac
