@@ -116,7 +116,10 @@ geo_point arc_point(const geo_point& tx, const geo_point& rx, double s, bool lon
   const double phi = tx.lat * DEG;
   const double sin_lat = std::sin(phi) * std::cos(a) + std::cos(phi) * std::sin(a) * std::cos(b);
   const double lat = std::asin(std::clamp(sin_lat, -1.0, 1.0));
-  const double dlon = std::atan2(std::sin(b) * std::sin(a) * std::cos(phi), std::cos(a) - std::sin(phi) * sin_lat);
+  // Both terms divided by cos(phi), which leaves the angle as it is but keeps
+  // it defined from a pole (there it is the bearing from the meridian tx.lon).
+  const double dlon = std::atan2(std::sin(b) * std::sin(a),
+                                 std::cos(a) * std::cos(phi) - std::sin(phi) * std::sin(a) * std::cos(b));
   double lon = tx.lon + dlon / DEG;
   lon = std::fmod(lon + 540.0, 360.0) - 180.0;
   return {lat / DEG, lon};

@@ -229,20 +229,27 @@ void expect_same_link(const hf::prediction& a, const hf::prediction& b, double t
 TEST(PredictGeometry, OnePathFromPointsAtThePoleAndAcrossTheDateLine) {
   // 1 m from the pole the transmitter's longitude only names the meridian
   // the bearing counts from: [89.99999 0] and [89.99999 123] are one link
-  // down meridian 0, and the pole itself is the same link again.
+  // down meridian 0 (the rays' grid and the method's points), and the pole
+  // itself is the same link again, the short way and the long way round.
+  // Across the date line one receiver named by -170 and by 190 degrees.
+  // (The rays' walker at the date line is tested with the plasma grid.)
   const std::vector<double> f = {5.0, 10.0, 15.0};
-  for (hf::geometry_source g : {hf::geometry_source::rays, hf::geometry_source::method}) {
-    hf::predict_options o;
-    o.geometry = g;
-    const hf::prediction a = hf::hf_predict({89.99999, 0.0}, {81.0064, 0.0}, 3, 12.0, 80.0, f, o);
-    SCOPED_TRACE(g == hf::geometry_source::rays ? "rays" : "method");
-    expect_same_link(a, hf::hf_predict({89.99999, 123.0}, {81.0064, 0.0}, 3, 12.0, 80.0, f, o), 0.05);
-    expect_same_link(a, hf::hf_predict({90.0, 0.0}, {81.0064, 0.0}, 3, 12.0, 80.0, f, o), 0.05);
-    // Across the date line: one receiver named by -170 and by 190 degrees.
-    const hf::prediction east = hf::hf_predict({-60.0, 175.0}, {-50.0, -170.0}, 7, 3.0, 50.0, f, o);
-    expect_same_link(east, hf::hf_predict({-60.0, 175.0}, {-50.0, 190.0}, 7, 3.0, 50.0, f, o), 1e-3);
-    expect_same_link(east, hf::hf_predict({-60.0, -185.0}, {-50.0, -170.0}, 7, 3.0, 50.0, f, o), 1e-3);
+  const geo_point near_pole{89.99999, 0.0}, rx{81.0064, 0.0};
+  hf::predict_options rays, method, long_way;
+  method.geometry = hf::geometry_source::method;
+  long_way.way = hf::path_way::long_way;
+  const hf::prediction a = hf::hf_predict(near_pole, rx, 3, 12.0, 80.0, f, rays);
+  expect_same_link(a, hf::hf_predict({89.99999, 123.0}, rx, 3, 12.0, 80.0, f, rays), 0.05);
+  for (const hf::predict_options& o : {method, long_way}) {
+    const hf::prediction b = hf::hf_predict(near_pole, rx, 3, 12.0, 80.0, f, o);
+    for (const geo_point& tx : {geo_point{89.99999, 123.0}, geo_point{90.0, 0.0}, geo_point{90.0, 77.0}}) {
+      SCOPED_TRACE(testing::Message() << (o.way == hf::path_way::long_way ? "long way " : "method ") << tx.lon);
+      expect_same_link(b, hf::hf_predict(tx, rx, 3, 12.0, 80.0, f, o), 0.05);
+    }
   }
+  const hf::prediction east = hf::hf_predict({-60.0, 175.0}, {-50.0, -170.0}, 7, 3.0, 50.0, f, method);
+  expect_same_link(east, hf::hf_predict({-60.0, 175.0}, {-50.0, 190.0}, 7, 3.0, 50.0, f, method), 1e-9);
+  expect_same_link(east, hf::hf_predict({-60.0, -185.0}, {-50.0, -170.0}, 7, 3.0, 50.0, f, method), 1e-9);
 }
 
 TEST(PredictInputs, BadValuesNameTheInputAndItsLimit) {

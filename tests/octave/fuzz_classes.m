@@ -20,6 +20,7 @@ function classes = fuzz_classes()
   pole = hf_predict([89.99999 0], [81.0064 0], 3, 12, 80, [5 10 15]);
   method = struct('geometry', 'method');
   east = hf_predict([-60 175], [-50 -170], 7, 3, 50, [5 10 15], method);
+  long_way = hf_predict([89.99999 0], [81.0064 0], 3, 12, 80, [5 10 15], struct('path', 'long'));
   hf = {[55.75 37.58], [52.4862 -1.8904], 5, 18, 10};
   frange = 'f must lie in [1, 100] MHz';
   classes = {
@@ -56,6 +57,8 @@ function classes = fuzz_classes()
     'hf_predict', 1, {[89.99999 123], [81.0064 0], 3, 12, 80, [5 10 15]}, ...
         @(p) max(abs(p.field - pole.field)) < 0.05 && abs(p.muf - pole.muf) < 0.05
     'hf_predict', 1, {[-60 175], [-50 190], 7, 3, 50, [5 10 15], method}, @(p) max(abs(p.snr - east.snr)) < 1e-6
+    'hf_predict', 1, {[90 77], [81.0064 0], 3, 12, 80, [5 10 15], struct('path', 'long')}, ...
+        @(p) max(abs(p.field - long_way.field)) < 0.05
     % One frequency range for the rays and the method.
     'hf_predict', 1, {hf{:}, [10 0.5]}, frange
     'hf_predict', 1, {hf{:}, 1e-6, method}, frange
