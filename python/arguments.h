@@ -22,7 +22,15 @@ struct input_error {
   std::string message;
 };
 
+// An input of a kind that is no number (text, None, complex, bool, an
+// object); becomes TypeError with this message.
+struct type_error {
+  std::string message;
+};
+
 [[noreturn]] inline void fail(const std::string& message) { throw input_error{message}; }
+
+using real_array = py::array_t<double, py::array::f_style | py::array::forcecast>;
 
 // Keyword options in place of a MEX options struct: None (or absent) is not
 // given, messages call an option by its keyword. An unknown keyword is an
@@ -48,7 +56,10 @@ class keyword_options {
 
 class arguments {
  public:
-  explicit arguments(py::args args, py::dict kw = py::dict()) : args_(std::move(args)), kw_(std::move(kw)) {}
+  // names: the Python parameters by position, for the messages of inputs of
+  // the wrong kind ("input k" where none is given).
+  explicit arguments(py::args args, py::dict kw = py::dict(), std::vector<std::string> names = {})
+      : args_(std::move(args)), kw_(std::move(kw)), names_(std::move(names)) {}
 
   // The keywords, which stand for the options struct of input k.
   keyword_options options(int /*k*/, std::initializer_list<const char*> known) const {
@@ -92,21 +103,23 @@ class arguments {
 
  private:
   py::handle at(int k) const;
+  real_array input(int k) const;  // real_input under input k's Python name
+  std::string python_name(int k) const;
 
   py::args args_;
   py::dict kw_;
+  std::vector<std::string> names_;
 };
 
-using real_array = py::array_t<double, py::array::f_style | py::array::forcecast>;
+// obj as a column-major float64 array. Integers and floats convert; bool
+// does not (Octave refuses logical arrays where it reads numbers), nor do
+// complex, text and objects: a type_error "<name> must be ...". A masked
+// array with masked values is an input error: its data there is no value.
+real_array real_input(py::handle obj, const std::string& name);
 
-// obj as a column-major float64 array (bool, integer and float inputs
-// convert; complex, text and objects do not): otherwise the input error
-// `not_real`.
-real_array real_input(py::handle obj, const std::string& not_real);
-
-// The thread count of a threads= keyword: None is the default count
-// (RADIOPROP_THREADS, else every core), otherwise a positive integer of at
-// most radioprop::MOST_THREADS.
+// The thread count of a threads= keyword: None or 0 is the default count
+// (RADIOPROP_THREADS, else every core; 0 as in the Octave functions),
+// otherwise a positive integer of at most radioprop::MOST_THREADS.
 unsigned thread_option(const py::object& threads);
 
 // Keyword options: a whole number within [low, high], one number, a vector.

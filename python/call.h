@@ -74,7 +74,8 @@ class python_interrupt {
 void remember_main_thread();
 
 // Runs body() with the GIL held and turns the failures of a call into Python
-// exceptions: bad input ValueError with its message (the cores' options
+// exceptions: bad input ValueError with its message, input of a kind that
+// is no number TypeError (the cores' options
 // named as keywords), out of memory
 // MemoryError, an interrupted core KeyboardInterrupt (or what the signal
 // handler raised), other failures RuntimeError. A signal the poll has taken
@@ -102,6 +103,8 @@ auto guarded(Body&& body, python_interrupt* interrupt = nullptr) -> decltype(bod
     }
   } catch (const input_error& e) {
     throw py::value_error(e.message);
+  } catch (const type_error& e) {
+    throw py::type_error(e.message);
   } catch (const radioprop::option_error& e) {
     // The cores' options are keywords here.
     throw py::value_error(e.spelled(""));

@@ -12,16 +12,22 @@
 #include "call.h"
 #include "hf.h"
 #include "predict_inputs.h"
+#include "ray_tasks.h"
+#include "option_error.h"
+#include "work_pool.h"
 
 namespace radioprop_python {
 namespace {
 
 py::array column(std::vector<double>&& v) { return vector(std::move(v)); }
 
+// The Python parameters by position.
+std::vector<std::string> parameter_names() { return {"tx", "rx", "month", "hour", "ssn", "f"}; }
+
 py::object predict_call(py::args args, const py::kwargs& kw) {
   python_interrupt interrupt;
   return guarded([&]() -> py::object {
-    const hf::predict_request q = hf::read_predict_request(arguments(std::move(args), kw));
+    const hf::predict_request q = hf::read_predict_request(arguments(std::move(args), kw, parameter_names()));
 
     hf::prediction p;
     {
@@ -109,8 +115,152 @@ py::object predict_call(py::args args, const py::kwargs& kw) {
   }, &interrupt);
 }
 
+// Point p's values of each frequency as row p of an n x nf array.
+struct point_rows {
+  std::size_t nf;
+  std::vector<double> values;
+  point_rows(std::size_t n, std::size_t nf_) : nf(nf_), values(n * nf_, NAN) {}
+  void set(std::size_t p, const std::vector<double>& v) {
+    std::copy_n(v.begin(), std::min(v.size(), nf), values.begin() + static_cast<std::ptrdiff_t>(p * nf));
+  }
+  // C order for Python: a column-major nf x n array seen transposed.
+  py::object array() { const std::size_t n = values.size() / std::max<std::size_t>(nf, 1);
+                       return matrix(std::move(values), nf, n).attr("T"); }
+};
+
+// hf_predict at many points (tx[i], rx[i], month[i], hour[i], ssn[i]) over
+// the same frequencies and options, one point per task on the thread pool
+// (each point's own work on one thread: the values of a call with threads=1,
+// whatever the count). Every point is read first, so that bad input fails
+// before any work, its message after labels[i]. A point whose prediction
+// fails keeps NaN and its message in "errors" (None where it succeeded).
+py::object predict_points_call(py::sequence tx, py::sequence rx, py::sequence month, py::sequence hour,
+                               py::sequence ssn, py::object f, py::sequence labels, const py::kwargs& kw) {
+  python_interrupt interrupt;
+  return guarded([&]() -> py::object {
+    const std::size_t n = py::len(tx);
+    if (py::len(rx) != n || py::len(month) != n || py::len(hour) != n || py::len(ssn) != n || py::len(labels) != n)
+      throw std::logic_error("hf_predict points: inputs of different lengths");
+    std::vector<hf::predict_request> q;
+    q.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      py::args point = py::make_tuple(tx[i], rx[i], month[i], hour[i], ssn[i], f);
+      try {
+        q.push_back(hf::read_predict_request(arguments(std::move(point), kw, parameter_names())));
+      } catch (const input_error& e) {
+        fail(labels[i].cast<std::string>() + ": " + e.message);
+      } catch (const std::invalid_argument& e) {
+        fail(labels[i].cast<std::string>() + ": " + e.what());
+      }
+    }
+    const unsigned threads = q.empty() ? 1u : q.front().options.threads;
+    for (hf::predict_request& r : q) r.options.threads = 1;
+
+    std::vector<hf::prediction> results(n);
+    std::vector<std::string> errors(n);
+    {
+      py::gil_scoped_release free;
+      radioprop::work_pool pool(static_cast<unsigned>(std::min<std::size_t>(threads, std::max<std::size_t>(n, 1))));
+      pellac::detail::run_tasks(pool, n, interrupt.poll(), [&](std::size_t i, const radioprop::interrupt_poll& mine) {
+        const hf::predict_request& r = q[i];
+        try {
+          results[i] = hf::hf_predict(r.tx, r.rx, r.month, r.hour, r.ssn, r.frequencies, r.options, mine);
+        } catch (const radioprop::option_error& e) {
+          errors[i] = e.spelled("");
+        } catch (const std::invalid_argument& e) {
+          errors[i] = e.what();
+        }
+      });
+    }
+
+    const std::size_t nf = q.empty() ? 0 : q.front().frequencies.size();
+    const std::size_t nh = q.empty() ? 0 : static_cast<std::size_t>(q.front().options.max_hops);
+    point_rows field(n, nf), power(n, nf), snr(n, nf), atmospheric(n, nf), man_made(n, nf), galactic(n, nf),
+        noise_total(n, nf), noise_power(n, nf), modes(n, nf), field_upper(n, nf), field_lower(n, nf),
+        snr_upper(n, nf), snr_lower(n, nf), probability(n, nf), reliability(n, nf), muf_f(n, nh), muf_e(n, nh);
+    std::vector<double> muf(n, NAN), luf(n, NAN), basic_muf(n, NAN), distance(n, NAN), frequency;
+    py::list messages;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!errors[i].empty()) {
+        messages.append(labels[i].cast<std::string>() + ": " + errors[i]);
+        continue;
+      }
+      messages.append(py::none());
+      const hf::prediction& p = results[i];
+      const hf::frequency_columns c = hf::columns_of(p);
+      if (frequency.empty()) frequency = c.frequency;
+      field.set(i, c.field);
+      power.set(i, c.power);
+      snr.set(i, c.snr);
+      atmospheric.set(i, c.atmospheric);
+      man_made.set(i, c.man_made);
+      galactic.set(i, c.galactic);
+      noise_total.set(i, c.noise_total);
+      noise_power.set(i, c.noise_power);
+      modes.set(i, c.modes);
+      field_upper.set(i, c.field_upper);
+      field_lower.set(i, c.field_lower);
+      snr_upper.set(i, c.snr_upper);
+      snr_lower.set(i, c.snr_lower);
+      probability.set(i, c.probability);
+      reliability.set(i, c.reliability);
+      muf_f.set(i, p.muf_f);
+      muf_e.set(i, p.muf_e);
+      muf[i] = p.muf;
+      luf[i] = p.luf;
+      basic_muf[i] = p.basic_muf;
+      distance[i] = p.distance;
+    }
+    py::dict out;
+    out["field"] = field.array();
+    out["power"] = power.array();
+    out["snr"] = snr.array();
+    out["noise_atmospheric"] = atmospheric.array();
+    out["noise_man_made"] = man_made.array();
+    out["noise_galactic"] = galactic.array();
+    out["noise_total"] = noise_total.array();
+    out["noise_power"] = noise_power.array();
+    out["mode_count"] = modes.array();
+    out["field_upper"] = field_upper.array();
+    out["field_lower"] = field_lower.array();
+    out["snr_upper"] = snr_upper.array();
+    out["snr_lower"] = snr_lower.array();
+    out["probability"] = probability.array();
+    out["reliability"] = reliability.array();
+    out["muf_f"] = muf_f.array();
+    out["muf_e"] = muf_e.array();
+    out["muf"] = column(std::move(muf));
+    out["luf"] = column(std::move(luf));
+    out["basic_muf"] = column(std::move(basic_muf));
+    out["distance"] = column(std::move(distance));
+    out["frequency"] = column(std::move(frequency));  // empty when every point failed
+    out["errors"] = messages;
+    return out;
+  }, &interrupt);
+}
+
 }  // namespace
 
-void add_hf(py::module_& m) { m.def("hf_predict", &predict_call); }
+// The checks of hf_predict's reader and of the core, without the work: for
+// a sweep to make before it starts its cluster. The core checks every input
+// before it first asks its poll, and a poll that always asks to stop ends it
+// there.
+void predict_check(py::args args, const py::kwargs& kw) {
+  guarded([&] {
+    hf::predict_request q = hf::read_predict_request(arguments(std::move(args), kw, parameter_names()));
+    q.options.threads = 1;
+    const radioprop::interrupt_poll stop_now([](void*) { return true; }, nullptr);
+    try {
+      (void)hf::hf_predict(q.tx, q.rx, q.month, q.hour, q.ssn, q.frequencies, q.options, stop_now);
+    } catch (const radioprop::interrupted&) {
+    }
+  });
+}
+
+void add_hf(py::module_& m) {
+  m.def("hf_predict", &predict_call);
+  m.def("hf_predict_check", &predict_check);
+  m.def("hf_predict_points", &predict_points_call);
+}
 
 }  // namespace radioprop_python

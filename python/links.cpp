@@ -24,7 +24,8 @@ py::array column(std::vector<double>&& v) { return vector(std::move(v)); }
 py::object fan_call(py::args args, py::kwargs kw) {
   python_interrupt interrupt;
   return guarded([&]() -> py::object {
-    const pellac::fan_request q = pellac::read_fan_request(arguments(std::move(args), std::move(kw)));
+    const pellac::fan_request q = pellac::read_fan_request(
+        arguments(std::move(args), std::move(kw), {"hs", "elev", "f", "dh", "dr", "grid"}));
     std::vector<pellac::fan_ray> rays;
     {
       py::gil_scoped_release free;
@@ -62,7 +63,8 @@ py::object link_call(py::args args, py::kwargs kw) {
       muf = keyword_options(just, {"muf"}).flag("muf");
       PyDict_DelItemString(kw.ptr(), "muf");
     }
-    pellac::link_request q = pellac::read_link_request(arguments(std::move(args), std::move(kw)));
+    pellac::link_request q = pellac::read_link_request(
+        arguments(std::move(args), std::move(kw), {"hs", "D", "f", "dh", "dr", "grid"}));
     q.options.muf = muf;
 
     pellac::link_result result;

@@ -25,6 +25,7 @@
 #include "hf.h"
 #include "pellac_inputs.h"
 #include "plasma_inputs.h"
+#include "threads.h"
 #include "zorvan_inputs.h"
 
 namespace radioprop_python {
@@ -55,7 +56,8 @@ std::vector<double> plasma_values(const plasma::grid_request& q,
 py::object plasma_call(py::args args, py::kwargs kw) {
   python_interrupt interrupt;
   return guarded([&] {
-    const arguments in(std::move(args), std::move(kw));
+    const arguments in(std::move(args), std::move(kw),
+                       {"lon0", "lat0", "azimuth", "ssn", "month", "hour", "minute", "dh", "dr", "nr", "nh"});
     plasma::grid_request q = plasma::read_grid_request(in);
     q.options = plasma::read_model_options(in);
     std::vector<double> grid;
@@ -73,7 +75,8 @@ py::object plasma_call(py::args args, py::kwargs kw) {
 py::object pellac_call(py::args args) {
   python_interrupt interrupt;
   return guarded([&] {
-    pellac::trace_request r = pellac::read_trace_request(arguments(std::move(args)));
+    pellac::trace_request r = pellac::read_trace_request(
+        arguments(std::move(args), py::dict(), {"hs", "elev", "f", "dh", "dr", "nr", "nh", "grid"}));
     pellac::ray_points ray;
     {
       py::gil_scoped_release free;
@@ -98,7 +101,9 @@ py::object zorvan_call(py::args args, py::object threads) {
   return guarded([&] {
     // No count: the march's own default, which stops short of every core.
     const unsigned count = threads.is_none() ? zorvan::default_march_threads() : thread_option(threads);
-    const zorvan::inputs in = zorvan::read_inputs(zorvan_arguments(std::move(args)));
+    const zorvan::inputs in = zorvan::read_inputs(zorvan_arguments(
+        std::move(args), py::dict(),
+        {"ht", "pol", "f", "m", "terrain", "k", "levh", "levm", "xmax", "zmax", "nr", "nc"}));
     std::vector<double> grid;
     {
       py::gil_scoped_release free;
@@ -154,6 +159,8 @@ PYBIND11_MODULE(_radioprop, m) {
   m.def("zorvan", &rp::zorvan_call, py::arg("threads") = py::none());
   rp::add_links(m);
   rp::add_hf(m);  // hf_predict
+  // The default thread count, RADIOPROP_THREADS checked as the cores check it.
+  m.def("_default_threads", [] { return rp::guarded([] { return radioprop::thread_count(); }); });
   m.def("_plasma_core_seconds", &rp::plasma_core_seconds, py::arg("repeats"));
   m.def("_pellac_core_seconds", &rp::pellac_core_seconds, py::arg("repeats"));
 }

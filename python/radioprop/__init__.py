@@ -31,7 +31,7 @@ from __future__ import annotations
 import importlib
 from dataclasses import dataclass
 from types import ModuleType
-from typing import TYPE_CHECKING, Any, NamedTuple, Optional, Sequence, Union
+from typing import TYPE_CHECKING, Any, Literal, NamedTuple, Optional, Sequence, Union
 
 import numpy as np
 import numpy.typing as npt
@@ -50,6 +50,12 @@ __all__ = ["plasma", "pellac", "zorvan", "pellac_fan", "pellac_link", "hf_predic
 Number = Union[float, int, np.number[Any], np.bool_]
 #: float64 results of the cores.
 Array = npt.NDArray[np.float64]
+#: The ionospheric model's options.
+FoF2Maps = Literal["ursi", "ccir"]
+Field = Literal["dipole", "igrf"]
+Profile = Literal["text", "consistent"]
+#: How pellac_fan and pellac_link step a ray.
+Mode = Literal["precise", "prescribed"]
 
 # What to use instead of an array where one value is read.
 _MANY_PLASMA = ("for several values call plasma once per value, or use "
@@ -84,8 +90,8 @@ def _one_values(instead: str, values: Sequence[tuple[int, str, Any]]) -> None:
 
 def plasma(lon0: Number, lat0: Number, azimuth: Number, ssn: Number, month: Number,
            hour: Number, minute: Number, dh: Number, dr: Number, nr: Number,
-           nh: Number, *, foF2_maps: Optional[str] = None, field: Optional[str] = None,
-           year: Optional[Number] = None, profile: Optional[str] = None) -> Array:
+           nh: Number, *, foF2_maps: Optional[FoF2Maps] = None, field: Optional[Field] = None,
+           year: Optional[Number] = None, profile: Optional[Profile] = None) -> Array:
     """Plasma frequency (MHz) along one great-circle path.
 
     Each input is one number; the Octave name is in brackets where it differs.
@@ -351,7 +357,7 @@ def _fan_keywords(mode: Any, **flags: Any) -> None:
 
 
 def pellac_fan(hs: Number, elev: npt.ArrayLike, f: npt.ArrayLike, dh: Number, dr: Number,
-               grid: npt.ArrayLike, *, mode: str = "precise", threads: Optional[int] = None,
+               grid: npt.ArrayLike, *, mode: Mode = "precise", threads: Optional[int] = None,
                max_hops: int = 10, points: bool = True) -> list[FanRay]:
     """A fan of HF rays through a plasma-frequency grid, on several threads.
 
@@ -399,7 +405,7 @@ def pellac_fan(hs: Number, elev: npt.ArrayLike, f: npt.ArrayLike, dh: Number, dr
 
 
 def pellac_link(hs: Number, D: Number, f: npt.ArrayLike, dh: Number, dr: Number,
-                grid: npt.ArrayLike, *, mode: str = "precise", threads: Optional[int] = None,
+                grid: npt.ArrayLike, *, mode: Mode = "precise", threads: Optional[int] = None,
                 max_hops: int = 10, points: bool = True, hops: npt.ArrayLike = (1, 2, 3),
                 elevations: Optional[npt.ArrayLike] = None, tolerance: Optional[float] = None,
                 muf: bool = True) -> Link:

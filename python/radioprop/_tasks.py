@@ -6,10 +6,9 @@ from __future__ import annotations
 
 import contextlib
 import math
-import os
 import sys
 from collections.abc import Iterator, Mapping, Sequence
-from typing import TYPE_CHECKING, Any, Callable, Optional, TypeVar, Union
+from typing import TYPE_CHECKING, Any, Callable, NamedTuple, Optional, TypeVar, Union
 
 import numpy as np
 import numpy.typing as npt
@@ -26,13 +25,6 @@ CONVENTIONS = "CF-1.8"
 T = TypeVar("T")
 ClientLike = Union[None, str, "Client"]
 Values = Union[float, int, Sequence[float], npt.NDArray[Any]]
-
-
-def _cores() -> int:
-    try:
-        return len(os.sched_getaffinity(0))
-    except AttributeError:
-        return os.cpu_count() or 1
 
 
 GUARD_MESSAGE = (
@@ -78,7 +70,7 @@ def _open_client(client: ClientLike, workers: Optional[int]) -> Iterator[Any]:
     if client is None:
         if _inside_a_starting_worker():
             raise RuntimeError(GUARD_MESSAGE)
-        n = _cores() if workers is None else int(workers)
+        n = default_workers() if workers is None else int(workers)
         if n < 1:
             raise ValueError("workers must be at least 1")
         with _workers_without_main():
@@ -96,19 +88,34 @@ def _open_client(client: ClientLike, workers: Optional[int]) -> Iterator[Any]:
                         "distributed.Client")
 
 
+def _in_a_notebook() -> bool:
+    shell = getattr(sys.modules.get("IPython"), "get_ipython", lambda: None)()
+    return type(shell).__name__ == "ZMQInteractiveShell"
+
+
 def _show_progress(progress: Optional[bool], tasks: int) -> bool:
-    """A progress bar is drawn with carriage returns: on a terminal only,
-    never into a log or a pipe."""
-    if not sys.stdout.isatty():
+    """A progress bar where one can be seen: a notebook's widget, or a
+    terminal's line drawn with carriage returns (never into a log or a
+    pipe)."""
+    if not (_in_a_notebook() or sys.stderr.isatty()):
         return False
     return progress if progress is not None else tasks > PROGRESS_TASKS
 
 
-def _labelled(label: str, task: Callable[..., T], *arguments: Any) -> T:
-    """task(*arguments), its input errors prefixed with the task they come from."""
+class Failed(NamedTuple):
+    """A task that failed, kept in place of its result."""
+    label: str
+    message: str
+
+
+def _labelled(label: str, task: Callable[..., T], *arguments: Any, keep: bool = False) -> Any:
+    """task(*arguments), its input errors prefixed with the task they come
+    from; with keep, such an error is returned as a Failed."""
     try:
         return task(*arguments)
     except (ValueError, MemoryError, RuntimeError) as e:
+        if keep:
+            return Failed(label, f"{label}: {e}")
         try:
             named = type(e)(f"{label}: {e}")
         except Exception:  # an exception class that takes other arguments
@@ -116,22 +123,58 @@ def _labelled(label: str, task: Callable[..., T], *arguments: Any) -> T:
         raise named from e
 
 
+def default_workers() -> int:
+    """RADIOPROP_THREADS when set (checked as the cores check it), else every core."""
+    from . import _radioprop
+    return int(_radioprop._default_threads())
+
+
+@contextlib.contextmanager
+def _quiet_on_interrupt() -> Iterator[None]:
+    """Ctrl-C during a sweep: the cluster is closed without the reports of
+    every task and connection it cuts short."""
+    try:
+        yield
+    except KeyboardInterrupt:
+        import logging
+        for name in ("distributed", "asyncio", "tornado"):
+            logging.getLogger(name).setLevel(logging.CRITICAL)
+        raise
+
+
 def _run(task: Callable[..., T], labels: Sequence[str], arguments: Sequence[tuple[Any, ...]],
-         client: ClientLike, workers: Optional[int], progress: Optional[bool]) -> list[T]:
-    """task(*a) for every a in arguments, in order: on the cluster or serially."""
-    with _open_client(client, workers) as c:
+         client: ClientLike, workers: Optional[int], progress: Optional[bool],
+         keep: bool = False) -> list[Any]:
+    """task(*a) for every a in arguments, in order: on the cluster or serially.
+    With keep, a task that fails gives a Failed in its place."""
+    with _quiet_on_interrupt(), _open_client(client, workers) as c:
         if c is None:
-            return [_labelled(n, task, *a) for n, a in zip(labels, arguments)]
-        futures = [c.submit(_labelled, n, task, *a, pure=False)
+            return [_labelled(n, task, *a, keep=keep) for n, a in zip(labels, arguments)]
+        futures = [c.submit(_labelled, n, task, *a, keep=keep, pure=False)
                    for n, a in zip(labels, arguments)]
         try:
             if _show_progress(progress, len(futures)):
-                from distributed import progress as progress_bar
-                progress_bar(futures)  # type: ignore[no-untyped-call]
-            gathered: list[T] = c.gather(futures)
+                from distributed import as_completed
+                from tqdm.auto import tqdm
+                with tqdm(total=len(futures), unit="task") as bar:
+                    for _ in as_completed(futures):  # type: ignore[no-untyped-call]
+                        bar.update(1)
+            gathered: list[Any] = c.gather(futures)
             return gathered
         finally:
             c.cancel(futures)
+
+
+def failed_labels(results: Sequence[Any]) -> list[str]:
+    """The messages of the tasks that failed, in task order."""
+    return [r.message for r in results if isinstance(r, Failed)]
+
+
+def check_errors(errors: str) -> bool:
+    """errors='raise' or 'nan': whether failed tasks are kept."""
+    if errors not in ("raise", "nan"):
+        raise ValueError(f"errors must be 'raise' or 'nan', not {errors!r}")
+    return errors == "nan"
 
 
 # ---- checks shared by the sweeps ----------------------------------------
@@ -202,10 +245,12 @@ def _record(value: Any) -> Any:
 
 
 def provenance(function: str, inputs: Mapping[str, Any], *, title: Optional[str] = None,
-               references: Optional[str] = None) -> dict[str, Any]:
+               references: Optional[str] = None,
+               failed: Sequence[str] = ()) -> dict[str, Any]:
     """The attributes every Dataset of the package carries: the CF conventions,
     the version and call that made it, and each input under input_<name>,
-    its Python parameter's name (None, not given: "default")."""
+    its Python parameter's name (None, not given: "default"); the messages
+    of failed tasks, where any were kept as NaN, under failed."""
     attrs: dict[str, Any] = {"Conventions": CONVENTIONS}
     if title is not None:
         attrs["title"] = title
@@ -219,4 +264,6 @@ def provenance(function: str, inputs: Mapping[str, Any], *, title: Optional[str]
         attrs["references"] = references
     for name, value in inputs.items():
         attrs[f"input_{name}"] = _record(value)
+    if failed:
+        attrs["failed"] = list(failed)
     return attrs

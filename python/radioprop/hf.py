@@ -8,39 +8,27 @@ ray-traced MUF. The noise is the method's atmospheric (CCIR maps), man-made
 and galactic noise at the receiver.
 """
 
-from typing import NamedTuple
+from __future__ import annotations
+
+import datetime
+import warnings
+from typing import TYPE_CHECKING, Any, Literal, NamedTuple, Optional, Sequence
 
 import numpy as np
+import numpy.typing as npt
 
 from . import _radioprop
-from ._tasks import _run, _values, provenance
+from ._tasks import ClientLike, Failed, Values, _run, _values, check_errors, failed_labels, provenance
+
+if TYPE_CHECKING:
+    import xarray as xr
 
 __all__ = ["hf_predict", "sweep_hf_predict"]
 
-_OPTION_DOC = """
-    power          transmitter power, dB(1 kW), -90 to 40 (1 uW to 10 MW;
-                   default 0: 1 kW)
-    tx_gain        transmitting antenna gain, dBi, -100 to 40: a number
-                   (default 0), or gains by elevation with tx_elevation
-                   (degrees, increasing in [0, 90], one per gain, only with
-                   tx_gain; linear between, held at the ends)
-    rx_gain, rx_elevation   the same for the receiving antenna
-    bandwidth      receiver bandwidth, Hz, 0.01 to 1e6 (default 3000)
-    noise          man-made noise: 'city', 'residential' (default), 'rural',
-                   'quiet rural'
-    required_snr   dB, for the LUF (default 10)
-    max_hops       largest hop count, 1 to 10 (default 6)
-    threads        None: RADIOPROP_THREADS when set, else every core
-    foF2_maps, field, year, profile   the ionospheric model's options
-                   ('ursi'/'ccir', 'dipole'/'igrf', decimal year 1900-2030
-                   with field='igrf' and only with it, 'text'/'consistent'),
-                   checked as plasma checks them
-    geometry       'rays' (default) or 'method' (the method's straight-line
-                   geometry and basic MUFs in place of the rays)
-    path           'short' (default) or 'long': the long way round the great
-                   circle (the long-path field alone)
-"""
-
+Array = npt.NDArray[Any]
+#: Man-made noise environments.
+Noise = Literal["city", "residential", "rural", "quiet rural"]
+_LUF = "lowest listed frequency up to the MUF reaching the required SNR"
 
 _TITLE = "Median HF sky-wave field strength, power, noise and SNR"
 _REFERENCES = ("CCIR/ITU-R short-path field-strength method with the CCIR noise maps; "
@@ -48,14 +36,15 @@ _REFERENCES = ("CCIR/ITU-R short-path field-strength method with the CCIR noise 
 # hf_predict's keywords, in its order.
 KEYWORDS = ("power", "tx_gain", "tx_elevation", "rx_gain", "rx_elevation", "bandwidth", "noise",
             "required_snr", "max_hops", "threads", "foF2_maps", "field", "year", "profile",
-            "geometry")
+            "geometry", "path")
 
 
-def _provenance(call, inputs, options):
+def _provenance(call: str, inputs: dict[str, Any], options: dict[str, Any],
+                failed: Sequence[str] = ()) -> dict[str, Any]:
     """The package's attributes, with every keyword of hf_predict recorded."""
     recorded = dict(inputs)
     recorded.update((k, options.get(k)) for k in KEYWORDS if k != "threads" or k in options)
-    return provenance(call, recorded, title=_TITLE, references=_REFERENCES)
+    return provenance(call, recorded, title=_TITLE, references=_REFERENCES, failed=failed)
 
 
 _UNITS = {
@@ -98,7 +87,7 @@ _MODE_UNITS = {
 }
 
 
-def _dataset(r, max_hops, attrs):
+def _dataset(r: dict[str, Any], max_hops: int, attrs: dict[str, Any]) -> xr.Dataset:
     import xarray as xr
 
     modes = r["modes"]
@@ -108,7 +97,8 @@ def _dataset(r, max_hops, attrs):
     for i, c in enumerate(modes["crossings"]):
         c = np.asarray(c).reshape(-1, 2)
         crossings[i, :len(c)] = c
-    data = {k: ("frequency", r[k], {"units": u, "long_name": n}) for k, (u, n) in _UNITS.items()}
+    data: dict[str, Any] = {k: ("frequency", r[k], {"units": u, "long_name": n})
+                            for k, (u, n) in _UNITS.items()}
     data["mode_count"] = ("frequency", r["mode_count"].astype(np.int64), {"long_name": "number of modes"})
     data["muf_f"] = ("hops", r["muf_f"], {"units": "MHz", "long_name": "MUF of the F modes"})
     data["muf_e"] = ("hops", r["muf_e"], {"units": "MHz", "long_name": "MUF of the E modes"})
@@ -135,120 +125,415 @@ def _dataset(r, max_hops, attrs):
     )
 
 
-def hf_predict(tx, rx, month, hour, ssn, f, *, power=None, tx_gain=None, tx_elevation=None, rx_gain=None,
-               rx_elevation=None, bandwidth=None, noise=None, required_snr=None, max_hops=None,
-               threads=None, foF2_maps=None, field=None, year=None, profile=None, geometry=None, path=None):
-    """Median field strength, power, noise, SNR, MUF and LUF of an HF link.
+def _is_time(value: Any) -> bool:
+    a = np.asarray(value)
+    return a.dtype.kind == "M" or (a.dtype == object and a.size > 0 and
+                                   all(isinstance(v, datetime.datetime) for v in a.ravel()))
 
-    tx, rx   [latitude, longitude] of the transmitter and receiver, degrees,
-             10 km to half the circumference apart (beyond 7000 km the
-             long-path field, alone and without modes from 9000 km)
-    month    1 to 12;  hour  UT, hours in [0, 24];  ssn  smoothed sunspot number
-    f        frequencies, MHz, from 1 to 100 (a vector)
-    Keywords:""" + _OPTION_DOC + """
-    Returns an xarray Dataset: over `frequency` the field (dB(1 uV/m)),
-    power (dBW), snr (dB), the noise terms (dB above kT0b) and noise_power
-    (dBW); muf_f and muf_e over `hops` (NaN where no ray lands), muf and luf
-    (the lowest listed frequency up to the MUF whose snr reaches
-    required_snr: above-MUF modes add to the SNR below the MUF, but a
-    frequency above it is never the LUF);
-    the modes as a table over `mode` (mode_frequency, mode_hops, mode_layer,
-    mode_above_muf, elevations, group_path, apex, crossings, every loss term,
-    mode_field, mode_power). Attributes record the inputs and options.
 
-    Example:
-      >>> p = radioprop.hf_predict([55.75, 37.58], [52.49, -1.89], 5, 18, 10,
-      ...                          np.arange(2, 30), power=-10)
-      >>> p.snr.plot()
+def _month_and_hour(times: Any) -> tuple[Array, Array, Array]:
+    """UT datetimes (naive ones are UT, aware ones converted) as datetime64,
+    months and fractional UT hours."""
+    a = np.asarray(times)
+    if a.dtype == object:
+        utc = [t.astimezone(datetime.timezone.utc).replace(tzinfo=None) if t.tzinfo else t
+               for t in a.ravel()]
+        a = np.array(utc, dtype="datetime64[us]").reshape(a.shape)
+    a = a.astype("datetime64[us]")
+    if np.isnat(a).any():
+        raise ValueError("month: a time must not be NaT")
+    months = (a.astype("datetime64[M]").astype(np.int64) % 12 + 1).astype(np.float64)
+    hours = (a - a.astype("datetime64[D]")).astype(np.int64) / 3.6e9
+    return a, months, hours
+
+
+def _axis(value: Any, name: str) -> tuple[bool, Array]:
+    """(is an axis, values): a scalar is no axis; a sequence or array is one."""
+    if np.ndim(value) == 0:
+        return False, np.asarray([value], dtype=object)
+    out = np.asarray(value, dtype=object)
+    if out.ndim != 1:
+        raise ValueError(f"{name} must be one value or a 1-D sequence, not of shape {out.shape}")
+    return True, out
+
+
+def _ends(value: Any, name: str) -> tuple[bool, list[Any]]:
+    """[lat, lon] of one place (no axis) or an (n, 2) array of places."""
+    a = np.asarray(value, dtype=object)
+    if a.ndim == 2 and a.shape[1] == 2 and not isinstance(value, np.ma.MaskedArray):
+        return True, [value[i] for i in range(a.shape[0])]
+    return False, [value]
+
+
+def hf_predict(tx: npt.ArrayLike, rx: npt.ArrayLike, month: Any, hour: Any, ssn: Any,
+               f: npt.ArrayLike, *, power: Optional[float] = None,
+               tx_gain: Optional[npt.ArrayLike] = None,
+               tx_elevation: Optional[npt.ArrayLike] = None,
+               rx_gain: Optional[npt.ArrayLike] = None,
+               rx_elevation: Optional[npt.ArrayLike] = None, bandwidth: Optional[float] = None,
+               noise: Optional[Noise] = None, required_snr: Optional[float] = None,
+               max_hops: Optional[int] = None, threads: Optional[int] = None,
+               foF2_maps: Optional[Literal["ursi", "ccir"]] = None,
+               field: Optional[Literal["dipole", "igrf"]] = None, year: Optional[float] = None,
+               profile: Optional[Literal["text", "consistent"]] = None,
+               geometry: Optional[Literal["rays", "method"]] = None,
+               path: Optional[Literal["short", "long"]] = None,
+               errors: Literal["raise", "nan"] = "raise") -> xr.Dataset:
+    """Median field strength, power, noise, SNR, MUF and LUF of HF links.
+
+    One call evaluates one link, or a whole planner's table: paths, months,
+    hours and sunspot numbers given as arrays are crossed with each other
+    and run at once on the library's threads (one point per thread).
+
+    Parameters
+    ----------
+    tx, rx : array_like
+        ``[latitude, longitude]`` of the transmitter and receiver in degrees
+        (the package's order for a place), 10 km to half the circumference
+        apart (beyond 7000 km the long-path field, alone and without modes
+        from 9000 km); or ``(n, 2)`` arrays of n paths (dimension ``path``).
+    month : int, datetime or array_like
+        Month, 1 to 12 (an array: dimension ``month``). A
+        ``datetime.datetime`` or ``numpy.datetime64`` (or an array of them,
+        dimension ``time``) gives the month and the UT hour at once: then
+        `hour` is None. Naive datetimes are UT.
+    hour : float, array_like or None
+        UT in hours, fractional hours too, in [0, 24) (an array: dimension
+        ``hour``).
+    ssn : float or array_like
+        12-month smoothed sunspot number (an array: dimension ``ssn``).
+    f : array_like
+        Frequencies in MHz, from 1 to 100 (dimension ``frequency``).
+    power : float, optional
+        Transmitter power in dB(1 kW), -90 to 40 (1 uW to 10 MW), default 0
+        (1 kW): 100 W is -10, not 100.
+    tx_gain, rx_gain : float or array_like, optional
+        Antenna gains in dBi, -100 to 40: a number (default 0), or gains by
+        elevation with `tx_elevation` / `rx_elevation`.
+    tx_elevation, rx_elevation : array_like, optional
+        Elevations of the gain table in degrees, increasing in [0, 90], one
+        per gain and only with the gains; linear between, held at the ends.
+    bandwidth : float, optional
+        Receiver bandwidth in Hz, 0.01 to 1e6, default 3000.
+    noise : {'city', 'residential', 'rural', 'quiet rural'}, optional
+        Man-made noise at the receiver, default 'residential'.
+    required_snr : float, optional
+        SNR in dB that the LUF must reach, default 10.
+    max_hops : int, optional
+        Largest hop count, 1 to 10, default 6.
+    threads : int, optional
+        None or 0: RADIOPROP_THREADS when set, else every core. The result
+        does not depend on it.
+    foF2_maps : {'ursi', 'ccir'}, optional
+        The ionospheric model's foF2 coefficients.
+    field : {'dipole', 'igrf'}, optional
+        The magnetic field of the model (``'igrf'`` needs `year`).
+    year : float, optional
+        Decimal year of the IGRF field, 1900 to 2030, with ``field='igrf'``
+        and only with it (the model's options are checked as plasma checks
+        them).
+    profile : {'text', 'consistent'}, optional
+        The model's F2 peak height.
+    geometry : {'rays', 'method'}, optional
+        ``'rays'`` (default), or the method's straight-line geometry and
+        basic MUFs in place of the rays.
+    path : {'short', 'long'}, optional
+        The great circle's short arc (default) or the long way round (the
+        long-path field alone).
+    errors : {'raise', 'nan'}
+        For tables: ``'raise'`` (default) raises the first failed point's
+        error; ``'nan'`` keeps the good points, leaves NaN in the failed
+        ones and names them in the attribute ``failed``.
+
+    Returns
+    -------
+    xarray.Dataset
+        Over ``frequency``: field (dB(1 uV/m)), power (dBW), snr (dB), the
+        noise terms (dB above kT0b) and noise_power (dBW), mode_count;
+        muf_f and muf_e over ``hops`` (NaN where no ray lands), muf and
+        luf (MHz): the LUF is the lowest listed frequency up to the MUF
+        whose snr reaches `required_snr` (above-MUF modes add to the SNR
+        below the MUF, but a frequency above it is never the LUF). For one link also the modes as a table over ``mode``
+        (mode_frequency, mode_hops, mode_layer, mode_above_muf, elevations,
+        group_path, apex, crossings, every loss term, mode_field,
+        mode_power): take ``ds[["field", "snr"]].to_dataframe()`` for a
+        table by frequency, since ``ds.to_dataframe()`` crosses every
+        dimension. For a table the dimensions ``path``, ``month``,
+        ``hour`` (or ``time``) and ``ssn`` of the inputs given as arrays
+        come first; the mode table is left out. Attributes record the
+        inputs.
+
+    Raises
+    ------
+    ValueError
+        For a value that cannot be used, named after the input.
+    TypeError
+        For an input that is not a number (text, None, bool, complex).
+
+    Warns
+    -----
+    UserWarning
+        When a frequency is listed twice, and when no frequency gives a
+        field.
+
+    Examples
+    --------
+    >>> import numpy as np, radioprop
+    >>> p = radioprop.hf_predict([55.75, 37.58], [52.49, -1.89], 5, 18, 10,
+    ...                          np.arange(2.0, 30.0), power=-10, geometry="method")
+    >>> p.snr.dims
+    ('frequency',)
+    >>> day = radioprop.hf_predict([55.75, 37.58], [52.49, -1.89], 5, np.arange(24.0), 10,
+    ...                            [7.0, 14.0], geometry="method")
+    >>> day.snr.dims
+    ('hour', 'frequency')
     """
     options = dict(power=power, tx_gain=tx_gain, tx_elevation=tx_elevation, rx_gain=rx_gain,
-                   rx_elevation=rx_elevation, bandwidth=bandwidth, noise=noise, required_snr=required_snr,
-                   max_hops=max_hops, threads=threads, foF2_maps=foF2_maps, field=field, year=year,
-                   profile=profile, geometry=geometry, path=path)
+                   rx_elevation=rx_elevation, bandwidth=bandwidth, noise=noise,
+                   required_snr=required_snr, max_hops=max_hops, threads=threads,
+                   foF2_maps=foF2_maps, field=field, year=year, profile=profile,
+                   geometry=geometry, path=path)
+    check_errors(errors)
     given = {k: v for k, v in options.items() if v is not None}
-    r = _radioprop.hf_predict(tx, rx, month, hour, ssn, f, **given)
-    inputs = {"tx": np.asarray(tx, dtype=np.float64), "rx": np.asarray(rx, dtype=np.float64),
-              "month": float(np.asarray(month).ravel()[0]), "hour": float(np.asarray(hour).ravel()[0]),
-              "ssn": float(np.asarray(ssn).ravel()[0])}
-    return _dataset(r, len(r["muf_f"]), _provenance("hf_predict", inputs, options))
+    _frequency_warnings(f)
+    timed = _is_time(month)
+    if timed and hour is not None:
+        raise ValueError("hour must be None when month is a time (it gives the hour)")
+    paths_tx, txs = _ends(tx, "tx")
+    paths_rx, rxs = _ends(rx, "rx")
+    if paths_tx != paths_rx or len(txs) != len(rxs):
+        raise ValueError("tx and rx must both be one [latitude, longitude] or both (n, 2) "
+                         "arrays of the same n")
+    if timed:
+        is_axis, values = _axis(month, "month")
+        times, months, hours = _month_and_hour(values.tolist() if values.dtype == object
+                                               else values)
+    else:
+        month_axis, months = _axis(month, "month")
+        hour_axis, hours = _axis(hour, "hour")
+    ssn_axis, ssns = _axis(ssn, "ssn")
+    if not (paths_tx or (timed and is_axis) or (not timed and (month_axis or hour_axis))
+            or ssn_axis):
+        r = _radioprop.hf_predict(tx, rx, month if not timed else months[0],
+                                  hour if not timed else hours[0], ssn, f, **given)
+        inputs = {"tx": tx, "rx": rx, "month": np.asarray(month).ravel()[0] if not timed
+                  else int(months[0]), "hour": hour if not timed else float(hours[0]),
+                  "ssn": ssn}
+        ds = _dataset(r, len(r["muf_f"]), _provenance("hf_predict", inputs, options))
+        _result_warnings(ds)
+        return ds
+    return _table(txs, rxs, paths_tx, months, hours, ssns, f, given, options, errors,
+                  timed, (timed and is_axis, not timed and month_axis,
+                          not timed and hour_axis, ssn_axis),
+                  times if timed else None)
 
 
-def _path_of(p, n):
+def _frequency_warnings(f: Any) -> None:
+    try:
+        v = np.asarray(f, dtype=np.float64).ravel()
+    except (TypeError, ValueError):
+        return  # the reader names it
+    values, counts = np.unique(v[np.isfinite(v)], return_counts=True)
+    if (counts > 1).any():
+        twice = ", ".join(f"{x:g}" for x in values[counts > 1])
+        warnings.warn(f"f lists {twice} MHz more than once: each is computed again",
+                      stacklevel=3)
+
+
+def _result_warnings(ds: Any) -> None:
+    if ds.sizes.get("frequency", 0) and bool(np.isnan(ds.field.values).all()):
+        warnings.warn("no frequency gives a field: no mode reaches the receiver (too few "
+                      "hops for the distance, or the frequencies lie above the MUF)",
+                      stacklevel=3)
+
+
+def _table(txs: list[Any], rxs: list[Any], has_paths: bool, months: Array, hours: Array,
+           ssns: Array, f: Any, given: dict[str, Any], options: dict[str, Any], errors: str,
+           timed: bool, axes: tuple[bool, bool, bool, bool], times: Optional[Array]) -> xr.Dataset:
+    import xarray as xr
+
+    n_path, n_a, n_b, n_s = len(txs), len(months), 1 if timed else len(hours), len(ssns)
+    points = [(p, a, b, s) for p in range(n_path) for a in range(n_a) for b in range(n_b)
+              for s in range(n_s)]
+
+    def label(p: int, a: int, b: int, s: int) -> str:
+        where = [f"path {p}"] if has_paths else []
+        if timed:
+            where.append(f"time {np.asarray(times).ravel()[a]}")
+        else:
+            where += [f"month {_text(months[a])}", f"hour {_text(hours[b])}"]
+        return ", ".join(where + [f"ssn {_text(ssns[s])}"])
+
+    r = _radioprop.hf_predict_points(
+        [txs[p] for p, a, b, s in points], [rxs[p] for p, a, b, s in points],
+        [months[a] for p, a, b, s in points],
+        [hours[a] if timed else hours[b] for p, a, b, s in points],
+        [ssns[s] for p, a, b, s in points], f, [label(*q) for q in points], **given)
+    failed = [m for m in r["errors"] if m is not None]
+    if failed and errors == "raise":
+        raise ValueError(failed[0])
+    shape = (n_path, n_a, n_b, n_s)
+    full = ("path", "time" if timed else "month", "hour", "ssn")
+    time_axis, month_axis, hour_axis, ssn_axis = axes
+    on = (has_paths, time_axis if timed else month_axis, hour_axis, ssn_axis)
+    keep = [d for d, kept in zip(full, on) if kept]
+    index: tuple[Any, ...] = tuple(slice(None) if d in keep else 0 for d in full)
+    frequency = r["frequency"] if len(r["frequency"]) else np.asarray(f, dtype=np.float64).ravel()
+    nh = r["muf_f"].shape[1]
+
+    def cube(name: str, extra: tuple[int, ...] = ()) -> Array:
+        values: Array = np.asarray(r[name]).reshape(shape + extra)[index]
+        return values
+
+    data: dict[str, Any] = {k: (tuple(keep) + ("frequency",), cube(k, (len(frequency),)),
+                {"units": u, "long_name": n}) for k, (u, n) in _UNITS.items()}
+    data["mode_count"] = (tuple(keep) + ("frequency",),
+                          cube("mode_count", (len(frequency),)),
+                          {"long_name": "number of modes (NaN where the point failed)"})
+    data["muf_f"] = (tuple(keep) + ("hops",), cube("muf_f", (nh,)),
+                     {"units": "MHz", "long_name": "MUF of the F modes"})
+    data["muf_e"] = (tuple(keep) + ("hops",), cube("muf_e", (nh,)),
+                     {"units": "MHz", "long_name": "MUF of the E modes"})
+    data["muf"] = (tuple(keep), cube("muf"), {"units": "MHz",
+                                              "long_name": "highest MUF of any layer and hop count"})
+    data["luf"] = (tuple(keep), cube("luf"), {"units": "MHz", "long_name": _LUF})
+    data["basic_muf"] = (tuple(keep), cube("basic_muf"),
+                         {"units": "MHz", "long_name": "the path's MUF that the deciles scale by"})
+    coords: dict[str, Any] = {"frequency": ("frequency", frequency, {"units": "MHz"}),
+                              "hops": ("hops", np.arange(1, nh + 1))}
+    ends = np.array([np.asarray(t, dtype=np.float64).ravel()[:2].tolist() +
+                     np.asarray(x, dtype=np.float64).ravel()[:2].tolist()
+                     for t, x in zip(txs, rxs)])
+    distance = np.asarray(r["distance"]).reshape(shape)[:, 0, 0, 0]
+    place: tuple[str, ...] = ("path",) if has_paths else ()
+    pick: Any = slice(None) if has_paths else 0
+    for i, (name, units) in enumerate((("tx_lat", "degrees_north"), ("tx_lon", "degrees_east"),
+                                       ("rx_lat", "degrees_north"), ("rx_lon", "degrees_east"))):
+        coords[name] = (place, ends[pick, i], {"units": units})
+    coords["distance"] = (place, distance[pick], {"units": "km"})
+    if has_paths:
+        coords["path"] = np.arange(n_path)
+    def coordinate(dim: str, values: Any, attrs: Optional[dict[str, str]] = None) -> tuple[Any, ...]:
+        values = np.asarray(values)
+        return (dim, values, attrs or {}) if dim in keep else ((), values[0], attrs or {})
+
+    hour_attrs = {"units": "h", "long_name": "universal time"}
+    if times is not None:
+        coords["time"] = coordinate("time", times.ravel())
+        coords["month"] = ((("time",) if "time" in keep else ()),) + coordinate(
+            "time", months.astype(np.int64))[1:]
+        coords["hour"] = ((("time",) if "time" in keep else ()),) + coordinate(
+            "time", hours, hour_attrs)[1:]
+    else:
+        coords["month"] = coordinate("month", np.asarray(months, dtype=np.float64))
+        coords["hour"] = coordinate("hour", np.asarray(hours, dtype=np.float64), hour_attrs)
+    coords["ssn"] = coordinate("ssn", np.asarray(ssns, dtype=np.float64))
+    attrs = _provenance("hf_predict", {}, options, failed)
+    ds = xr.Dataset(data, coords=coords, attrs=attrs)
+    return ds
+
+
+def _text(v: Any) -> str:
+    try:
+        return f"{float(v):g}"
+    except (TypeError, ValueError):
+        return repr(v)
+
+
+def _path_of(p: Any, n: int) -> tuple[float, float, float, float]:
     v = np.asarray(p, dtype=np.float64).ravel()
     if v.size != 4 or not np.all(np.isfinite(v)):
         raise ValueError(f"path {n} must be ((tx latitude, tx longitude), (rx latitude, rx longitude)) "
                          f"in degrees, not {p!r}")
-    return tuple(float(x) for x in v)
+    return (float(v[0]), float(v[1]), float(v[2]), float(v[3]))
+
+
+def _sweep_paths(paths: Any) -> list[tuple[float, float, float, float]]:
+    """Paths as ((tx lat, tx lon), (rx lat, rx lon)) each; one such path alone too."""
+    try:
+        one = np.asarray(paths, dtype=np.float64).shape == (2, 2)
+    except (TypeError, ValueError):
+        one = False
+    return [_path_of(p, n) for n, p in enumerate([paths] if one else list(paths))]
 
 
 class _Point(NamedTuple):
     """What a sweep keeps of one path, month, hour and sunspot number."""
-    field: np.ndarray
-    snr: np.ndarray
-    power: np.ndarray
-    noise_power: np.ndarray
-    muf_f: np.ndarray
-    muf_e: np.ndarray
+    field: Array
+    snr: Array
+    power: Array
+    noise_power: Array
+    muf_f: Array
+    muf_e: Array
     muf: float
     luf: float
     distance: float
-    field_upper: np.ndarray
-    field_lower: np.ndarray
-    snr_upper: np.ndarray
-    snr_lower: np.ndarray
-    probability: np.ndarray
-    reliability: np.ndarray
+    field_upper: Array
+    field_lower: Array
+    snr_upper: Array
+    snr_lower: Array
+    probability: Array
+    reliability: Array
 
 
-def _predict_point(path, month, hour, ssn, frequencies, options):
+def _predict_point(path: tuple[float, float, float, float], month: float, hour: float,
+                   ssn: float, frequencies: Array, options: dict[str, Any]) -> _Point:
     """One path, month, hour and sunspot number on one thread."""
     r = _radioprop.hf_predict(path[:2], path[2:], month, hour, ssn, frequencies, threads=1, **options)
     return _Point(*(r[k] for k in _Point._fields))
 
 
-def sweep_hf_predict(paths, months, hours, ssn, frequencies, *, client=None, workers=None, progress=None,
-                     **options):
-    """hf_predict over paths, months, hours and sunspot numbers: an xarray Dataset.
+def sweep_hf_predict(paths: Any, months: Values, hours: Values, ssn: Values,
+                     frequencies: npt.ArrayLike, *, client: ClientLike = None,
+                     workers: Optional[int] = None, progress: Optional[bool] = None,
+                     errors: Literal["raise", "nan"] = "raise", **options: Any) -> xr.Dataset:
+    """hf_predict over paths, months, hours and sunspot numbers on a Dask cluster.
+
+    For one machine, radioprop.hf_predict takes the same arrays and runs them
+    on the library's threads; this sweep is for a cluster of several.
 
     Parameters
     ----------
-    paths
-        ((tx lat, tx lon), (rx lat, rx lon)) of each path, degrees
-    months, hours, ssn
-        the months (1..12), UT hours and sunspot numbers
-    frequencies
-        MHz, every task evaluates all of them
+    paths : sequence
+        ``((tx lat, tx lon), (rx lat, rx lon))`` of each path in degrees, or
+        of one path.
+    months, hours, ssn : float or sequence
+        The months (1 to 12), UT hours and sunspot numbers.
+    frequencies : array_like
+        MHz; every task evaluates all of them.
     client, workers, progress
-        where the tasks run, as for the other sweeps (None: a LocalCluster
-        of one single-threaded worker per core; a scheduler address; a
-        distributed.Client; 'serial')
-    options
-        hf_predict's keywords (not threads: each task runs on one)
+        Where the tasks run, as for the other sweeps (None: a LocalCluster of
+        RADIOPROP_THREADS or one single-threaded worker per core; a
+        scheduler address; a distributed.Client; 'serial').
+    errors : {'raise', 'nan'}
+        'raise' (default): the first failed task's error. 'nan': the good
+        results are kept, the failed tasks' cells are NaN and their messages
+        in the attribute ``failed``.
+    **options
+        hf_predict's keywords (not threads: each task runs on one).
 
     Returns
     -------
     xarray.Dataset
-        One task per path, month, hour and sunspot number: field, snr,
-        power, noise_power and the spread about them (field_upper,
-        field_lower, snr_upper, snr_lower, probability, reliability) over
-        (path, month, hour, ssn, frequency), the MUFs muf_f, muf_e (path,
-        month, hour, ssn, hops), muf and luf (path, month, hour, ssn), the
-        path ends and distance as coordinates, and the inputs and options
-        as attributes.
+        field, snr, power, noise_power and the spread about them
+        (field_upper, field_lower, snr_upper, snr_lower, probability,
+        reliability) over (path, month, hour, ssn, frequency), the MUFs
+        muf_f, muf_e (path, month, hour, ssn, hops), muf and luf (path,
+        month, hour, ssn), the path ends and distance as coordinates, and
+        the inputs as attributes.
 
     Examples
     --------
-    A planner's month of hours:
-
-    >>> ds = sweep.hf_predict([((55.75, 37.58), (52.49, -1.89))], [5],
-    ...                       range(24), [10], np.arange(2, 30))
-    >>> ds.snr.sel(path=0, month=5, ssn=10).plot(x="hour")
+    >>> ds = sweep.hf_predict(((55.75, 37.58), (52.49, -1.89)), 5, range(24), 10,
+    ...                       np.arange(2.0, 30.0), geometry="method")  # doctest: +SKIP
+    >>> ds.snr.sel(path=0, month=5, ssn=10).plot(x="hour")  # doctest: +SKIP
     """
     import xarray as xr
 
+    keep = check_errors(errors)
     if "threads" in options:
         raise ValueError("threads: each task of a sweep runs on one thread")
-    paths = [_path_of(p, n) for n, p in enumerate(paths)]
+    paths = _sweep_paths(paths)
     # A single value stands for a list of one, as in the other sweeps.
     months = [int(m) if m.is_integer() else m for m in _values(months, "months")]
     hours, ssn = _values(hours, "hours"), _values(ssn, "ssn")
@@ -258,15 +543,29 @@ def sweep_hf_predict(paths, months, hours, ssn, frequencies, *, client=None, wor
     given = {k: v for k, v in options.items() if v is not None}
     points = [(n, p, m, h, r) for n, p in enumerate(paths) for m in months for h in hours for r in ssn]
     labels = [f"path {n}, month {m:g}, hour {h:g}, ssn {r:g}" for n, p, m, h, r in points]
+    # What the reader can check, before the cluster starts.
+    for label, (n, p, m, h, r) in zip(labels, points):
+        try:
+            _radioprop.hf_predict_check(p[:2], p[2:], m, h, r, frequencies, threads=1, **given)
+        except (ValueError, TypeError) as e:
+            if not keep:
+                raise type(e)(f"{label}: {e}") from None
     arguments = [(p, m, h, r, frequencies, given) for n, p, m, h, r in points]
-    results = _run(_predict_point, labels, arguments, client, workers, progress)
+    results = _run(_predict_point, labels, arguments, client, workers, progress, keep=keep)
+    failed = failed_labels(results)
+    nh = next((len(r.muf_f) for r in results if not isinstance(r, Failed)),
+              int(given.get("max_hops", 6)))
+    by_f, by_hops = np.full(frequencies.size, np.nan), np.full(nh, np.nan)
+    nan = _Point(by_f, by_f, by_f, by_f, by_hops, by_hops, np.nan, np.nan, np.nan,
+                 by_f, by_f, by_f, by_f, by_f, by_f)
+    results = [nan if isinstance(r, Failed) else r for r in results]
     shape = (len(paths), len(months), len(hours), len(ssn))
 
-    def stack(name, extra=()):
+    def stack(name: str, extra: tuple[int, ...] = ()) -> Array:
         return np.stack([np.asarray(getattr(r, name), dtype=np.float64)
                          for r in results]).reshape(shape + extra)
 
-    nf, nh = frequencies.size, len(results[0].muf_f)
+    nf = frequencies.size
     dims = ("path", "month", "hour", "ssn")
     data = {
         "field": (dims + ("frequency",), stack("field", (nf,)), {"units": "dB(1 uV/m)",
@@ -279,12 +578,16 @@ def sweep_hf_predict(paths, months, hours, ssn, frequencies, *, client=None, wor
         "muf_f": (dims + ("hops",), stack("muf_f", (nh,)), {"units": "MHz", "long_name": "MUF of the F modes"}),
         "muf_e": (dims + ("hops",), stack("muf_e", (nh,)), {"units": "MHz", "long_name": "MUF of the E modes"}),
         "muf": (dims, stack("muf"), {"units": "MHz", "long_name": "highest MUF"}),
-        "luf": (dims, stack("luf"), {"units": "MHz", "long_name": "lowest frequency up to the MUF reaching the required SNR"}),
+        "luf": (dims, stack("luf"), {"units": "MHz", "long_name": _LUF}),
     }
     for k, (u, n) in _SPREAD.items():
         data[k] = (dims + ("frequency",), stack(k, (nf,)), {"units": u, "long_name": n})
     ends = np.array(paths).reshape(len(paths), 4)
-    distance = stack("distance")[:, 0, 0, 0]
+    # One distance a path, from any of its points that succeeded.
+    by_path = stack("distance").reshape(len(paths), -1)
+    distance = np.array([row[np.isfinite(row)][0] if np.isfinite(row).any() else np.nan
+                         for row in by_path])
+    attrs = _provenance("sweep.hf_predict", {}, options, failed)
     return xr.Dataset(
         data,
         coords={
@@ -294,9 +597,10 @@ def sweep_hf_predict(paths, months, hours, ssn, frequencies, *, client=None, wor
             "rx_lat": ("path", ends[:, 2], {"units": "degrees_north"}),
             "rx_lon": ("path", ends[:, 3], {"units": "degrees_east"}),
             "distance": ("path", distance, {"units": "km"}),
-            "month": months, "hour": ("hour", hours, {"units": "h UT"}), "ssn": ssn,
+            "month": months, "hour": ("hour", hours, {"units": "h", "long_name": "universal time"}),
+            "ssn": ssn,
             "frequency": ("frequency", frequencies, {"units": "MHz"}),
             "hops": ("hops", np.arange(1, nh + 1)),
         },
-        attrs=_provenance("sweep.hf_predict", {}, options),
+        attrs=attrs,
     )

@@ -18,14 +18,14 @@ from __future__ import annotations
 
 import math
 from collections.abc import Mapping, Sequence
-from typing import TYPE_CHECKING, Any, Optional
+from typing import TYPE_CHECKING, Any, Literal, Optional
 
 import numpy as np
 import numpy.typing as npt
 
-from . import pellac_link, plasma, zorvan
-from ._tasks import (PROGRESS_TASKS, ClientLike, Values, _finite, _one, _run,  # noqa: F401
-                     _values, _whole, provenance)
+from . import Field, FoF2Maps, Profile, pellac_link, plasma, zorvan
+from ._tasks import (PROGRESS_TASKS, ClientLike, Failed, Values, _finite, _one,  # noqa: F401
+                     _run, _values, _whole, check_errors, failed_labels, provenance)
 from .hf import sweep_hf_predict as hf_predict
 
 if TYPE_CHECKING:
@@ -87,7 +87,8 @@ def _radial_terrains(radials: Any, azimuths: Any
 def coverage(radials: Any, *, f: float, ht: float, pol: int, levh: Values, levm: Values,
              xmax: float, zmax: float, nr: int, nc: int, azimuths: Optional[Values] = None,
              client: ClientLike = None, workers: Optional[int] = None,
-             progress: Optional[bool] = None) -> xr.Dataset:
+             progress: Optional[bool] = None,
+             errors: Literal["raise", "nan"] = "raise") -> xr.Dataset:
     """Zorvan's loss for every radial of a site: Dataset loss(azimuth, range, height).
 
     Parameters
@@ -106,7 +107,11 @@ def coverage(radials: Any, *, f: float, ht: float, pol: int, levh: Values, levm:
     client, workers, progress
         Where the tasks run (see the module help); progress: True or False
         to show a progress bar or not, None to show one for more than 50
-        radials; only ever on a terminal.
+        radials; only where one can be seen (a terminal or a notebook).
+    errors
+        'raise' (default): the first failed task's error. 'nan': the good
+        results are kept, the failed tasks' cells are NaN and their
+        messages in the attribute ``failed``.
 
     Returns
     -------
@@ -134,6 +139,7 @@ def coverage(radials: Any, *, f: float, ht: float, pol: int, levh: Values, levm:
     """
     import xarray as xr
 
+    keep = check_errors(errors)
     terrains, azimuths = _radial_terrains(radials, azimuths)
     levh_a = np.asarray(_values(levh, "levh"), dtype=np.float64)
     levm_a = np.asarray(_values(levm, "levm"), dtype=np.float64)
@@ -145,7 +151,10 @@ def coverage(radials: Any, *, f: float, ht: float, pol: int, levh: Values, levm:
     nc_ = _whole([_one(nc, "nc")], "nc", 2, 2**31 - 1)[0]
     arguments = [(ht_, pol_, f_, t, levh_a, levm_a, xmax_, zmax_, nr_, nc_) for t in terrains]
     labels = [f"radial {n} (azimuth {a:g} degrees)" for n, a in enumerate(azimuths)]
-    loss = np.stack(_run(_radial_loss, labels, arguments, client, workers, progress))
+    results = _run(_radial_loss, labels, arguments, client, workers, progress, keep=keep)
+    failed = failed_labels(results)
+    loss = np.stack([np.full((nr_, nc_), np.nan) if isinstance(r, Failed) else r
+                     for r in results])
 
     ranges = np.arange(nr_) * (xmax_ / (nr_ - 1))
     heights = np.arange(nc_) * (zmax_ / (nc_ - 1))
@@ -189,7 +198,7 @@ def coverage(radials: Any, *, f: float, ht: float, pol: int, levh: Values, levm:
         },
         attrs=provenance("sweep.coverage", {
             "f": f_, "ht": ht_, "pol": int(pol_), "levh": levh_a, "levm": levm_a,
-            "xmax": xmax_, "zmax": zmax_, "nr": nr_, "nc": nc_}),
+            "xmax": xmax_, "zmax": zmax_, "nr": nr_, "nc": nc_}, failed=failed),
     )
 
 
@@ -298,9 +307,11 @@ def _time_of_day(hours: list[float], minute: float) -> list[tuple[int, int]]:
 def hf_muf(paths: Any, months: Values, hours: Values, ssn: Values,
            hops: Values = (1, 2, 3), *, minute: float = 0, frequencies: Optional[Values] = None,
            elevations: Optional[Values] = None, hs: float = 0.0, dh: float = 2.0,
-           dr: float = 10.0, nh: int = 300, foF2_maps: Any = None, field: Any = None,
-           year: Any = None, profile: Any = None, client: ClientLike = None,
-           workers: Optional[int] = None, progress: Optional[bool] = None) -> xr.Dataset:
+           dr: float = 10.0, nh: int = 300, foF2_maps: Optional[FoF2Maps] = None,
+           field: Optional[Field] = None, year: Optional[float] = None,
+           profile: Optional[Profile] = None, client: ClientLike = None,
+           workers: Optional[int] = None, progress: Optional[bool] = None,
+           errors: Literal["raise", "nan"] = "raise") -> xr.Dataset:
     """MUFs of HF paths over months, hours and sunspot numbers: an xarray Dataset.
 
     Parameters
@@ -333,6 +344,10 @@ def hf_muf(paths: Any, months: Values, hours: Values, ssn: Values,
         (None: not passed, the model's default).
     client, workers, progress
         Where the tasks run, as for coverage.
+    errors
+        'raise' (default): the first failed task's error. 'nan': the good
+        results are kept, the failed tasks' cells are NaN and their
+        messages in the attribute ``failed``.
 
     Each of months, hours, ssn and hops may be one value or a sequence.
 
@@ -357,6 +372,7 @@ def hf_muf(paths: Any, months: Values, hours: Values, ssn: Values,
     """
     import xarray as xr
 
+    keep = check_errors(errors)
     path_list = _paths(paths)
     month_list = _whole(_values(months, "months"), "months", 1, 12)
     hour_list = _values(hours, "hours")
@@ -389,7 +405,10 @@ def hf_muf(paths: Any, months: Values, hours: Values, ssn: Values,
                     arguments.append((*p, m, hour, minute_past, r, hop_list, scan_f, scan_e,
                                       hs_, dh_, dr_, nh_, model))
                     labels.append(f"path {n}, month {m}, hour {h:g}, ssn {r:g}")
-    results = _run(_hf_point, labels, arguments, client, workers, progress)
+    results = _run(_hf_point, labels, arguments, client, workers, progress, keep=keep)
+    failed = failed_labels(results)
+    results = [(np.full(len(hop_list), np.nan), math.nan) if isinstance(r, Failed) else r
+               for r in results]
     shape = (len(path_list), len(month_list), len(hour_list), len(ssn_list))
     muf = np.stack([r[0] for r in results]).reshape(shape + (len(hop_list),))
     group = np.array([r[1] for r in results], dtype=np.float64).reshape(shape)
@@ -425,5 +444,5 @@ def hf_muf(paths: Any, months: Values, hours: Values, ssn: Values,
             "ssn": ("ssn", ssn_list, {"long_name": "sunspot number"}),
             "hops": ("hops", hop_list, {"long_name": "number of hops"}),
         },
-        attrs=provenance("sweep.hf_muf", inputs),
+        attrs=provenance("sweep.hf_muf", inputs, failed=failed),
     )

@@ -114,12 +114,20 @@ BAD_CALLS = [
      "the Earth"),
     ("plasma", (0, 45, 90, 100, 6, 12, 0, 2, 10, 5, 2002), ValueError,
      "input 11 (nh) must not exceed 2001"),
-    ("plasma", ("x", 45, 90, 100, 6, 12, 0, 2, 10, 5, 5), ValueError,
-     "input 1 must be a real double matrix"),
-    ("plasma", (0, 45, 1j, 100, 6, 12, 0, 2, 10, 5, 5), ValueError,
-     "input 3 must be a real double matrix"),
-    ("plasma", (0, None, 90, 100, 6, 12, 0, 2, 10, 5, 5), ValueError,
-     "input 2 must be a real double matrix"),
+    # No number at all: TypeError naming the Python parameter (Octave
+    # refuses logical arrays too).
+    ("plasma", ("x", 45, 90, 100, 6, 12, 0, 2, 10, 5, 5), TypeError,
+     "lon0 must be a real number or an array of real numbers, not str"),
+    ("plasma", (0, 45, 1j, 100, 6, 12, 0, 2, 10, 5, 5), TypeError,
+     "azimuth must be a real number or an array of real numbers, not complex"),
+    ("plasma", (0, None, 90, 100, 6, 12, 0, 2, 10, 5, 5), TypeError,
+     "lat0 must be a real number or an array of real numbers, not None"),
+    ("plasma", (0, 45, 90, 100, True, 12, 0, 2, 10, 5, 5), TypeError,
+     "month must be a real number or an array of real numbers, not bool"),
+    ("pellac", (0, 20, 10, 2, 10, 4, 6, np.ones((6, 4), dtype=bool)), TypeError,
+     "grid must be a real number or an array of real numbers, not an array of bool"),
+    ("zorvan", (20, 1, 300, 2, SEA_5KM, 2, [20, "x"], [330, 448], 3000, 100, 16, 11), TypeError,
+     "levh must be a real number or an array of real numbers, not an array of text"),
     ("plasma", (0, 45, 90, [], 6, 12, 0, 2, 10, 5, 5), ValueError,
      "input 4 must not be empty"),
     ("plasma", (0, 91, 90, 100, 6, 12, 0, 2, 10, 5, 5), ValueError,
@@ -242,10 +250,15 @@ def test_keywords_in_any_order_equal_the_positional_call():
                      radioprop.zorvan(*z))
 
 
-@pytest.mark.parametrize("threads", [0, -1, 4097, 2.5, True, "4"])
+@pytest.mark.parametrize("threads", [-1, 4097, 2.5, True, "4"])
 def test_bad_thread_count(threads):
     with pytest.raises(ValueError, match="threads must be a positive integer"):
         radioprop.zorvan(*ZORVAN_CALLS[0], threads=threads)
+
+
+def test_threads_0_is_the_default_count_as_in_octave():
+    assert same_bits(radioprop.zorvan(*ZORVAN_CALLS[0], threads=0),
+                     radioprop.zorvan(*ZORVAN_CALLS[0]))
 
 
 @pytest.mark.parametrize("name, count", [("plasma", 10), ("pellac", 9), ("zorvan", 13)])

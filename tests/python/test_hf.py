@@ -1,11 +1,14 @@
 """hf_predict from Python: the Dataset, its units and provenance, the
 keyword checks, and its sweep serially and on a LocalCluster."""
 
+import datetime
+
 import numpy as np
 import pytest
 
 import radioprop
 from radioprop import sweep
+from conftest import same_bits
 
 MOSCOW, BIRMINGHAM = [55.75, 37.58], [52.4862, -1.8904]
 F = [7.0, 14.0, 21.0]
@@ -53,7 +56,7 @@ def test_provenance_records_inputs_and_options(rays):
     ({"year": float("nan")}, "^year is used only with field 'igrf'"),
     ({"rx_elevation": [5, 10]}, "^rx_elevation is used only with rx_gain"),
     ({"tx_gain": [1, 2]}, "tx_gain: a gain table needs one elevation per gain"),
-    ({"threads": 0}, "threads must be a positive integer"),
+    ({"threads": -1}, "threads must be a positive integer"),
     ({"field": "igrf"}, "^field 'igrf' needs year, a decimal year"),
     ({"tx_gain": [1, 2], "tx_elevation": [[1, 2], [3, 4]]}, "^tx_elevation must be a vector"),
 ])
@@ -112,3 +115,95 @@ def test_sweep_checks_its_arguments():
         sweep.hf_predict(PATHS, [5], [6], [10], F, client="serial", threads=2)
     with pytest.raises(ValueError, match="must not be empty"):
         sweep.hf_predict(PATHS, [], [6], [10], F, client="serial")
+
+
+# ---- tables in one call, on the library's threads --------------------------
+
+HOURS = [0.0, 6.5, 18.0]
+
+
+def test_a_table_of_hours_is_the_calls_hour_by_hour_whatever_the_threads():
+    table = radioprop.hf_predict(MOSCOW, BIRMINGHAM, 5, HOURS, 10, F, power=-10, threads=3)
+    assert table.snr.dims == ("hour", "frequency") and table.muf_f.dims == ("hour", "hops")
+    assert list(table.hour.values) == HOURS and table.hour.attrs["units"] == "h"
+    one_thread = radioprop.hf_predict(MOSCOW, BIRMINGHAM, 5, HOURS, 10, F, power=-10, threads=1)
+    assert one_thread.equals(table)  # the same values; only input_threads differs
+    for h in HOURS:
+        one = radioprop.hf_predict(MOSCOW, BIRMINGHAM, 5, h, 10, F, power=-10)
+        got = table.sel(hour=h)
+        for name in ("field", "snr", "noise_power", "mode_count", "muf_f", "muf_e", "muf", "luf"):
+            assert same_bits(got[name].values, one[name].values), (h, name)
+        assert float(got.distance) == one.attrs["distance_km"]
+
+
+def test_paths_months_and_sunspots_cross_and_times_stand_for_month_and_hour():
+    ends = np.array([MOSCOW, [49.67, 6.32]]), np.array([BIRMINGHAM, [51.12, 7.27]])
+    table = radioprop.hf_predict(*ends, [1, 6], 12, [10, 100], F, geometry="method")
+    assert table.snr.dims == ("path", "month", "ssn", "frequency") and table.snr.shape == (2, 2, 2, 3)
+    one = radioprop.hf_predict(ends[0][1], ends[1][1], 6, 12, 100, F, geometry="method")
+    assert same_bits(table.snr.sel(path=1, month=6, ssn=100).values, one.snr.values)
+    assert float(table.rx_lat[1]) == 51.12 and float(table.distance[1]) == one.attrs["distance_km"]
+
+    times = np.array(["2024-06-01T12:00", "2024-01-15T06:30"], dtype="datetime64[m]")
+    timed = radioprop.hf_predict(MOSCOW, BIRMINGHAM, times, None, 10, F, geometry="method")
+    assert timed.snr.dims == ("time", "frequency")
+    assert list(timed.month.values) == [6, 1] and list(timed.hour.values) == [12.0, 6.5]
+    by_hand = radioprop.hf_predict(MOSCOW, BIRMINGHAM, [6, 1], [12, 6.5], 10, F, geometry="method")
+    assert same_bits(timed.snr.values, np.stack([by_hand.snr.values[0, 0], by_hand.snr.values[1, 1]]))
+    # An aware datetime is taken in UT.
+    cet = datetime.timezone(datetime.timedelta(hours=1))
+    aware = radioprop.hf_predict(MOSCOW, BIRMINGHAM, datetime.datetime(2024, 1, 15, 7, 30, tzinfo=cet),
+                                 None, 10, F, geometry="method")
+    assert same_bits(aware.snr.values, timed.snr.values[1]) and aware.attrs["input_hour"] == 6.5
+
+
+def test_a_failed_point_is_raised_or_kept_as_nan_with_its_name():
+    with pytest.raises(ValueError, match=r"^month 5, hour 25, ssn 10: hour must lie in \[0, 24\]"):
+        radioprop.hf_predict(MOSCOW, BIRMINGHAM, 5, [6, 25], [10], F, geometry="method")
+    kept = radioprop.hf_predict(MOSCOW, BIRMINGHAM, 5, [6, 25], [10], F, geometry="method",
+                                errors="nan")
+    assert np.isnan(kept.snr.sel(hour=25).values).all() and np.isfinite(kept.snr.sel(hour=6)).all()
+    assert kept.attrs["failed"] == ["month 5, hour 25, ssn 10: hour must lie in [0, 24] (UT)"]
+
+
+# ---- both hosts alike, and a word where one is needed ----------------------
+
+def test_booleans_masks_and_1x1xn_arrays_as_octave_reads_them():
+    with pytest.raises(TypeError, match="^tx must be a real number or an array of real numbers, not an array of bool"):
+        radioprop.hf_predict([True, False], BIRMINGHAM, 5, 18, 10, F)
+    with pytest.raises(TypeError, match="^month must be .* not bool"):
+        radioprop.hf_predict(MOSCOW, BIRMINGHAM, True, 18, 10, F)
+    masked = np.ma.masked_array(F, mask=[False, True, False])
+    with pytest.raises(ValueError, match="^f has masked values"):
+        radioprop.hf_predict(MOSCOW, BIRMINGHAM, 5, 18, 10, masked)
+    plain = radioprop.hf_predict(MOSCOW, BIRMINGHAM, 5, 18, 10, F, geometry="method")
+    unmasked = radioprop.hf_predict(MOSCOW, BIRMINGHAM, 5, 18, 10, np.ma.masked_array(F), geometry="method")
+    deep = radioprop.hf_predict(MOSCOW, BIRMINGHAM, 5, 18, 10, np.reshape(F, (1, 1, 3)), geometry="method")
+    assert same_bits(unmasked.snr.values, plain.snr.values) and same_bits(deep.snr.values, plain.snr.values)
+
+
+def test_warnings_for_a_frequency_twice_and_a_result_without_a_field():
+    with pytest.warns(UserWarning, match="f lists 7 MHz more than once"):
+        radioprop.hf_predict(MOSCOW, BIRMINGHAM, 5, 18, 10, [7, 7, 14], geometry="method")
+    # One hop cannot span 5570 km.
+    with pytest.warns(UserWarning, match="no frequency gives a field"):
+        radioprop.hf_predict(MOSCOW, [30.0, -40.0], 5, 18, 10, [7, 14], max_hops=1)
+
+
+def test_sweep_takes_one_path_checks_before_its_cluster_and_can_keep_good_results(monkeypatch):
+    from radioprop import _tasks
+
+    def no_cluster(*args):
+        raise AssertionError("the cluster started before the inputs were checked")
+
+    monkeypatch.setattr(_tasks, "_open_client", no_cluster)
+    for hours, months, message in (([6, 25], [5], r"^path 0, month 5, hour 25, ssn 10: hour must lie"),
+                                   ([6], [5, 13], r"^path 0, month 13, hour 6, ssn 10: input 3 \(month\)")):
+        with pytest.raises(ValueError, match=message):
+            sweep.hf_predict(PATHS[0], months, hours, [10], F, geometry="method")
+    monkeypatch.undo()
+    kept = sweep.hf_predict(PATHS[0], [5], [6, 25], [10], F, geometry="method", client="serial",
+                            errors="nan")
+    assert kept.snr.dims[0] == "path" and kept.sizes["path"] == 1
+    assert np.isnan(kept.snr.sel(hour=25).values).all() and np.isfinite(kept.snr.sel(hour=6)).all()
+    assert kept.attrs["failed"] == ["path 0, month 5, hour 25, ssn 10: hour must lie in [0, 24] (UT)"]

@@ -2,6 +2,8 @@
 coverage Dataset holds (ground, terrain, heights above it, the record of its
 inputs); the checks of the radials."""
 
+import os
+
 import numpy as np
 import pytest
 import xarray as xr
@@ -121,3 +123,31 @@ def test_zorvan_errors_reach_the_caller_with_their_radial():
         sweep.coverage([SEA_5KM, bad], workers=1, **SETTINGS)
     assert str(e.value).startswith("radial 1 (azimuth 180 degrees): ")
     assert "terrain ranges must not decrease" in str(e.value)
+
+
+def test_a_failed_radial_is_kept_as_nan_on_request():
+    bad = SEA_5KM * [[-1], [1], [1], [1], [1]]
+    kept = sweep.coverage([SEA_5KM, bad], client="serial", errors="nan", **SETTINGS)
+    assert np.isnan(kept.loss.sel(azimuth=180.0).values).all()
+    assert np.isfinite(kept.loss.sel(azimuth=0.0).values).all()
+    (message,) = kept.attrs["failed"]
+    assert message.startswith("radial 1 (azimuth 180 degrees): ")
+    with pytest.raises(ValueError, match="errors must be 'raise' or 'nan'"):
+        sweep.coverage([SEA_5KM], client="serial", errors="skip", **SETTINGS)
+
+
+@pytest.mark.parametrize("value, workers", [("3", 3), (None, None)])
+def test_the_default_cluster_has_radioprop_threads_workers(monkeypatch, value, workers):
+    from radioprop import _tasks
+    if value is None:
+        monkeypatch.delenv("RADIOPROP_THREADS", raising=False)
+        workers = len(os.sched_getaffinity(0))
+    else:
+        monkeypatch.setenv("RADIOPROP_THREADS", value)
+    assert _tasks.default_workers() == workers
+
+
+def test_a_bad_radioprop_threads_stops_the_sweep_before_its_cluster(monkeypatch):
+    monkeypatch.setenv("RADIOPROP_THREADS", "many")
+    with pytest.raises(ValueError, match="RADIOPROP_THREADS"):
+        sweep.coverage([SEA_5KM], **SETTINGS)

@@ -23,10 +23,12 @@ s: str = r.k
 rays = radioprop.pellac_fan(0, [10], 10, 2, 10, g, threads="4")
 radioprop.zorvan(20, 1, 300, 2, [], 2, [], [], 5000, 100, 21, 11, thread=1)
 radioprop.plasma(0, 45, 90, 100, 6, 12, 0, 2, 10, 60)
+radioprop.plasma(0, 45, 90, 100, 6, 12, 0, 2, 10, 60, 300, foF2_maps="CCIR")
+radioprop.hf_predict([55.75, 37.58], [52.49, -1.89], 5, 18, 10, [7.0], noise="urban")
 """
 # (line, error code) mypy must report in WRONG
 EXPECTED = [(3, "arg-type"), (5, "assignment"), (6, "arg-type"), (7, "call-arg"),
-            (8, "call-arg")]
+            (8, "call-arg"), (9, "arg-type"), (10, "arg-type")]
 
 
 @pytest.fixture(scope="module")
@@ -62,3 +64,19 @@ def test_mypy_finds_the_wrong_calls(mypy, tmp_path):
     assert list(inspect.signature(radioprop.plasma).parameters) == [
         "lon0", "lat0", "azimuth", "ssn", "month", "hour", "minute", "dh", "dr", "nr", "nh",
         "foF2_maps", "field", "year", "profile"]
+
+
+def test_help_shows_units_and_every_public_function_is_exported():
+    from radioprop import sweep
+    doc = radioprop.hf_predict.__doc__ or ""
+    assert "dB(1 kW)" in doc and "[latitude, longitude]" in doc and "bandwidth" in doc
+    for module in (radioprop, sweep):
+        for name in module.__all__:
+            assert getattr(module, name) is not None, name
+    assert "hf_predict" in sweep.__all__
+    assert list(inspect.signature(radioprop.hf_predict).parameters)[:6] == [
+        "tx", "rx", "month", "hour", "ssn", "f"]
+    # The extension's stub declares what the package calls.
+    stub = (Path(radioprop.__file__).parent / "_radioprop.pyi").read_text()
+    assert all(f"def {name}(" in stub for name in ("hf_predict", "hf_predict_points",
+                                                     "hf_predict_check", "_default_threads"))

@@ -16,9 +16,23 @@ def first_hop_ranges(grid: npt.NDArray[np.float64]) -> list[float]:
 
 def day_of_mufs() -> xr.Dataset:
     """Not run by the test: only its types are checked."""
-    ds = sweep.hf_muf((0, 45, 90, 2000), months=6, hours=range(24), ssn=100, client="serial")
+    ds = sweep.hf_muf((0, 45, 90, 2000), months=6, hours=range(24), ssn=100, client="serial",
+                      foF2_maps="ccir", errors="nan")
     plot.muf_hours(ds.muf.sel(path=0, month=6, ssn=100))
-    return ds
+    sea = [[0, 5000], [0, 0], [4, 4], [70, 70], [0, 0]]
+    cov = sweep.coverage([sea], f=300, ht=20, pol=1, levh=[20, 1000], levm=[330, 448],
+                         xmax=5000, zmax=100, nr=21, nc=11, client="serial")
+    print(sweep.loss_above_ground(cov, 10).shape)
+    table = sweep.hf_predict(((55.75, 37.58), (52.49, -1.89)), 5, range(24), 10, [7.0, 14.0],
+                             client="serial", geometry="method")
+    return table
+
+
+def planner_table() -> xr.Dataset:
+    day = radioprop.hf_predict([55.75, 37.58], [52.49, -1.89], 5, np.arange(24.0), 10,
+                               [7.0, 14.0], power=-10, noise="rural", geometry="method",
+                               threads=2)
+    return day
 
 
 def main() -> None:
@@ -34,6 +48,7 @@ def main() -> None:
     loss = radioprop.zorvan(20, 1, 300, 2, [[0, 5000], [0, 0], [4, 4], [70, 70], [0, 0]], 2,
                             [20, 1000], [330, 448], 5000, 100, 21, 11, threads=1)
     print(k, top, loss.shape, first_hop_ranges(g), radioprop.__version__)
+    print(float(planner_table().snr.max()))
 
 
 if __name__ == "__main__":
