@@ -45,6 +45,27 @@ std::int32_t wrapped(std::int32_t i, std::int32_t n) {
 
 }  // namespace
 
+std::string volume_problem(const plasma::ionosphere_volume& v) {
+  const plasma::volume_grid& g = v.grid;
+  if (g.lat.first < -90.0 || g.lat.last() > 90.0) return "v.lat must lie between -90 and 90 degrees";
+  if (g.lon.last() - g.lon.first >= 360.0) return "v.lon must span less than 360 degrees";
+  if (g.height.first < 0.0 || g.height.last() > plasma::VOLUME_TOP_KM) return "v.height must lie from 0 to 10000 km";
+  const std::size_t n = g.points();
+  if (v.fp.size() != n || v.b_north.size() != n || v.b_east.size() != n || v.b_down.size() != n)
+    return "the volume's arrays must hold lat x lon x height values";
+  for (double x : v.fp)
+    if (!(x >= 0.0 && std::isfinite(x))) return "v.fp must hold finite plasma frequencies of at least 0 MHz";
+  for (const std::vector<double>* b : {&v.b_north, &v.b_east, &v.b_down})
+    for (double x : *b)
+      if (!std::isfinite(x)) return "v.b_north, v.b_east and v.b_down must hold finite values (nT)";
+  const plasma::collision_profile& c = v.collisions;
+  for (double x : {c.nu1, c.h1, c.a1, c.nu2, c.h2, c.a2})
+    if (!std::isfinite(x)) return "v.collisions must hold finite values";
+  if (c.nu1 < 0.0 || c.a1 < 0.0 || c.nu2 < 0.0 || c.a2 < 0.0)
+    return "v.collisions must be [nu1 h1 a1 nu2 h2 a2] with nu1, a1, nu2 and a2 not negative";
+  return {};
+}
+
 volume_medium::volume_medium(const plasma::ionosphere_volume& v)
     : grid_(v.grid), lon_closed_(v.grid.lon_closed()), values_(v.fp.size()), collisions_(v.collisions) {
   for (std::size_t i = 0; i < values_.size(); ++i) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 #include <vector>
 
 #include "volume.h"
@@ -23,6 +24,12 @@ struct medium_sample {
   double nu = 0.0;                  // collision frequency, s^-1
   bool inside = true;               // within the volume's latitudes and longitudes
 };
+
+// Why a volume cannot be traced, or "": equally spaced axes of at least 4
+// values within the Earth's latitudes and heights, finite non-negative
+// plasma frequencies and finite field and collision values. Its fields are
+// named as plasma_volume's output ("v.fp").
+std::string volume_problem(const plasma::ionosphere_volume& v);
 
 class volume_medium {
  public:

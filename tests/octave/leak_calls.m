@@ -6,6 +6,7 @@ function calls = leak_calls()
   % function or option is one more row here.
   g = plasma(0, 45, 90, 100, 6, 12, 0, 2, 10, 60, 150);
   sea = [0 2000; 0 0; 4 4; 70 70; 0 0];
+  v = plasma_volume(40:2:46, 0:2:6, 0:10:300, 6, 12, 0, 80);
   fan_opts = struct('mode', 'prescribed', 'threads', 2, 'max_hops', 3, 'points', false);
   link_opts = struct('mode', 'precise', 'threads', 2, 'max_hops', 2, 'points', true, ...
                      'hops', [1 2], 'elevations', 2:4:40, 'tolerance', 1e-2);

@@ -77,7 +77,12 @@ function r = small_calls(names)
     assert(isequal(size(v.fp), [4 4 51]));
     r{end + 1} = v;
   end
-  known = {'plasma', 'Pellac', 'Zorvan', 'pellac_fan', 'pellac_link', 'hf_predict', 'plasma_volume'};
+  if all(ismember({'plasma_volume', 'pellac_3d'}, names))
+    rays = pellac_3d([43 3], [10 30], 0, 9, r{end}, struct('threads', 2));
+    assert(numel(rays) == 2);
+    r{end + 1} = rays;
+  end
+  known = {'plasma', 'Pellac', 'Zorvan', 'pellac_fan', 'pellac_link', 'hf_predict', 'plasma_volume', 'pellac_3d'};
   unknown = setdiff(names, known);
   assert(isempty(unknown), 'no small call for %s: add one here', strjoin(unknown, ', '));
 end

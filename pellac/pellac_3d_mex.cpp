@@ -1,0 +1,124 @@
+// rays = pellac_3d(origin, elevation, bearing, f, v [, opts]): a fan of HF
+// rays in three dimensions through a volume of plasma_volume, one ray per
+// thread task.
+#include <string>
+#include <vector>
+
+#include "gateway.h"
+#include "interrupt.h"
+#include "structs.h"
+#include "trace_3d.h"
+
+namespace {
+
+// Field `name` of the volume struct: a real double array of n values (n = 0:
+// a vector of any length), copied.
+std::vector<double> volume_field(const mxArray* v, const char* name, std::size_t n) {
+  const std::string what = std::string("v.") + name;
+  const mxArray* a = mxGetField(v, 0, name);
+  if (a == nullptr) host::gateway::fail(std::string("input 5 (v) must be a volume of plasma_volume: it has no field ") + name);
+  if (!mxIsDouble(a) || mxIsComplex(a) || mxIsSparse(a)) host::gateway::fail(what + " must be a real double array");
+  const std::size_t count = mxGetNumberOfElements(a);
+  if (n > 0 && count != n)
+    host::gateway::fail(what + " must hold " + std::to_string(n) + " values (lat x lon x height), not " +
+                        std::to_string(count));
+  const double* data = mxGetPr(a);
+  return std::vector<double>(data, data + count);
+}
+
+plasma::volume_axis volume_axis_field(const mxArray* v, const char* name) {
+  const std::vector<double> values = volume_field(v, name, 0);
+  const plasma::axis_check c = plasma::equal_steps(values, plasma::MIN_VOLUME_AXIS_POINTS);
+  if (c.problem) host::gateway::fail(std::string("v.") + name + " " + c.problem);
+  return c.axis;
+}
+
+plasma::ionosphere_volume read_volume(const mxArray* v) {
+  if (v == nullptr || !mxIsStruct(v) || mxGetNumberOfElements(v) != 1)
+    host::gateway::fail("input 5 (v) must be a volume of plasma_volume (a 1 x 1 struct)");
+  plasma::ionosphere_volume vol;
+  vol.grid = {volume_axis_field(v, "lat"), volume_axis_field(v, "lon"), volume_axis_field(v, "height")};
+  const std::size_t n = vol.grid.points();
+  vol.fp = volume_field(v, "fp", n);
+  vol.b_north = volume_field(v, "b_north", n);
+  vol.b_east = volume_field(v, "b_east", n);
+  vol.b_down = volume_field(v, "b_down", n);
+  const std::vector<double> c = volume_field(v, "collisions", 6);
+  vol.collisions = {c[0], c[1], c[2], c[3], c[4], c[5]};
+  const std::string problem = pellac::volume_problem(vol);
+  if (!problem.empty()) host::gateway::fail(problem);
+  return vol;
+}
+
+// One row per hop, the columns of the help.
+std::vector<double> hop_table(const std::vector<pellac::hop_3d>& hops) {
+  const std::size_t n = hops.size();
+  std::vector<double> t(15 * n);
+  for (std::size_t k = 0; k < n; ++k) {
+    const pellac::hop_3d& h = hops[k];
+    const double row[15] = {h.lat,       h.lon,       h.ground_range, h.bearing,   h.elevation,
+                            h.group,     h.phase,     h.apex_height,  h.apex_lat,  h.apex_lon,
+                            h.deviation, h.absorption, h.loss,        h.axial_ratio, h.tilt};
+    for (std::size_t c = 0; c < 15; ++c) t[k + c * n] = row[c];
+  }
+  return t;
+}
+
+void rays_entry(host::gateway& g, const mxArray* v) {
+  const std::vector<double> origin = g.vector_of(1, "input 1 (origin)");
+  if (origin.size() != 2 && origin.size() != 3)
+    host::gateway::fail("input 1 (origin) must be [latitude longitude] or [latitude longitude height] in degrees and km");
+  const std::vector<double> elevation = g.vector_of(2, "input 2 (elevation)");
+  const std::vector<double> bearing = g.vector_of(3, "input 3 (bearing)");
+  const std::vector<double> f = g.vector_of(4, "input 4 (f)");
+  const pellac::volume_medium medium(read_volume(v));
+  const auto o = g.options(6, {"wave", "max_hops", "points", "point_spacing", "spreading", "tolerance", "threads"});
+  pellac::options_3d opts;
+  if (o.has("wave")) {
+    const std::string w = o.text("wave");
+    if (w == "O") opts.wave = pellac::wave_mode::ordinary;
+    else if (w == "X") opts.wave = pellac::wave_mode::extraordinary;
+    else if (w == "none") opts.wave = pellac::wave_mode::none;
+    else host::gateway::fail(o.name("wave") + " must be 'O', 'X' or 'none', not '" + w + "'");
+  }
+  if (o.has("max_hops")) opts.max_hops = o.whole("max_hops", 1, 10);
+  if (o.has("points")) opts.points = o.flag("points");
+  if (o.has("point_spacing")) opts.point_spacing = o.scalar("point_spacing");
+  if (o.has("spreading")) opts.spreading = o.flag("spreading");
+  if (o.has("tolerance")) opts.tolerance = o.scalar("tolerance");
+  opts.threads = o.threads("threads", 1);
+
+  const std::vector<pellac::ray_3d> rays =
+      pellac::trace_fan_3d(origin[0], origin[1], origin.size() == 3 ? origin[2] : 0.0, elevation, bearing, f, medium,
+                           opts, host::interrupt_poll());
+  host::struct_output out(rays.size(), {"elevation", "bearing", "frequency", "lat", "lon", "height", "group", "phase",
+                                        "absorption", "hops", "ending", "steps"});
+  for (std::size_t i = 0; i < rays.size(); ++i) {
+    const pellac::ray_3d& r = rays[i];
+    const std::size_t k = r.points.size();
+    std::vector<double> cols(6 * k);
+    for (std::size_t j = 0; j < k; ++j) {
+      const pellac::point_3d& p = r.points[j];
+      const double row[6] = {p.lat, p.lon, p.height, p.group, p.phase, p.absorption};
+      for (std::size_t c = 0; c < 6; ++c) cols[j + c * k] = row[c];
+    }
+    out.set(i, "elevation", r.launch.elevation);
+    out.set(i, "bearing", r.launch.bearing);
+    out.set(i, "frequency", r.launch.frequency);
+    const char* names[6] = {"lat", "lon", "height", "group", "phase", "absorption"};
+    for (std::size_t c = 0; c < 6; ++c) out.set(i, names[c], k, 1, cols.data() + c * k);
+    out.set(i, "hops", r.hops.size(), 15, hop_table(r.hops).data());
+    out.set(i, "ending", pellac::ending_name(r.ending));
+    out.set(i, "steps", static_cast<double>(r.steps));
+  }
+  g.output(1, out);
+}
+
+}  // namespace
+
+void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+  const mxArray* v = nrhs >= 5 ? prhs[4] : nullptr;
+  // The options struct is optional.
+  host::run(nlhs, plhs, nrhs, prhs, {5, 6}, {0, 1}, "5 or 6 inputs required.", "at most 1 output allowed.",
+            [v](host::gateway& g) { rays_entry(g, v); });
+}
