@@ -19,7 +19,7 @@ record's distance exceeds half the circumference; further options as --option
 name=value (e.g. --option geometry=method, --option profile=text).
 
     PYTHONPATH=build/python /usr/bin/python3 bench/hf_d1.py DIR \\
-        [--sample N --seed S] [--workers W] [--option name=value ...] [--csv FILE]
+        [--sample N --seed S] [--km LO:HI] [--workers W] [--option name=value ...] [--csv FILE]
 
 Each hour is one single-threaded call; the calls run on W processes
 (default: every core, or RADIOPROP_THREADS).
@@ -113,6 +113,7 @@ def main():
     ap.add_argument("directory")
     ap.add_argument("--sample", type=int, default=0, help="circuit-months drawn at random (0: all)")
     ap.add_argument("--seed", type=int, default=1)
+    ap.add_argument("--km", default="", metavar="LO:HI", help="only circuits of LO <= distance < HI km")
     ap.add_argument("--workers", type=int, default=0)
     ap.add_argument("--option", action="append", default=[], metavar="NAME=VALUE")
     ap.add_argument("--csv", help="write every value (id, year, month, hour, km, MHz, measured, comparison, "
@@ -126,6 +127,9 @@ def main():
     options.setdefault("profile", "consistent")
 
     circuits, measured, comparison = read_bank(args.directory)
+    if args.km:
+        lo, _, hi = args.km.partition(":")
+        circuits = [c for c in circuits if float(lo or 0) <= c["distance"] < float(hi or "inf")]
     if args.sample:
         circuits = random.Random(args.seed).sample(circuits, min(args.sample, len(circuits)))
     jobs, where = [], []

@@ -14,7 +14,13 @@
 %   the lowest low ray. Above the MUF of a hop count no ray lands, but the
 %   monthly median field is not zero: the method's above-MUF mode is kept
 %   there with its above-MUF loss, the ray-traced MUF standing for the basic
-%   MUF. The modes are summed in power; the noise is the method's
+%   MUF. The rays are ordinary waves without a magnetic field: the F MUF of
+%   n hops takes the method's term for the extraordinary wave,
+%   (fH/2)(1 - D/(n dmax)), and between the rays' own MUF and that one the
+%   mode keeps the method's geometry without an above-MUF loss. Where the
+%   model's smooth E layer turns back the F rays of a path longer than
+%   4000 km, the method (which screens only shorter paths) keeps its F mode
+%   with its own geometry. The modes are summed in power; the noise is the method's
 %   atmospheric (CCIR maps), man-made and galactic noise at the receiver.
 %
 %   Beyond 7000 km the method's long-path field takes over: one composite
@@ -98,10 +104,12 @@
 %                   the lowest-order E and F modes' (the long path's own
 %                   from 9000 km), MHz
 %     muf_f, muf_e  MUF of the F and E modes per hop count 1..max_hops, MHz
-%                   (NaN where no ray of that layer and hop count lands)
+%                   (NaN where no ray of that layer and hop count lands; the
+%                   F MUFs with the extraordinary wave's term)
 %     modes         struct array, by frequency, layer (E first) and hops:
 %       frequency, hops, layer ('E' or 'F'), above_muf (1: no ray, the
-%       method's above-MUF mode), launch_elevation, arrival_elevation
+%       method's above-MUF mode; a mode without a ray below the MUF has 0
+%       and a NaN apex), launch_elevation, arrival_elevation
 %       (degrees), group_path (km; the virtual slant range without a ray),
 %       apex (km, NaN without a ray), crossings (2*hops x 2 [lat lon] where
 %       the ray crosses 90 km), muf (MHz), loss_free_space,

@@ -369,6 +369,12 @@ double refine_muf(double lo, double hi, double elevation, int n, layer_class lay
   return lo;
 }
 
+// The method's extraordinary-wave term of the n-hop F MUF: fH/2 at the
+// midpoint's 300 km, falling linearly to nothing at a hop of dmax.
+double extraordinary_gain(const method_path& m, int n) {
+  return std::max(0.0, (m.at_mid.fh / 2.0) * (1.0 - (m.distance / n) / m.dmax));
+}
+
 // The largest gain at whole elevations 0..8 degrees: the long-path field's
 // antennas, whose rays are not traced.
 double low_angle_gain(const gain_pattern& g) {
@@ -466,6 +472,7 @@ prediction hf_predict(const geo_point& tx, const geo_point& rx, int month, doubl
   // Per frequency the rays that land, one per (layer, hops): the lowest
   // low-branch ray (the method knows no high rays).
   std::vector<std::vector<ray_mode>> rays(nf);
+  std::vector<double> ordinary_f(static_cast<std::size_t>(nh), NOT_A_NUMBER);  // the rays' own F MUFs
   int lowest_f_hops = 0;
   if (long_only) {
     out.muf = out.long_path.bmuf;
@@ -572,6 +579,15 @@ prediction hf_predict(const geo_point& tx, const geo_point& rx, int month, doubl
     });
     for (std::size_t i = 0; i < jobs.size(); ++i)
       (jobs[i].layer == layer_class::e ? out.muf_e : out.muf_f)[static_cast<std::size_t>(jobs[i].hops - 1)] = refined[i];
+    // The rays are ordinary waves in an unmagnetised plasma; the
+    // extraordinary wave reflects where fN^2 = f (f - fH), higher in
+    // frequency by about fH/2 at vertical incidence, less on longer hops:
+    // the F MUF takes the method's term for it.
+    ordinary_f = out.muf_f;
+    for (int n = 1; n <= nh; ++n) {
+      double& v = out.muf_f[static_cast<std::size_t>(n - 1)];
+      if (!std::isnan(v)) v = v + extraordinary_gain(mp, n);
+    }
   } else {
     for (int n = 1; n <= nh; ++n) {
       const std::size_t k = static_cast<std::size_t>(n - 1);
@@ -614,14 +630,19 @@ prediction hf_predict(const geo_point& tx, const geo_point& rx, int month, doubl
         }
         if (!method_considers(mp, layer, n)) continue;
         const double fb = std::isnan(ray_muf) ? method_muf(mp, layer, n) : ray_muf;
+        const double ordinary = layer == layer_class::f ? ordinary_f[static_cast<std::size_t>(n - 1)] : ray_muf;
         const double elev = method_elevation(mp, layer, n);
         if (o.geometry == geometry_source::method) {
           // E screening of the F modes below 4000 km.
           if (layer == layer_class::f && mp.distance <= LONGEST_HOP &&
               !(1.05 * mp.screen_foe / std::cos(incidence_angle(elev, E_MIRROR_HEIGHT)) < f))
             continue;
-        } else if (!(f > fb)) {
-          continue;  // below its MUF without a ray: screened, or beyond the scanned elevations
+        } else if (!(f > (std::isnan(ordinary) ? fb : ordinary)) && mp.distance <= LONGEST_HOP) {
+          // Below the ordinary MUF without a ray: screened by E (which the
+          // method does only up to 4000 km), or beyond the scanned
+          // elevations. Between the ordinary and the extraordinary MUF the
+          // X wave carries the mode without an above-MUF loss.
+          continue;
         }
         predicted_mode m = evaluate(path, method_geometry(path, n, layer, elev, fb), f, o);
         m.above_muf = f > fb;

@@ -92,25 +92,28 @@ TEST(CasesWithRays, FieldStrengthAgainstTheReference) {
   const rays_case cases[] = {
       // Method: only the maps differ from the reference (measured -0.02 dB).
       // Rays: the model's E layer (foE near 3 MHz at 9 LT) reflects 6.2 MHz
-      // at the low elevations of a 2F mode, which the method does not test
-      // beyond 4000 km: E modes and 4F, 6F instead, and a weaker field
-      // (measured -17.8 dB).
+      // at the low elevations of a 2F mode; beyond 4000 km the method does
+      // not screen, and the screened F modes keep its geometry (measured
+      // +0.05 dB; -17.8 dB when they were dropped).
       {"TC1 Kranji-Beijing", {1.42, 103.73}, {40.0, 116.4}, 1, 140.0, 6.2, 0.0, 1000.0, env::rural,
-       {{1.0, -9.122, 0.0}}, false, {-0.05, 0.05, 0.01}, {-21.0, -15.0, 0.01}},
+       {{1.0, -9.122, 0.0}}, false, {-0.05, 0.05, 0.01}, {-1.0, 1.0, 0.01}},
       // Near the MUF a few per cent of foF2 from other maps move the
       // above-MUF loss by 10 to 20 dB (label 22); at noon the E layer
       // screens the 1F rays. Measured: method +2.0 (sd 10.0), rays -3.0
-      // (sd 10.6) over five hours, whose means scatter by 4.5 dB.
+      // (sd 10.6) over five hours, whose means scatter by 4.5 dB; with the
+      // extraordinary wave's term in the rays' MUF -2.3 (sd 10.6).
       {"TC2 Moscow-Birmingham", {55.75, 37.58}, {52.4862, -1.8904}, 5, 10.0, 14.0, -10.0, 1.0, env::residential,
        report_hours("moscow_201805_10_31_B4.out", {2, 8, 12, 18, 22}, 18, 15), true, {-5.0, 5.0, 11.0},
        {-6.0, 6.0, 12.0}},
-      // The rays know no magnetic field: their MUF lacks the method's fH / 2
-      // and more hours fall above it, with above-MUF losses. Measured over
-      // 24 hours: method +2.3 (sd 6.2), rays -6.7 (sd 6.1); each mean
-      // scatters by 1.25 dB, the windows are two of that about it.
+      // The rays are ordinary waves without a magnetic field: their MUF
+      // takes the method's fH / 2 term for the extraordinary wave, without
+      // which more hours fell above it, with above-MUF losses. Measured over
+      // 24 hours: method +2.3 (sd 6.2), rays +1.8 (sd 6.4; -6.7 without the
+      // term); each mean scatters by 1.25 dB, the windows are two of that
+      // about it.
       {"TC4 Luxembourg-Bockhacken", {49.6666666667, 6.31666666667}, {51.1166666667, 7.26666666667}, 8, 37.0, 6.1,
        0.0, 1000.0, env::rural, report_hours("1-8-84.out", {}, 6, -1), false, {-0.2, 4.8, 7.0},
-       {-9.2, -4.2, 7.0}},
+       {-0.7, 4.3, 7.0}},
   };
   for (const rays_case& c : cases) {
     ASSERT_FALSE(c.hours.empty()) << c.name;

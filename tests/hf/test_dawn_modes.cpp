@@ -1,7 +1,9 @@
 // The ray search at dawn, where the landing range jumps at the E-F cusp and
 // where rays leave the grid: the modes and MUFs found must stay those of
 // the full refinement (the table was written by it), to the search's
-// tolerances.
+// tolerances. The MUFs carry the extraordinary wave's term, and the modes
+// without a ray (above_muf, or between the ordinary and that MUF) were
+// rewritten with it; the rays' rows are the refinement's.
 #include <gtest/gtest.h>
 
 #include <cmath>

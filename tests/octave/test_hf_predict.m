@@ -13,11 +13,14 @@ function test_hf_predict()
   assert(max(abs(p.noise_galactic - (52 - 23 * log10(f(:))))) < 1e-9);
   assert(isequal(size(p.muf_f), [6 1]) && isequal(size(p.muf_e), [6 1]));
   assert(p.muf == max([p.muf_f; p.muf_e]));
-  % Modes: rays carry no above-MUF loss; the field is the power sum.
+  % Modes: rays carry no above-MUF loss, nor do the modes without a ray
+  % below the MUF (the extraordinary wave's); the field is the power sum.
   m = p.modes;
   assert(all(ismember({m.layer}, {'E', 'F'})));
-  rays = m(~[m.above_muf]);
-  assert(~isempty(rays) && all([rays.loss_above_muf] == 0) && all(isfinite([rays.apex])));
+  above = logical([m.above_muf]);
+  assert(all([m(~above).loss_above_muf] == 0) && all([m(above).loss_above_muf] > 0));
+  rays = m(isfinite([m.apex]));
+  assert(~isempty(rays) && ~any([rays.above_muf]));
   for k = 1:numel(rays)
     assert(isequal(size(rays(k).crossings), [2 * rays(k).hops 2]));
     lfs = 32.45 + 20 * log10(rays(k).frequency) + 20 * log10(rays(k).group_path);
