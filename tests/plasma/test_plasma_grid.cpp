@@ -108,6 +108,13 @@ TEST(PathWalker, OnTheRightMeridianAtAndNearThePoles) {
   }
 }
 
+TEST(PathWalker, FromThePoleTheFirstColumnLiesOnTheOriginsMeridian) {
+  // The pole's first column is placed like any origin's (just beside lon0),
+  // not 90 degrees off: the pole's neighbours give the same column.
+  for (double lat0 : {90.0, 89.99999})
+    EXPECT_NEAR(walk(40.0, lat0, 0.0, 10.0, 1)[0].lambda, 40.0 + FIRST_COLUMN_OFFSET, 1e-4) << lat0;
+}
+
 TEST(PathWalker, NearPoleOriginsOneMetreApartGiveOnePath) {
   // 1 m from the pole the origin's longitude only names the bearing's
   // meridian: both paths run down meridian 0.
