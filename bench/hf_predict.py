@@ -1,11 +1,14 @@
 #!/usr/bin/python3
 """hf_predict speed: one call for a 3900 km path and 28 frequencies on every
-core, and a month of hours x 28 frequencies for the same path on a
-LocalCluster (one single-threaded worker per task slot).
+core, and a month of hours x 28 frequencies for the same path two ways,
+side by side: one hf_predict call with the 24 hours as an array (one hour
+a thread on the library's pool, every core) and the LocalCluster sweep (one
+single-threaded worker per task slot). The two give the same bits.
 
 The first figure is the best of several calls (the machine may be shared:
-the load average is printed beside it). The cluster is started before the
-timing, as a running cluster would be; its start-up is given apart.
+the load average is printed beside each figure). The cluster is started
+before the timing, as a running cluster would be; its start-up is given
+apart. The table call and the sweep alternate, `repeats` times each.
 
     PYTHONPATH=build/python /usr/bin/python3 bench/hf_predict.py [workers] [repeats]
 """
@@ -38,18 +41,30 @@ def one_call(repeats):
           f"{os.cpu_count()} threads: best of {repeats} {best:.3f} s ({load()})")
 
 
-def month_of_hours(workers):
+HOURS = np.arange(24.0)
+
+
+def month_of_hours(workers, repeats):
     from distributed import Client, LocalCluster
 
     t0 = time.perf_counter()
     with LocalCluster(n_workers=workers, threads_per_worker=1, processes=True,
                       dashboard_address=None) as cluster, Client(cluster) as client:
         started = time.perf_counter() - t0
-        t1 = time.perf_counter()
-        ds = sweep.hf_predict([(TX, RX)], [MONTH], range(24), [SSN], FREQUENCIES, client=client)
-        took = time.perf_counter() - t1
-    print(f"sweep.hf_predict, 24 hours x {FREQUENCIES.size} frequencies on {workers} workers: "
-          f"{took:.2f} s (cluster start-up {started:.1f} s apart; {load()})")
+        for _ in range(repeats):
+            t1 = time.perf_counter()
+            table = radioprop.hf_predict(TX, RX, MONTH, HOURS, SSN, FREQUENCIES)
+            took = time.perf_counter() - t1
+            print(f"hf_predict, 24 hours x {FREQUENCIES.size} frequencies in one call on "
+                  f"{os.cpu_count()} threads: {took:.2f} s ({load()})")
+            t1 = time.perf_counter()
+            ds = sweep.hf_predict([(TX, RX)], [MONTH], HOURS, [SSN], FREQUENCIES, client=client)
+            took = time.perf_counter() - t1
+            print(f"sweep.hf_predict, the same on {workers} workers: {took:.2f} s "
+                  f"(cluster start-up {started:.1f} s apart; {load()})")
+    for name in ("field", "snr", "muf", "luf", "reliability"):
+        a = ds[name].sel(path=0, month=MONTH, ssn=SSN).values
+        assert np.array_equal(a, table[name].values, equal_nan=True), name
     return ds
 
 
@@ -57,7 +72,7 @@ def main():
     workers = int(sys.argv[1]) if len(sys.argv) > 1 else 15
     repeats = int(sys.argv[2]) if len(sys.argv) > 2 else 3
     one_call(repeats)
-    month_of_hours(workers)
+    month_of_hours(workers, repeats)
 
 
 if __name__ == "__main__":

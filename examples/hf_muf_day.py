@@ -21,7 +21,8 @@ import numpy as np
 import radioprop
 from radioprop import plot, sweep
 
-PATH = (0.0, 45.0, 90.0, 2000.0)  # lon0, lat0, azimuth (degrees), ground range (km)
+# Origin (degrees north and east), bearing (degrees from north), ground range (km).
+PATH = {"lat0": 45.0, "lon0": 0.0, "azimuth": 90.0, "distance": 2000.0}
 MONTH, SSN = 6, 100
 DH, DR, NH = 2.0, 10.0, 300       # the plasma grid: km, km, heights
 
@@ -45,8 +46,10 @@ def main():
 
     # Noon: every mode of the link, for the ionogram.
     nr = int(ds.grid_columns[0])
-    grid = radioprop.plasma(*PATH[:3], SSN, MONTH, 12, 0, DH, DR, nr, NH)
-    modes, mufs = radioprop.pellac_link(0, PATH[3], frequencies, DH, DR, grid, points=False)
+    grid = radioprop.plasma(PATH["lon0"], PATH["lat0"], PATH["azimuth"], SSN, MONTH, 12, 0,
+                            DH, DR, nr, NH)
+    modes, mufs = radioprop.pellac_link(0, PATH["distance"], frequencies, DH, DR, grid,
+                                        points=False)
     print(f"noon: {len(modes)} modes from 2 to 30 MHz, MUFs " +
           ", ".join(f"{m:.2f}" for m in mufs) + " MHz")
 
@@ -55,7 +58,7 @@ def main():
     import matplotlib.pyplot as plt
 
     fig, (left, right) = plt.subplots(1, 2, figsize=(10, 3.8), constrained_layout=True)
-    plot.muf_hours(muf, ax=left, title=f"{PATH[3]:g} km east from {PATH[1]:g} N, "
+    plot.muf_hours(muf, ax=left, title=f"{PATH['distance']:g} km east from {PATH['lat0']:g} N, "
                                        f"June, sunspot number {SSN}")
     plot.ionogram(modes, mufs, hops=(1, 2, 3), ax=right,
                   title="Oblique ionogram at 12 UT (dashed: MUF)")

@@ -19,7 +19,8 @@ import numpy as np
 
 from radioprop import sweep
 
-PATH = (0.0, 45.0, 90.0, 1500.0)  # lon0, lat0, azimuth (degrees), ground range (km)
+# Origin (degrees north and east), bearing (degrees from north), ground range (km).
+PATH = {"lat0": 45.0, "lon0": 0.0, "azimuth": 90.0, "distance": 1500.0}
 SUNSPOTS = [10, 100]
 
 
@@ -54,7 +55,7 @@ def main():
     axes[0].set_ylabel("month")
     axes[0].set_yticks(range(1, 13))
     fig.colorbar(mesh, ax=axes, label="one-hop MUF (MHz)", shrink=0.9)
-    fig.suptitle(f"{PATH[3]:g} km east from {PATH[1]:g} N {PATH[0]:g} E", fontsize=10)
+    fig.suptitle(f"{PATH['distance']:g} km east from {PATH['lat0']:g} N {PATH['lon0']:g} E", fontsize=10)
     fig.savefig(args.output, dpi=80)
     print("wrote", args.output)
 

@@ -6,7 +6,8 @@ packages=(g++ cmake make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           octave octave-dev gnuplot-nox fonts-dejavu-core
           python3 python3-dev python3-numpy pybind11-dev python3-pybind11
           python3-dask python3-distributed python3-xarray python3-pytest python3-matplotlib
-          python3-setuptools python3-wheel python3-pip python3-venv mypy python3-sphinx)
+          python3-setuptools python3-wheel python3-pip python3-venv mypy python3-sphinx
+          python3-tqdm python3-pyproj udunits-bin)
 missing=()
 for p in "${packages[@]}"; do
   # Any installed gnuplot (qt, x11 or nox build) can print PNGs headless;

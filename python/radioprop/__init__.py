@@ -9,11 +9,18 @@ The functions and modules::
              -- fans of rays on several threads; the modes and MUFs of a link
     zorvan   -- one-way propagation loss (dB) over terrain through a refracting,
                 ducting troposphere
-    sweep    -- many such calls at once on a Dask cluster, as xarray Datasets
+    hf_predict
+         -- HF field strength, SNR, MUF and LUF of links, whole tables at once
+great_circle
+         -- distance and bearing between two places (for plasma, hf_muf)
+sweep    -- many such calls at once on a Dask cluster, as xarray Datasets
     plot     -- matplotlib pictures of grids, rays, coverage and ionograms
 
-The functions take the inputs of the Octave and MATLAB functions of the same
-names, in the same order and units, and give the same values to the bit;
+A place is [latitude, longitude] in degrees wherever the package takes one
+whole (hf_predict, great_circle, the ends of a sweep's path); plasma keeps
+the Octave function's (lon0, lat0, ...) inputs, named so that keywords say
+which is which. The functions take the inputs of the Octave and MATLAB
+functions of the same names, in the same order and units, and give the same values to the bit;
 every input can also be given by its keyword. Every input is read as float64
 (lists, numpy arrays and numbers alike); arrays are read column-major
 (Fortran order), so a plasma grid or a 5 x M terrain table passes as it is.
@@ -38,12 +45,14 @@ import numpy.typing as npt
 
 from . import _radioprop
 from ._version import __version__
+from .geodesy import great_circle
 from .hf import hf_predict
 
 if TYPE_CHECKING:
     from . import plot, sweep
 
-__all__ = ["plasma", "pellac", "zorvan", "pellac_fan", "pellac_link", "hf_predict", "Ray",
+__all__ = ["plasma", "pellac", "zorvan", "pellac_fan", "pellac_link", "hf_predict",
+           "great_circle", "Ray",
            "FanRay", "LinkMode", "Link", "sweep", "plot", "__version__"]
 
 #: One value: a Python or numpy number (a one-element array is read too).

@@ -21,6 +21,10 @@ if TYPE_CHECKING:
 # Sweeps with more tasks than this show a progress bar on a terminal.
 PROGRESS_TASKS = 50
 CONVENTIONS = "CF-1.8"
+# Decibels as UDUNITS writes them: a power ratio, and a field strength
+# (20 lg) above 1 uV/m. dBW is UDUNITS' own.
+DB = "0.1 lg(re 1)"
+DB_UV_M = "0.05 lg(re 1e-6 V/m)"
 
 T = TypeVar("T")
 ClientLike = Union[None, str, "Client"]

@@ -18,7 +18,7 @@ import numpy as np
 import numpy.typing as npt
 
 from . import _radioprop
-from ._tasks import ClientLike, Failed, Values, _run, _values, check_errors, failed_labels, provenance
+from ._tasks import DB, DB_UV_M, ClientLike, Failed, Values, _run, _values, check_errors, failed_labels, provenance
 
 if TYPE_CHECKING:
     import xarray as xr
@@ -48,41 +48,41 @@ def _provenance(call: str, inputs: dict[str, Any], options: dict[str, Any],
 
 
 _UNITS = {
-    "field": ("dB(1 uV/m)", "median field strength, power sum of the modes"),
+    "field": (DB_UV_M, "median field strength in dB(1 uV/m), power sum of the modes"),
     "power": ("dBW", "median received power"),
-    "snr": ("dB", "median signal-to-noise ratio in the bandwidth"),
-    "noise_atmospheric": ("dB", "atmospheric noise factor above kT0b"),
-    "noise_man_made": ("dB", "man-made noise factor above kT0b"),
-    "noise_galactic": ("dB", "galactic noise factor above kT0b"),
-    "noise_total": ("dB", "power sum of the three noise factors above kT0b"),
+    "snr": (DB, "median signal-to-noise ratio in the bandwidth"),
+    "noise_atmospheric": (DB, "atmospheric noise factor above kT0b"),
+    "noise_man_made": (DB, "man-made noise factor above kT0b"),
+    "noise_galactic": (DB, "galactic noise factor above kT0b"),
+    "noise_total": (DB, "power sum of the three noise factors above kT0b"),
     "noise_power": ("dBW", "noise power in the bandwidth"),
 }
 
 # The spread about the medians, by frequency.
 _SPREAD = {
-    "field_upper": ("dB(1 uV/m)", "field strength exceeded on 10 % of the days"),
-    "field_lower": ("dB(1 uV/m)", "field strength exceeded on 90 % of the days"),
-    "snr_upper": ("dB", "SNR exceeded on 10 % of the days"),
-    "snr_lower": ("dB", "SNR exceeded on 90 % of the days"),
+    "field_upper": (DB_UV_M, "field strength in dB(1 uV/m) exceeded on 10 % of the days"),
+    "field_lower": (DB_UV_M, "field strength in dB(1 uV/m) exceeded on 90 % of the days"),
+    "snr_upper": (DB, "SNR exceeded on 10 % of the days"),
+    "snr_lower": (DB, "SNR exceeded on 90 % of the days"),
     "probability": ("1", "fraction of the days on which a mode's MUF exceeds the frequency"),
     "reliability": ("%", "basic circuit reliability: days on which the SNR reaches required_snr"),
 }
 _UNITS.update(_SPREAD)
 
 _MODE_UNITS = {
-    "launch_elevation": ("degrees", "launch elevation"),
-    "arrival_elevation": ("degrees", "arrival elevation"),
+    "launch_elevation": ("degree", "launch elevation"),
+    "arrival_elevation": ("degree", "arrival elevation"),
     "group_path": ("km", "group path of the ray (virtual slant range without a ray)"),
     "apex": ("km", "highest height of the ray (NaN without a ray)"),
     "muf": ("MHz", "basic MUF of the mode's layer and hop count"),
-    "loss_free_space": ("dB", "free-space loss over the group path"),
-    "loss_absorption": ("dB", "ionospheric absorption"),
-    "loss_above_muf": ("dB", "above-the-MUF loss"),
-    "loss_ground": ("dB", "ground-reflection loss"),
-    "loss_auroral": ("dB", "auroral and other losses"),
-    "loss_other": ("dB", "losses not otherwise included"),
-    "basic_loss": ("dB", "basic transmission loss"),
-    "field": ("dB(1 uV/m)", "median field strength of the mode"),
+    "loss_free_space": (DB, "free-space loss over the group path"),
+    "loss_absorption": (DB, "ionospheric absorption"),
+    "loss_above_muf": (DB, "above-the-MUF loss"),
+    "loss_ground": (DB, "ground-reflection loss"),
+    "loss_auroral": (DB, "auroral and other losses"),
+    "loss_other": (DB, "losses not otherwise included"),
+    "basic_loss": (DB, "basic transmission loss"),
+    "field": (DB_UV_M, "median field strength of the mode in dB(1 uV/m)"),
     "power": ("dBW", "median received power of the mode"),
 }
 
@@ -115,7 +115,7 @@ def _dataset(r: dict[str, Any], max_hops: int, attrs: dict[str, Any]) -> xr.Data
         data[k if k not in ("muf", "field", "power") else f"mode_{k}"] = ("mode", modes[k],
                                                                          {"units": u, "long_name": n})
     data["crossings"] = (("mode", "crossing", "latlon"), crossings,
-                         {"units": "degrees", "long_name": "where the ray crosses 90 km (NaN padded)"})
+                         {"units": "degree", "long_name": "where the ray crosses 90 km (NaN padded)"})
     return xr.Dataset(
         data,
         coords={"frequency": ("frequency", r["frequency"], {"units": "MHz"}),
@@ -568,9 +568,9 @@ def sweep_hf_predict(paths: Any, months: Values, hours: Values, ssn: Values,
     nf = frequencies.size
     dims = ("path", "month", "hour", "ssn")
     data = {
-        "field": (dims + ("frequency",), stack("field", (nf,)), {"units": "dB(1 uV/m)",
-                                                                "long_name": "median field strength"}),
-        "snr": (dims + ("frequency",), stack("snr", (nf,)), {"units": "dB", "long_name": "median SNR"}),
+        "field": (dims + ("frequency",), stack("field", (nf,)), {"units": DB_UV_M,
+                                                                "long_name": "median field strength in dB(1 uV/m)"}),
+        "snr": (dims + ("frequency",), stack("snr", (nf,)), {"units": DB, "long_name": "median SNR"}),
         "power": (dims + ("frequency",), stack("power", (nf,)), {"units": "dBW",
                                                                 "long_name": "median received power"}),
         "noise_power": (dims + ("frequency",), stack("noise_power", (nf,)),

@@ -17,6 +17,7 @@ client= also takes a distributed.Client or a scheduler address such as
 from __future__ import annotations
 
 import math
+import warnings
 from collections.abc import Mapping, Sequence
 from typing import TYPE_CHECKING, Any, Literal, Optional
 
@@ -24,8 +25,9 @@ import numpy as np
 import numpy.typing as npt
 
 from . import Field, FoF2Maps, Profile, pellac_link, plasma, zorvan
-from ._tasks import (PROGRESS_TASKS, ClientLike, Failed, Values, _finite, _one,  # noqa: F401
+from ._tasks import (DB, PROGRESS_TASKS, ClientLike, Failed, Values, _finite, _one,  # noqa: F401
                      _run, _values, _whole, check_errors, failed_labels, provenance)
+from .geodesy import great_circle
 from .hf import sweep_hf_predict as hf_predict
 
 if TYPE_CHECKING:
@@ -167,7 +169,7 @@ def coverage(radials: Any, *, f: float, ht: float, pol: int, levh: Values, levm:
         table[n, :t.shape[1]] = t.T
     cube = ("azimuth", "range", "height")
     return xr.Dataset(
-        {"loss": (cube, loss, {"units": "dB", "long_name": "one-way propagation loss",
+        {"loss": (cube, loss, {"units": DB, "long_name": "one-way propagation loss in dB",
                                "comment": "NaN on and below the ground (see ground) and where "
                                           "the model gives no number"}),
          "ground": (cube, ground.astype(np.int8),
@@ -269,22 +271,57 @@ def _hf_point(lon0: float, lat0: float, az: float, distance: float, month: int, 
     return np.asarray(muf, dtype=np.float64), group
 
 
-def _paths(paths: Any) -> list[tuple[float, float, float, float]]:
+PATH_FIELDS = ("lat0", "lon0", "azimuth", "distance")
+
+
+def _is_ends(p: Any) -> bool:
+    try:
+        return np.asarray(p, dtype=np.float64).shape == (2, 2)
+    except (TypeError, ValueError):
+        return False
+
+
+def _is_one_path(paths: Any) -> bool:
+    if isinstance(paths, Mapping) or _is_ends(paths):
+        return True
     a = np.asarray(paths, dtype=object)
-    if a.ndim == 1 and a.size and not isinstance(a[0], (Sequence, np.ndarray)):
-        paths = [paths]  # one path
-    out = []
-    for n, p in enumerate(paths):
+    return a.ndim == 1 and a.size > 0 and not isinstance(a[0], (Sequence, np.ndarray, Mapping))
+
+
+def _path(p: Any, n: int) -> tuple[float, float, float, float]:
+    """(lon0, lat0, azimuth, distance) of a path given by its two ends
+    ((lat, lon), (lat, lon)), by named fields, or (deprecated) as
+    (lon0, lat0, azimuth, ground range)."""
+    if isinstance(p, Mapping):
+        missing = [k for k in PATH_FIELDS if k not in p]
+        if missing or len(p) != len(PATH_FIELDS):
+            raise ValueError(f"path {n} must name {', '.join(PATH_FIELDS)}, not "
+                             f"{', '.join(map(str, p))}")
+        lat0, lon0, az, distance = (_one(p[k], f"path {n}: {k}") for k in PATH_FIELDS)
+    elif _is_ends(p):
+        ends = np.asarray(p, dtype=np.float64)
+        _finite(list(ends[:, 0]), f"path {n}: latitude", "degrees", -90.0, 90.0)
+        _finite(list(ends[:, 1]), f"path {n}: longitude", "degrees")
+        g = great_circle(ends[0], ends[1])
+        lat0, lon0, az, distance = ends[0, 0], ends[0, 1], g.azimuth, g.distance
+    else:
         values = _values(p, f"path {n}")
         if len(values) != 4:
-            raise ValueError(f"path {n} must be (lon0, lat0, azimuth, ground range), "
-                             f"not {tuple(p)}")
+            raise ValueError(f"path {n} must be ((lat, lon), (lat, lon)) of its ends or "
+                             f"{{'lat0', 'lon0', 'azimuth', 'distance'}}, not {p!r}")
+        warnings.warn("a path as (lon0, lat0, azimuth, ground range) is deprecated: give its "
+                      "ends ((lat, lon), (lat, lon)) or the fields lat0, lon0, azimuth, "
+                      "distance", DeprecationWarning, stacklevel=5)
         lon0, lat0, az, distance = values
-        _finite([lon0], f"path {n}: lon0", "degrees")
-        _finite([lat0], f"path {n}: lat0", "degrees", -90.0, 90.0)
-        _finite([az], f"path {n}: azimuth", "degrees")
-        _finite([distance], f"path {n}: the ground range", "km", above=0.0)
-        out.append((lon0, lat0, az, distance))
+    _finite([lon0], f"path {n}: lon0", "degrees")
+    _finite([lat0], f"path {n}: lat0", "degrees", -90.0, 90.0)
+    _finite([az], f"path {n}: azimuth", "degrees")
+    _finite([distance], f"path {n}: the ground range", "km", above=0.0)
+    return (float(lon0), float(lat0), float(az), float(distance))
+
+
+def _paths(paths: Any) -> list[tuple[float, float, float, float]]:
+    out = [_path(p, n) for n, p in enumerate([paths] if _is_one_path(paths) else paths)]
     if not out:
         raise ValueError("paths must not be empty")
     return out
@@ -317,9 +354,12 @@ def hf_muf(paths: Any, months: Values, hours: Values, ssn: Values,
     Parameters
     ----------
     paths
-        (lon0, lat0, azimuth, ground range) of each path, or of one path:
-        origin in degrees east and north, bearing in degrees clockwise from
-        north, receiver range in km.
+        Each path (or one path) by its ends ``((lat, lon), (lat, lon))`` in
+        degrees (the package's order for a place; the great circle from
+        radioprop.geodesy), or by named fields ``{"lat0": ..., "lon0": ...,
+        "azimuth": ..., "distance": ...}`` (degrees, degrees clockwise from
+        north, km). The form (lon0, lat0, azimuth, ground range) still
+        works, with a DeprecationWarning.
     months
         Months 1 to 12.
     hours
@@ -366,7 +406,7 @@ def hf_muf(paths: Any, months: Values, hours: Values, ssn: Values,
 
     Examples
     --------
-    >>> ds = sweep.hf_muf(paths=[(0, 45, 90, 1500)], months=range(1, 13),
+    >>> ds = sweep.hf_muf(paths=[((45, 0), (44.2, 19.0))], months=range(1, 13),
     ...                   hours=range(24), ssn=[10, 100])
     >>> ds.muf.sel(path=0, ssn=100, hops=1).plot()
     """
@@ -437,7 +477,7 @@ def hf_muf(paths: Any, months: Values, hours: Values, ssn: Values,
             "grid_columns": ("path", np.array(grid_columns),
                              {"long_name": "ground ranges of the plasma grid"}),
             "month": ("month", month_list, {"long_name": "month of the year"}),
-            "hour": ("hour", hour_list, {"units": "hour", "long_name": "universal time"}),
+            "hour": ("hour", hour_list, {"units": "h", "long_name": "universal time"}),
             "minute_of_hour": ("hour", [m for _, m in times],
                                {"units": "minute",
                                 "long_name": "minute past the whole hour given to plasma"}),

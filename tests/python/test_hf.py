@@ -21,7 +21,7 @@ def rays():
 
 def test_dataset_by_frequency_and_modes_as_a_table(rays):
     assert list(rays.frequency.values) == F
-    assert rays.field.attrs["units"] == "dB(1 uV/m)" and rays.power.attrs["units"] == "dBW"
+    assert rays.field.attrs["units"] == "0.05 lg(re 1e-6 V/m)" and rays.power.attrs["units"] == "dBW"
     assert np.all(np.isfinite(rays.field)) and np.allclose(rays.snr, rays.power - rays.noise_power, atol=1e-9)
     # The field is the power sum of the listed modes at each frequency.
     for f in F:

@@ -176,7 +176,9 @@ PATH = (0, 45, 90, 1500)
     (dict(paths=(0, 45, 90, np.nan)), r"path 0: the ground range must be finite above 0 \(km\), not nan"),
     (dict(paths=[PATH, (0, 45, np.nan, 1500)]), "path 1: azimuth must be finite"),
     (dict(paths=[(0, 95, 90, 1500)]), r"path 0: lat0 must be finite at least -90 and at most 90"),
-    (dict(paths=[(0, 45, 90)]), r"path 0 must be \(lon0, lat0, azimuth, ground range\)"),
+    (dict(paths=[(0, 45, 90)]), r"path 0 must be \(\(lat, lon\), \(lat, lon\)\) of its ends"),
+    (dict(paths=[{"lat0": 45, "lon0": 0, "azimuth": 90}]), "path 0 must name lat0, lon0, azimuth, distance"),
+    (dict(paths=[((95, 0), (45, 10))]), "path 0: latitude must be finite at least -90 and at most 90"),
     (dict(hops=[1, 1]), r"hops must name each hop count once, not \[1, 1\]"),
     (dict(hops=[0.5]), "hops must be whole numbers from 1 to 10, not 0.5"),
     (dict(months=[13]), "months must be whole numbers from 1 to 12, not 13"),
@@ -204,3 +206,31 @@ def test_fan_keywords_of_the_wrong_kind(grid, keywords, message):
         with pytest.raises(ValueError) as e:
             call()
         assert str(e.value) == message
+
+
+def test_a_path_by_its_ends_or_named_fields_and_the_old_order_deprecated():
+    # Places in the package's order, [lat, lon]; the great circle on the ray
+    # tracer's sphere: a quarter of it from the equator to the pole.
+    quarter = radioprop.great_circle([0, 10], [90, 0])
+    assert quarter.distance == pytest.approx(np.pi / 2 * 6378.135, rel=1e-12)
+    assert quarter.azimuth == pytest.approx(0.0, abs=1e-9)
+    east = radioprop.great_circle([[0, 0], [10, 20]], [0, 90])
+    assert east.azimuth[0] == pytest.approx(90.0, abs=1e-9) and east.distance.shape == (2,)
+    g = radioprop.great_circle([45, 0], [44.2, 19.0])
+    # Spherical law of cosines, to well within the ray tracer's metre.
+    la, lb, dl = np.radians(45), np.radians(44.2), np.radians(19.0)
+    exact = 6378.135 * np.arccos(np.sin(la) * np.sin(lb) + np.cos(la) * np.cos(lb) * np.cos(dl))
+    assert g.distance == pytest.approx(exact, abs=1e-6)
+
+    settings = dict(months=6, hours=12, ssn=100, hops=1, **HF_SMALL)
+    import warnings
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        ends = sweep.hf_muf(((45, 0), (44.2, 19.0)), **settings)
+        named = sweep.hf_muf([{"lat0": 45, "lon0": 0, "azimuth": g.azimuth,
+                               "distance": g.distance}], **settings)
+    assert float(ends.distance[0]) == g.distance and float(ends.azimuth[0]) == g.azimuth
+    assert same_bits(ends.muf.values, named.muf.values)
+    with pytest.warns(DeprecationWarning, match=r"\(lon0, lat0, azimuth, ground range\) is deprecated"):
+        old = sweep.hf_muf((0, 45, g.azimuth, g.distance), **settings)
+    assert same_bits(old.muf.values, ends.muf.values)
