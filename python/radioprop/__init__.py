@@ -10,25 +10,26 @@ The functions and modules::
     zorvan   -- one-way propagation loss (dB) over terrain through a refracting,
                 ducting troposphere
     hf_predict
-         -- HF field strength, SNR, MUF and LUF of links, whole tables at once
-great_circle
-         -- distance and bearing between two places (for plasma, hf_muf)
-sweep    -- many such calls at once on a Dask cluster, as xarray Datasets
+             -- HF field strength, SNR, MUF and LUF of links, whole tables at once
+    great_circle
+             -- distance and bearing between two places (for plasma, hf_muf)
+    sweep    -- many such calls at once on a Dask cluster, as xarray Datasets
     plot     -- matplotlib pictures of grids, rays, coverage and ionograms
 
 A place is [latitude, longitude] in degrees wherever the package takes one
 whole (hf_predict, great_circle, the ends of a sweep's path); plasma keeps
 the Octave function's (lon0, lat0, ...) inputs, named so that keywords say
 which is which. The functions take the inputs of the Octave and MATLAB
-functions of the same names, in the same order and units, and give the same values to the bit;
-every input can also be given by its keyword. Every input is read as float64
+functions of the same names, in the same order and units, and give the
+same values to the bit; every input can also be given by its keyword. Every input is read as float64
 (lists, numpy arrays and numbers alike); arrays are read column-major
 (Fortran order), so a plasma grid or a 5 x M terrain table passes as it is.
 Where one value is read, an array of several values is a ValueError, never a
 silent first element: many launches are one pellac_fan call, many paths,
 hours or radials one sweep. Counts are truncated toward zero. Input that
 cannot be used raises ValueError with the message of the Octave function,
-running out of memory MemoryError. The cores run with the GIL released, so
+an input that is no number at all (text, None, bool, complex) TypeError
+naming the parameter, running out of memory MemoryError. The cores run with the GIL released, so
 Python threads can run calls at once; Ctrl-C stops a long call with
 KeyboardInterrupt.
 """
