@@ -5,7 +5,7 @@
 
 #include "environment.h"
 #include "lookups.h"
-#include "kernels/march.h"
+#include "march.h"
 #include "kernels/two_ray.h"
 
 namespace zorvan {
