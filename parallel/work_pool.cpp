@@ -6,6 +6,11 @@ namespace radioprop {
 
 unsigned work_pool::default_threads() { return thread_count(); }
 
+work_pool& work_pool::in_place() {
+  static work_pool one(1);
+  return one;
+}
+
 work_pool::work_pool(unsigned threads) : failures_(std::max(threads, 1u)), runs_(std::max(threads, 1u)) {
   const unsigned n = std::max(threads, 1u);
   try {

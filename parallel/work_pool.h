@@ -26,6 +26,11 @@ class work_pool {
 
   unsigned threads() const { return static_cast<unsigned>(workers_.size()) + 1; }
 
+  // A pool of one thread, the caller's: its jobs run in place and touch
+  // none of its state, so any number of threads may use it at once. Code
+  // that runs on a pool when it has one takes this one when it has not.
+  static work_pool& in_place();
+
   // body(part, parts) for part = 0 .. parts - 1; part 0 runs on the calling
   // thread. More parts than threads() throw std::invalid_argument. An
   // exception of a part is rethrown here once all parts are done.

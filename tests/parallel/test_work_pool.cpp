@@ -57,27 +57,35 @@ TEST(WorkPool, DynamicPiecesCoverTheRangeOnce) {
 
 // A thread held up on a piece holds the job back by that piece only: the
 // others take the rest of its run of pieces.
-// One thread: the pieces in order, on the caller's thread, errors straight back.
+// One thread: the pieces in order, on the caller's thread, errors straight
+// back; the shared in-place pool does the same for two callers at once.
 TEST(WorkPool, OneThreadRunsThePiecesInPlaceInOrder) {
-  work_pool pool(1);
-  EXPECT_EQ(pool.threads(), 1u);
-  const std::thread::id caller = std::this_thread::get_id();
-  for (const std::size_t n : {0, 1, 7, 9}) {
-    std::vector<std::size_t> ends;
-    bool elsewhere = false;
-    pool.for_pieces(n, 3, [&](unsigned part, std::size_t lo, std::size_t hi) {
-      elsewhere |= part != 0 || std::this_thread::get_id() != caller;
-      EXPECT_EQ(lo, ends.empty() ? 0 : ends.back()) << n;
-      ends.push_back(hi);
-    });
-    EXPECT_FALSE(elsewhere) << n;
-    EXPECT_EQ(ends.size(), (n + 2) / 3) << n;
-    EXPECT_EQ(ends.empty() ? 0 : ends.back(), n);
-  }
-  EXPECT_THROW(pool.for_pieces(10, 4, [](unsigned, std::size_t lo, std::size_t) {
-    if (lo == 4) throw std::runtime_error("x");
-  }),
-               std::runtime_error);
+  auto check = [](work_pool& pool) {
+    EXPECT_EQ(pool.threads(), 1u);
+    const std::thread::id caller = std::this_thread::get_id();
+    for (const std::size_t n : {0, 1, 7, 9, 100000}) {
+      std::vector<std::size_t> ends;
+      bool elsewhere = false, out_of_order = false;
+      pool.for_pieces(n, 3, [&](unsigned part, std::size_t lo, std::size_t hi) {
+        elsewhere |= part != 0 || std::this_thread::get_id() != caller;
+        out_of_order |= lo != (ends.empty() ? 0 : ends.back()) || hi - lo > 3;
+        ends.push_back(hi);
+      });
+      EXPECT_FALSE(elsewhere) << n;
+      EXPECT_FALSE(out_of_order) << n;
+      EXPECT_EQ(ends.size(), (n + 2) / 3) << n;
+      EXPECT_EQ(ends.empty() ? 0 : ends.back(), n);
+    }
+    EXPECT_THROW(pool.for_pieces(10, 4, [](unsigned, std::size_t lo, std::size_t) {
+      if (lo == 4) throw std::runtime_error("x");
+    }),
+                 std::runtime_error);
+  };
+  work_pool own(1);
+  check(own);
+  std::thread other([&] { check(work_pool::in_place()); });
+  check(work_pool::in_place());
+  other.join();
 }
 
 TEST(WorkPool, OthersTakeTheRunOfAHeldUpThread) {

@@ -104,9 +104,9 @@ struct propagation_workspace {
   std::vector<complex> image_filter;
   std::array<double, 3> image_key{};
 
-  // Threads for the per-sample loops and the transforms; none: one thread.
-  // Results are the same bits either way.
-  work_pool* pool = nullptr;
+  // Threads for the per-sample loops and the transforms; by default one, the
+  // caller's. Results are the same bits on any pool.
+  work_pool* pool = &work_pool::in_place();
 
  private:
   const environment* env_ = nullptr;
