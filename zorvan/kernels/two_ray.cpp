@@ -66,112 +66,127 @@ double reflected_length(point pa, point pb, point g) {
   return std::sqrt(ay * ay + ax * ax) + std::sqrt(by * by + bx * bx);
 }
 
-}  // namespace
-
-two_ray_result two_ray_field(double ha, double xa, double hb, double xb, double frequency_mhz,
-                             int polarisation, const environment& env, two_ray_workspace& ws) {
-  two_ray_result out{};
-  const carrier wave = carrier_at(frequency_mhz);
-  const double k = wave.k;
-
-  // Beyond the smooth-Earth radio horizon of both heights: nothing arrives.
+// Beyond the smooth-Earth radio horizon of both heights: nothing arrives.
+bool beyond_horizon(double ha, double xa, double hb, double xb) {
   const double horizon = (std::acos(EARTH_RADIUS / (std::fabs(ha) + EARTH_RADIUS)) +
                           std::acos(EARTH_RADIUS / (std::fabs(hb) + EARTH_RADIUS))) *
                          EARTH_RADIUS;
-  if (horizon < std::fabs(xa - xb)) return out;
+  return horizon < std::fabs(xa - xb);
+}
 
-  const bool calm = calm_sea(env);
-  const point pa = cartesian(xa, ha);
-  const point pb = cartesian(xb, hb);
-  const int m = terrain_points(env);
-  const double xl = env.terrain.range(m);
-  double reflect = 1;
+// The samples of the profile scan between the ranges of A and B.
+struct scan_samples {
+  int count;
+  double step, start;  // m
+};
 
-  // Bracket [lo, hi] of the reflection point as a fraction of the way A -> B,
-  // and the segment starts that the search over it can need.
-  double lo = 0;
-  double hi = 1;
-  int hint_lo = 0;
-  int hint_hi = m - 1;
-  if (m >= 3) {
-    const double span = std::fabs(xa - xb);
-    // Integer part of the quotient, plus one, within [5, 1201].
-    const int ns = truncate_count(span / (xl / SCAN_SAMPLES_PER_PATH), MIN_SCAN_SAMPLES - 1,
-                                  MAX_SCAN_SAMPLES - 1) + 1;
-    const double step = span / (ns - 1);
-    const double start = std::min(xa, xb);
-    const std::size_t need = static_cast<std::size_t>(ns);
-    for (auto* table : {&ws.path_lengths, &ws.ground_x, &ws.ground_y, &ws.source_distances})
-      if (table->size() < need) table->resize(need);
-    if (ws.segment_starts.size() < need) ws.segment_starts.resize(need);
-    int* starts = ws.segment_starts.data();
-    double* lengths = ws.path_lengths.data();
-    double* gx = ws.ground_x.data();
-    double* gy = ws.ground_y.data();
-    double* from_a = ws.source_distances.data();
+// Integer part of |xa - xb| / (xl / 200), plus one, within [5, 1201].
+scan_samples scan_samples_of(double xa, double xb, double xl) {
+  const double span = std::fabs(xa - xb);
+  const int ns = truncate_count(span / (xl / SCAN_SAMPLES_PER_PATH), MIN_SCAN_SAMPLES - 1,
+                                MAX_SCAN_SAMPLES - 1) + 1;
+  return {ns, span / (ns - 1), std::min(xa, xb)};
+}
 
-    // The ground points, their distances from A and the highest slope seen
-    // from A so far depend on A and the range of B only.
-    const two_ray_workspace::scan_ends ends{&env, std::bit_cast<std::uint64_t>(ha),
-                                            std::bit_cast<std::uint64_t>(xa),
-                                            std::bit_cast<std::uint64_t>(xb)};
-    if (!(ws.scanned == ends)) {
-      ws.scanned = {};
-      // The samples run in increasing range: one forward walk over the segments.
-      segment_cursor cursor(env);
-      double top = -1e20;
-      for (int i = 0; i < ns; ++i) {
-        const double x = start + i * step;
-        const point g = cartesian(x, search_ground(x, cursor.next(x, true), env, calm));
-        gx[i] = g.x;
-        gy[i] = g.y;
-        starts[i] = cursor.start();
-        const double slope = (g.y - pa.y) / (std::fabs(pa.x - g.x) + SLOPE_OFFSET);
-        from_a[i] = distance(pa, g);
-        top = std::max(top, slope);
-      }
-      ws.highest_slope = top;
-      ws.scanned = ends;
+// The ground points of the scan, their terrain segments, their distances
+// from A and the highest slope of the ground seen from A: these depend on A
+// and the range of B only, and are kept in ws for the next call with the
+// same ends. Then the reflected length through each point to B.
+void scan_profile(const scan_samples& scan, double ha, double xa, double xb, point pa, point pb,
+                  const environment& env, bool calm, two_ray_workspace& ws) {
+  const int ns = scan.count;
+  const std::size_t need = static_cast<std::size_t>(ns);
+  for (auto* table : {&ws.path_lengths, &ws.ground_x, &ws.ground_y, &ws.source_distances})
+    if (table->size() < need) table->resize(need);
+  if (ws.segment_starts.size() < need) ws.segment_starts.resize(need);
+  int* starts = ws.segment_starts.data();
+  double* lengths = ws.path_lengths.data();
+  double* gx = ws.ground_x.data();
+  double* gy = ws.ground_y.data();
+  double* from_a = ws.source_distances.data();
+  const two_ray_workspace::scan_ends ends{&env, std::bit_cast<std::uint64_t>(ha),
+                                          std::bit_cast<std::uint64_t>(xa),
+                                          std::bit_cast<std::uint64_t>(xb)};
+  if (!(ws.scanned == ends)) {
+    ws.scanned = {};
+    // The samples run in increasing range: one forward walk over the segments.
+    segment_cursor cursor(env);
+    double top = -1e20;
+    for (int i = 0; i < ns; ++i) {
+      const double x = scan.start + i * scan.step;
+      const point g = cartesian(x, search_ground(x, cursor.next(x, true), env, calm));
+      gx[i] = g.x;
+      gy[i] = g.y;
+      starts[i] = cursor.start();
+      const double slope = (g.y - pa.y) / (std::fabs(pa.x - g.x) + SLOPE_OFFSET);
+      from_a[i] = distance(pa, g);
+      top = std::max(top, slope);
     }
-    for (int i = 0; i < ns; ++i) lengths[i] = distance(pb, {gx[i], gy[i]}) + from_a[i];
-
-    // The terrain rises above the direct line: the path is obstructed.
-    const double horizontal = std::fabs(pb.x - pa.x);
-    if (ws.highest_slope > (pb.y - pa.y) / horizontal && horizontal > 1) return out;
-
-    // Sample of the shortest reflected path that is a local minimum.
-    double best = 1e20;
-    int r = 0;  // 1-based sample, 0 for none
-    for (int j = 2; j <= ns - 1; ++j) {
-      const double here = lengths[j - 1];
-      if (here <= best) {
-        best = here;
-        if (here < std::max(lengths[j - 2], lengths[j])) r = j;
-      }
-    }
-    if (r == 0) reflect = 0;
-
-    if (xb != xa) {
-      const double xr = start + (r - 1) * step;
-      const double u1 = (xr + step - xa) / (xb - xa);
-      const double u2 = (xr - xa - step) / (xb - xa);
-      lo = std::max(0.0, std::min(u1, u2));
-      hi = std::min(1.0, std::max(u1, u2));
-      if (r > 0) {  // [lo, hi] lies within samples r - 1 .. r + 1; keep a margin
-        hint_lo = starts[std::max(r - 3, 0)];
-        hint_hi = starts[std::min(r + 1, ns - 1)];
-      }
-    }
-    // xb == xa: every sample is one ground point; keep the whole of [0, 1].
+    ws.highest_slope = top;
+    ws.scanned = ends;
   }
+  for (int i = 0; i < ns; ++i) lengths[i] = distance(pb, {gx[i], gy[i]}) + from_a[i];
+}
 
-  // Golden-section search of the shortest reflected path over [lo, hi],
-  // down to the rounding of the path length: a coarser stop leaves a phase
-  // error that changes from one receiver height to the next.
-  // The range is monotonic in u, and so is the segment: a point within the
-  // bracket lies on a segment between those of its ends (the hints of the
-  // search, which checks them), and once the bracket is within one segment
-  // no search is left.
+// The scanned terrain rises above the direct line (the points more than
+// 1 m apart horizontally).
+bool obstructed(const two_ray_workspace& ws, point pa, point pb) {
+  const double horizontal = std::fabs(pb.x - pa.x);
+  return ws.highest_slope > (pb.y - pa.y) / horizontal && horizontal > 1;
+}
+
+// Bracket [lo, hi] of the reflection point as a fraction of the way
+// A -> B, the segment starts that the search over it can need, and the
+// reflection switch: 0 when the reflected length has no local minimum.
+struct reflection_bracket {
+  double lo, hi;
+  int hint_lo, hint_hi;
+  double reflect;
+};
+
+// The sample of the shortest reflected path that is a local minimum, and
+// the bracket of two scan steps about it.
+reflection_bracket bracket_reflection(const scan_samples& scan, double xa, double xb,
+                                      const two_ray_workspace& ws, int m) {
+  reflection_bracket out{0, 1, 0, m - 1, 1};
+  const int ns = scan.count;
+  const double* lengths = ws.path_lengths.data();
+  double best = 1e20;
+  int r = 0;  // 1-based sample, 0 for none
+  for (int j = 2; j <= ns - 1; ++j) {
+    const double here = lengths[j - 1];
+    if (here <= best) {
+      best = here;
+      if (here < std::max(lengths[j - 2], lengths[j])) r = j;
+    }
+  }
+  if (r == 0) out.reflect = 0;
+  // xb == xa: every sample is one ground point; keep the whole of [0, 1].
+  if (xb == xa) return out;
+  const double step = scan.step;
+  const double xr = scan.start + (r - 1) * step;
+  const double u1 = (xr + step - xa) / (xb - xa);
+  const double u2 = (xr - xa - step) / (xb - xa);
+  out.lo = std::max(0.0, std::min(u1, u2));
+  out.hi = std::min(1.0, std::max(u1, u2));
+  if (r > 0) {  // [lo, hi] lies within samples r - 1 .. r + 1; keep a margin
+    const int* starts = ws.segment_starts.data();
+    out.hint_lo = starts[std::max(r - 3, 0)];
+    out.hint_hi = starts[std::min(r + 1, ns - 1)];
+  }
+  return out;
+}
+
+// Golden-section search of the shortest reflected path over the bracket,
+// down to the rounding of the path length: a coarser stop leaves a phase
+// error that changes from one receiver height to the next. Returns the
+// final lower end of the bracket.
+// The range is monotonic in u, and so is the segment: a point within the
+// bracket lies on a segment between those of its ends (the hints of the
+// search, which checks them), and once the bracket is within one segment
+// no search is left.
+double shortest_reflection(const reflection_bracket& bracket, double xa, double xb, point pa, point pb,
+                           const environment& env, int m, bool calm) {
   struct probe {
     double length;
     int segment;
@@ -182,9 +197,9 @@ two_ray_result two_ray_field(double ha, double xa, double hb, double xb, double 
     const point g = cartesian(x, search_ground(x, segment_at(x, i, env.terrain, m, true), env, calm));
     return probe{reflected_length(pa, pb, g), i};
   };
-  double a = lo;
-  double b = hi;
-  int seg_a = hint_lo, seg_b = hint_hi;
+  double a = bracket.lo;
+  double b = bracket.hi;
+  int seg_a = bracket.hint_lo, seg_b = bracket.hint_hi;
   double c = a + GOLDEN_LOW * (b - a);
   double d = a + GOLDEN_HIGH * (b - a);
   probe pc = length_at(c, seg_a, seg_b);
@@ -208,7 +223,42 @@ two_ray_result two_ray_field(double ha, double xa, double hb, double xb, double 
       pd = length_at(d, seg_a, seg_b);
     }
   }
-  const double xs = xa - (xa - xb) * a;
+  return a;
+}
+
+// Plane-wave reflection coefficient of a ground of normalised surface
+// impedance q at the grazing sine sg, times the roughness factor rho:
+// eps = 1 / q^2, w = sqrt(eps - cos^2), vertical (eps sg - w) / (eps sg + w),
+// horizontal (sg - w) / (sg + w).
+complex fresnel_coefficient(bool vertical, complex q, double sg, double rho) {
+  const complex eps = 1.0 / (q * q);
+  const complex w = std::sqrt(eps - (1 - sg * sg));
+  if (vertical) return rho * (eps * sg - w) / (eps * sg + w);
+  return rho * (sg - w) / (sg + w);
+}
+
+}  // namespace
+
+two_ray_result two_ray_field(double ha, double xa, double hb, double xb, double frequency_mhz,
+                             int polarisation, const environment& env, two_ray_workspace& ws) {
+  two_ray_result out{};
+  if (beyond_horizon(ha, xa, hb, xb)) return out;
+  const double k = carrier_at(frequency_mhz).k;
+  const bool calm = calm_sea(env);
+  const point pa = cartesian(xa, ha);
+  const point pb = cartesian(xb, hb);
+  const int m = terrain_points(env);
+
+  // Without a terrain profile to scan (fewer than three points) the search
+  // runs over the whole way and there is no obstruction test.
+  reflection_bracket bracket{0, 1, 0, m - 1, 1};
+  if (m >= 3) {
+    const scan_samples scan = scan_samples_of(xa, xb, env.terrain.range(m));
+    scan_profile(scan, ha, xa, xb, pa, pb, env, calm, ws);
+    if (obstructed(ws, pa, pb)) return out;
+    bracket = bracket_reflection(scan, xa, xb, ws, m);
+  }
+  const double xs = xa - (xa - xb) * shortest_reflection(bracket, xa, xb, pa, pb, env, m, calm);
 
   // Ground at the reflection point, sea waves included.
   const terrain_sample ground = terrain_at(xs, env);
@@ -234,26 +284,19 @@ two_ray_result two_ray_field(double ha, double xa, double hb, double xb, double 
   const double phase_spread = 2 * k * ground.roughness * sg;
   const double rho = roughness_factor(0.5 * (phase_spread * phase_spread));
   out.roughness_factor = rho;
+  if (polarisation == 0) {
+    out.reflected = {NO_REFLECTION, 0};
+    return out;
+  }
 
-  const complex q(ground.impedance_re, ground.impedance_im);
-  const complex eps = 1.0 / (q * q);
-  const complex w = std::sqrt(eps - (1 - sg * sg));
+  const complex gamma =
+      fresnel_coefficient(polarisation == 2, complex(ground.impedance_re, ground.impedance_im), sg, rho);
   const double divergence =
       std::fabs(s_len * sg / (s_len * sg + r1 * (s_len - r1) / EARTH_RADIUS));
   const double ks = k * (s_len - dist);
   const complex path = complex(std::cos(kd), -std::sin(kd)) *
                        complex(std::cos(ks), -std::sin(ks)) / (FOUR_PI * s_len);
-
-  complex gamma;
-  if (polarisation == 2) {
-    gamma = rho * (eps * sg - w) / (eps * sg + w);
-  } else if (polarisation == 0) {
-    out.reflected = {NO_REFLECTION, 0};
-    return out;
-  } else {
-    gamma = rho * (sg - w) / (sg + w);
-  }
-  out.reflected = gamma * complex(0, -1) * (divergence * ETA0 * k * reflect) * path;
+  out.reflected = gamma * complex(0, -1) * (divergence * ETA0 * k * bracket.reflect) * path;
   return out;
 }
 
