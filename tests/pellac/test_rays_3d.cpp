@@ -7,6 +7,8 @@
 #include <complex>
 #include <cstdio>
 #include <functional>
+#include <limits>
+#include <algorithm>
 #include <vector>
 
 #include "fan.h"
@@ -332,6 +334,80 @@ TEST(Rays3d, FanInputsAreChecked) {
   const auto rays = pellac::trace_fan_3d(42, 2, 0, {5.0, 89.0}, {0.0}, {30.0}, medium, o);
   EXPECT_STREQ(pellac::ending_name(rays[0].ending), "volume");
   EXPECT_STREQ(pellac::ending_name(rays[1].ending), "top");
+}
+
+// The skip distance (km) at frequency f: the shortest one-hop ground range,
+// over a fan of elevations refined by golden sections around its least.
+double skip_distance(const pellac::volume_medium& medium, pellac::wave_mode w, double f, double bearing) {
+  pellac::options_3d o;
+  o.wave = w;
+  o.max_hops = 1;
+  o.points = false;
+  o.spreading = false;
+  std::vector<double> e;
+  for (double x = 3.0; x <= 70.0; x += 4.0) e.push_back(x);
+  const auto range = [&](const pellac::ray_3d& r) {
+    return r.hops.empty() ? std::numeric_limits<double>::infinity() : r.hops[0].ground_range;
+  };
+  const auto rays = pellac::trace_fan_3d(45.0, 0.0, 0.0, e, {bearing}, {f}, medium, o);
+  std::size_t best = 0;
+  for (std::size_t i = 1; i < rays.size(); ++i)
+    if (range(rays[i]) < range(rays[best])) best = i;
+  const auto at = [&](double el) {
+    return range(pellac::trace_ray_3d({45.0, 0.0, 0.0, el, bearing, f}, medium, o));
+  };
+  double a = e[best > 0 ? best - 1 : 0], b = e[std::min(best + 1, e.size() - 1)];
+  const double g = 0.6180339887498949;
+  double c = b - g * (b - a), d = a + g * (b - a), fc = at(c), fd = at(d);
+  for (int i = 0; i < 8; ++i) {
+    if (fc < fd) {
+      b = d;
+      d = c;
+      fd = fc;
+      c = b - g * (b - a);
+      fc = at(c);
+    } else {
+      a = c;
+      c = d;
+      fc = fd;
+      d = a + g * (b - a);
+      fd = at(d);
+    }
+  }
+  return std::min({fc, fd, range(rays[best])});
+}
+
+TEST(Rays3d, ExtraordinaryMufExceedsTheOrdinaryByAboutHalfTheGyrofrequency) {
+  // One-hop MUFs eastward from 45 N through the F layer in a centred dipole:
+  // the frequency whose skip distance is the path, by bisection. The X wave
+  // reflects where X = 1 - Y, as if its frequency were about fH / 2 lower;
+  // obliquely, across the field, the difference is smaller: 0.38 MHz at
+  // 600 km and 0.27 MHz at 1000 km were measured against fH / 2 = 0.59 MHz,
+  // 0.32 MHz at the 800 km here (to 0.01 MHz).
+  const fixtures::dipole field{80.0, -70.0, 30000.0};
+  const pellac::volume_medium medium(
+      fixtures::formula_volume(axis(40, 1, 11), axis(-5, 1, 26), axis(0, 2, 251), layer, field));
+  for (double distance : {800.0}) {
+    double muf[2];
+    const pellac::wave_mode waves[2] = {pellac::wave_mode::ordinary, pellac::wave_mode::extraordinary};
+    for (int w = 0; w < 2; ++w) {
+      double lo = 10.0, hi = 40.0;
+      while (hi - lo > 1e-2) {
+        const double mid = 0.5 * (lo + hi);
+        (skip_distance(medium, waves[w], mid, 90.0) < distance ? lo : hi) = mid;
+      }
+      muf[w] = 0.5 * (lo + hi);
+    }
+    // fH at the reflection point: midway, at the layer's peak.
+    const double mid_lon = distance / 2.0 / (pellac::EARTH_RADIUS_KM * std::cos(45.0 / pellac::DEG_PER_RAD)) *
+                           pellac::DEG_PER_RAD;
+    const plasma::field_ned b = field(45.0, mid_lon, 300.0);
+    const double fh = pellac::GYRO_MHZ_PER_NT * std::sqrt(b.north * b.north + b.east * b.east + b.down * b.down);
+    std::printf("%g km: O MUF %.3f MHz, X MUF %.3f MHz, difference %.3f MHz, fH / 2 %.3f MHz\n", distance, muf[0],
+                muf[1], muf[1] - muf[0], fh / 2);
+    EXPECT_GT(muf[1] - muf[0], 0.4 * fh / 2);
+    EXPECT_LT(muf[1] - muf[0], 0.75 * fh / 2);
+  }
 }
 
 }  // namespace
