@@ -78,8 +78,11 @@ def _open_client(client: ClientLike, workers: Optional[int]) -> Iterator[Any]:
         if n < 1:
             raise ValueError("workers must be at least 1")
         with _workers_without_main():
+            # No dashboard; the scheduler's own HTTP server (health, metrics)
+            # on a free port, not on 8787, which another cluster may hold.
             cluster = LocalCluster(n_workers=n, threads_per_worker=1,  # type: ignore[no-untyped-call]
-                                   processes=True, dashboard_address=None)
+                                   processes=True, dashboard_address=None,
+                                   scheduler_kwargs={"dashboard_address": ":0"})
         with cluster, Client(cluster) as c:  # type: ignore[no-untyped-call]
             yield c
     elif isinstance(client, str):

@@ -451,6 +451,11 @@ def hf_muf(paths: Any, months: Values, hours: Values, ssn: Values,
                for r in results]
     shape = (len(path_list), len(month_list), len(hour_list), len(ssn_list))
     muf = np.stack([r[0] for r in results]).reshape(shape + (len(hop_list),))
+    at_top = int(np.count_nonzero(muf == scan_f.max()))
+    if at_top:
+        warnings.warn(f"the MUF of {at_top} of {muf.size} cells is the highest scanned frequency, "
+                      f"{scan_f.max():g} MHz, which still has a mode: read it as a lower bound, "
+                      f"or scan higher frequencies", UserWarning, stacklevel=2)
     group = np.array([r[1] for r in results], dtype=np.float64).reshape(shape)
     columns = np.array(path_list).reshape(len(path_list), 4)
     grid_columns = [max(4, int(math.ceil(p[3] / dr_)) + 3) for p in path_list]

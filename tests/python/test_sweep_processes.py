@@ -88,6 +88,7 @@ def test_a_sweep_from_a_plain_script_ends(how, tmp_path):
     assert ran.returncode == 0, ran.stderr[-2000:]
     assert ran.stdout.count("loss (2, 16, 11)") == 1
     assert "bootstrapping" not in ran.stderr and "Nanny failed" not in ran.stderr
+    assert "8787" not in ran.stderr  # no fixed port to find taken
 
 
 def test_a_sweep_inside_a_starting_worker_stops_at_once(monkeypatch):
