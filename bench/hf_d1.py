@@ -14,7 +14,7 @@ deviation (population form) and rms of predicted minus measured for
 hf_predict and, on exactly the same values, for the comparison file.
 
 Settings: 1 kW e.i.r.p., isotropic antennas, the record's SSN, month and
-hour, the field of the record's year, the long way round where the
+hour, the field of the record's year (unless --option field=dipole), the long way round where the
 record's distance exceeds half the circumference; further options as --option
 name=value (e.g. --option geometry=method, --option profile=text).
 
@@ -81,7 +81,9 @@ def predict_hour(job):
 
     c, hour, options = job
     year = 1900 + c["yy"] + (c["month"] - 0.5) / 12.0
-    opts = dict(field="igrf", year=year, threads=1)
+    opts = dict(threads=1)
+    if options.get("field", "igrf") == "igrf":
+        opts.update(field="igrf", year=year)
     if c["distance"] > HALF_CIRCUMFERENCE:
         opts["path"] = "long"  # the data bank's long-path circuits: the other arc
     opts.update(options)
