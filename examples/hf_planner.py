@@ -2,20 +2,22 @@
 """A planner's table: a month of hourly SNR by frequency for one HF path.
 
 Moscow to Birmingham (2560 km), May, sunspot number 10, 100 W into dipoles
-of 2 dBi, SSB bandwidth 3 kHz in a residential area: sweep.hf_predict runs
-one task per hour (24 tasks on a LocalCluster, or the cluster given by
---client); the monthly median SNR is drawn over hour and frequency, with
-the MUF and the LUF (the lowest frequency whose SNR reaches 10 dB).
+of 2 dBi, SSB bandwidth 3 kHz in a residential area: one radioprop.hf_predict
+call takes the 24 hours and runs them on the library's threads (with
+--client, sweep.hf_predict runs one task per hour on that cluster); the
+monthly median SNR is drawn over hour and frequency by radioprop.plot.planner,
+with the MUF and the LUF (the lowest frequency whose SNR reaches 10 dB).
 
     PYTHONPATH=build/python /usr/bin/python3 examples/hf_planner.py planner.png
-    ... --client tcp://scheduler:8786
+    ... --client tcp://scheduler:8786    ... --small (every sixth hour, 7 frequencies)
 """
 
 import argparse
 
 import numpy as np
 
-from radioprop import sweep
+import radioprop
+from radioprop import plot, sweep
 
 TX, RX = (55.75, 37.58), (52.4862, -1.8904)
 FREQUENCIES = np.arange(2.0, 30.0)  # MHz: 28 frequencies
@@ -23,8 +25,13 @@ SETTINGS = dict(power=-10.0, tx_gain=2.0, rx_gain=2.0, bandwidth=3000.0, noise="
                 required_snr=10.0)
 
 
-def plan(month=5, ssn=10, client=None):
-    return sweep.hf_predict([(TX, RX)], [month], range(24), [ssn], FREQUENCIES, client=client, **SETTINGS)
+def plan(hours, frequencies, month=5, ssn=10, client=None):
+    """The table over hour and frequency."""
+    if client is None:
+        return radioprop.hf_predict(TX, RX, month, hours, ssn, frequencies, **SETTINGS)
+    ds = sweep.hf_predict([(TX, RX)], [month], hours, [ssn], frequencies, client=client,
+                          **SETTINGS)
+    return ds.isel(path=0, month=0, ssn=0)
 
 
 def draw(ds, out):
@@ -32,33 +39,27 @@ def draw(ds, out):
     matplotlib.use("Agg")
     import matplotlib.pyplot as plt
 
-    one = ds.isel(path=0, month=0, ssn=0)
-    hours = one.hour.values
     fig, ax = plt.subplots(figsize=(8, 4.8), dpi=110)
-    mesh = ax.pcolormesh(hours, one.frequency.values, one.snr.values.T, shading="nearest",
-                         cmap="viridis", vmin=-20, vmax=30)
-    fig.colorbar(mesh, ax=ax, label="median SNR in 3 kHz (dB)")
-    ax.plot(hours, one.muf.values, "w-", lw=2, label="MUF")
-    ax.plot(hours, one.luf.values, "r--", lw=2, label="LUF (SNR 10 dB)")
-    ax.set_xlabel("hour (UT)")
-    ax.set_ylabel("frequency (MHz)")
-    ax.set_ylim(FREQUENCIES[0] - 0.5, FREQUENCIES[-1] + 0.5)
-    ax.set_title(f"Moscow - Birmingham, {ds.distance.values[0]:.0f} km, May, SSN 10, 100 W")
-    ax.legend(loc="upper left")
+    plot.planner(ds, ax=ax, vmin=-20, vmax=30,
+                 title=f"Moscow - Birmingham, {float(ds.distance):.0f} km, May, SSN 10, 100 W")
     fig.tight_layout()
     fig.savefig(out)
+    print(f"wrote {out}")
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("out", nargs="?", default="hf_planner.png")
     parser.add_argument("--client", default=None)
+    parser.add_argument("--small", action="store_true", help="every sixth hour, 7 frequencies")
     args = parser.parse_args()
-    ds = plan(client=args.client)
+    hours = np.arange(24.0) if not args.small else np.arange(0.0, 24.0, 6.0)
+    frequencies = FREQUENCIES if not args.small else FREQUENCIES[::4]
+    ds = plan(hours, frequencies, client=args.client)
     draw(ds, args.out)
-    for h in (0, 6, 12, 18):
-        row = ds.isel(path=0, month=0, ssn=0).sel(hour=h)
-        print(f"{h:02d} UT: MUF {float(row.muf):5.2f} MHz, LUF {float(row.luf):5.2f} MHz, "
+    for h in hours[::max(1, len(hours) // 4)]:
+        row = ds.sel(hour=h)
+        print(f"{h:02.0f} UT: MUF {float(row.muf):5.2f} MHz, LUF {float(row.luf):5.2f} MHz, "
               f"best SNR {float(row.snr.max()):5.1f} dB at {float(row.snr.idxmax()):4.1f} MHz")
 
 

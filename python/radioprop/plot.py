@@ -5,6 +5,8 @@
     coverage_map  the loss of a coverage sweep at one height, over azimuth and range
     ionogram      an oblique ionogram: group path of every mode against frequency
     muf_hours     the MUF of each hop count against the hour of the day
+    planner       a planner's table: an hf_predict quantity over hour and
+                  frequency, with the MUF and the LUF
 
 Each draws into the axes given (ax=) or into new ones, and returns the axes
 (and the colour bar where there is one). Heights and ranges are drawn flat:
@@ -22,7 +24,7 @@ import numpy.typing as npt
 if TYPE_CHECKING:
     import xarray as xr
 
-__all__ = ["rays", "coverage", "coverage_map", "ionogram", "muf_hours"]
+__all__ = ["rays", "coverage", "coverage_map", "ionogram", "muf_hours", "planner"]
 
 GROUND_LOSS = 260.0  # zorvan's value on and below the ground
 LAND = (0.55, 0.4, 0.25)
@@ -262,3 +264,44 @@ def muf_hours(muf: xr.DataArray, *, ax: Any = None, title: Optional[str] = None)
         ax.set_title(title)
     ax.legend(fontsize=8)
     return ax
+
+
+def planner(ds: xr.Dataset, *, value: str = "snr", ax: Any = None, title: Optional[str] = None,
+            vmin: Optional[float] = None, vmax: Optional[float] = None) -> tuple[Any, Any]:
+    """A planner's table: one hf_predict quantity over hour and frequency,
+    with the MUF (white line) and the LUF (red dashes).
+
+    Parameters
+    ----------
+    ds : xarray.Dataset
+        An hf_predict table with only the dimensions hour and frequency left
+        (and hops), e.g. ``radioprop.hf_predict(tx, rx, 5, np.arange(24.0),
+        10, f)`` or a sweep's ``ds.isel(path=0, month=0, ssn=0)``.
+    value : str
+        The variable drawn: 'snr' (default), 'field', 'reliability', ...
+    ax, title, vmin, vmax
+        The axes, the title and the limits of the colour scale.
+
+    Returns
+    -------
+    (axes, colour bar)
+    """
+    import matplotlib.pyplot as plt
+
+    ax = _axes(ax)
+    table = ds[value].transpose("frequency", "hour")
+    hours, frequencies = ds.hour.values, ds.frequency.values
+    mesh = ax.pcolormesh(hours, frequencies, table.values, shading="nearest", cmap="viridis",
+                         vmin=vmin, vmax=vmax)
+    name = table.attrs.get("long_name", value)
+    bar = plt.colorbar(mesh, ax=ax, label=name)
+    ax.plot(hours, ds.muf.values, "w-", lw=2, label="MUF")
+    ax.plot(hours, ds.luf.values, "r--", lw=2, label="LUF")
+    ax.set_xlabel("hour (UT)")
+    ax.set_ylabel("frequency (MHz)")
+    step = float(np.min(np.diff(frequencies))) / 2 if frequencies.size > 1 else 0.5
+    ax.set_ylim(float(frequencies.min()) - step, float(frequencies.max()) + step)
+    if title:
+        ax.set_title(title)
+    ax.legend(loc="upper left")
+    return ax, bar

@@ -25,6 +25,7 @@ EXAMPLES = Path(__file__).resolve().parents[2] / "examples"
     ("hf_muf_day.py", ["--client", "serial"], "1 hop : MUF"),
     ("sweep_coverage.py", ["--client", "serial"], "12 radials, loss 20 m above the ground"),
     ("hf_fan.py", [], "MHz: 2 of 2 rays come back"),
+    ("hf_planner.py", [], "18 UT: MUF"),
 ])
 def test_gallery_script_draws_its_picture(tmp_path, script, arguments, printed):
     picture = tmp_path / "picture.png"
@@ -82,4 +83,19 @@ def test_ionogram_draws_each_hop_count_and_its_muf(grid):
     dashed = [line for line in ax.get_lines() if line.get_linestyle() == "--"]
     assert sorted(line.get_xdata()[0] for line in dashed) == sorted(muf)
     assert "800 km" in ax.get_title()
+    plt.close(fig)
+
+
+def test_planner_draws_the_table_with_its_muf_and_luf():
+    day = radioprop.hf_predict([55.75, 37.58], [52.49, -1.89], 5, [0.0, 6.0, 12.0, 18.0], 10,
+                               [4.0, 8.0, 12.0, 16.0, 20.0], geometry="method")
+    fig, ax = plt.subplots()
+    _, bar = plot.planner(day, value="reliability", ax=ax)
+    mesh = ax.collections[0]
+    assert np.array_equal(np.asarray(mesh.get_array()).reshape(5, 4), day.reliability.values.T,
+                          equal_nan=True)
+    muf, luf = ax.get_lines()
+    assert np.array_equal(muf.get_ydata(), day.muf.values)
+    assert np.array_equal(luf.get_ydata(), day.luf.values, equal_nan=True)
+    assert bar.ax.get_ylabel() == day.reliability.attrs["long_name"]
     plt.close(fig)
