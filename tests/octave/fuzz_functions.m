@@ -84,6 +84,37 @@ function fns = fuzz_functions()
   }];
   fns(end + 1) = struct('name', 'pellac_fan', 'outputs', 1, 'draw', @draw_fan, 'messages', {rays});
   fns(end + 1) = struct('name', 'pellac_link', 'outputs', 2, 'draw', @draw_link, 'messages', {rays});
+  fns(end + 1) = struct('name', 'plasma_volume', 'outputs', 1, 'draw', @draw_volume, 'messages', {[common; {
+    '^7 or 8 inputs required\.$'
+    '^at most 1 output allowed\.$'
+    '^(input \d \(\w+\)|opts\.\w+) must be a (real double array|single number|vector|character string)$'
+    '^input [123] \((lat|lon|heights)\) must (hold at least 4 values|hold finite values|increase|increase in equal steps|has more .*)$'
+    '^input 1 \(lat\) must lie between -90 and 90 degrees$'
+    '^input 2 \(lon\) must span less than 360 degrees$'
+    '^input 3 \(heights\) must (lie from 0 to 10000 km|hold at most 2001 heights)$'
+    '^input [456] \((month|hour|minute)\) must be a whole number from [01] to (12|23|59)$'
+    '^input 7 \(ssn\) must be a sunspot number from 0 to 200$'
+    '^opts must be a 1 x 1 struct of options$'
+    '^opts has an unknown field ''\w+'' \(known: [A-Za-z0-9_, ]+\)$'
+    '^opts\.\w+ (must be .+|is used only with .+|is not given)$'
+    '^opts\.field ''igrf'' needs opts\.year, a decimal year from 1900 to 2030$'
+  }]});
+  fns(end + 1) = struct('name', 'pellac_3d', 'outputs', 1, 'draw', @draw_rays_3d, 'messages', {[common; {
+    '^5 or 6 inputs required\.$'
+    '^at most 1 output allowed\.$'
+    '^(input \d \(\w+\)|opts\.\w+|v\.\w+) must be a (real double array|single number|vector|character string)$'
+    '^input 1 \(origin\) must be \[latitude longitude\] or \[latitude longitude height\] in degrees and km$'
+    '^input 5 \(v\) must be a volume of plasma_volume.*$'
+    '^v\.\w+ must .+$'
+    '^origin (must .+|height must lie from 0 up to below the volume''s top, \S+ km)$'
+    '^elevation (must hold finite elevations from -90 to 90 degrees|holds a launch into the ground: from the ground, elevations must be at least 0)$'
+    '^bearing must hold finite bearings in degrees$'
+    '^f must hold finite frequencies from 1 to 1000000 MHz$'
+    '^elevation, bearing and f must (have equal lengths or length 1|not be empty)$'
+    '^opts must be a 1 x 1 struct of options$'
+    '^opts has an unknown field ''\w+'' \(known: [A-Za-z0-9_, ]+\)$'
+    '^opts\.\w+ (must be .+|must lie from 0\.001 to 1e6|is not given)$'
+  }]});
   fns(end + 1) = struct('name', 'hf_predict', 'outputs', 1, 'draw', @draw_hf_predict, 'messages', {[common; {
     '^6 or 7 inputs required\.$'
     '^at most 1 output allowed\.$'
@@ -267,6 +298,42 @@ function args = draw_hf_predict()
   if numel(args) == 6
     args{7} = struct('geometry', 'method');  % no call with rays
   end
+end
+
+function args = draw_volume()
+  n = ri(4, 7);
+  lat0 = 170 * rand() - 85;
+  args = {lat0 + (0:n - 1) * pick([0.5 1 2]), 360 * rand() - 180 + (0:ri(4, 7) - 1) * pick([1 5]), ...
+          0:pick([5 10 50]):pick([100 400 1000]), ri(1, 12), ri(0, 23), ri(0, 59), 200 * rand()};
+  if rand() < 0.3
+    args{8} = pick({struct('field', 'igrf', 'year', 1900 + 130 * rand()), struct('profile', 'consistent'), ...
+                    struct('collisions', [1e4 90 0.1 10 150 0.02]), struct('foF2_maps', 'ccir')});
+  end
+  args = spoil(args, {
+    1, {[-91 -90 -89 -88], [1 2 3], [1 2 4 5], [0 0 0 0], 1e300 * [1 2 3 4]}
+    2, {[0 180 360 540], [5 4 3 2]}
+    3, {[-10 0 10 20], 0:0.1:300, [0 1e300 2e300 3e300]}
+    4, [0 13 0.5 NaN]
+    7, [-1 201 NaN 1e300]
+  }, [4 5 6 7]);
+end
+
+function args = draw_rays_3d()
+  persistent v
+  if isempty(v)
+    v = plasma_volume(40:2:50, 0:2:10, 0:10:400, 6, 12, 0, 80, struct('field', 'igrf', 'year', 2020));
+  end
+  n = ri(1, 3);
+  o = struct('wave', pick({'O', 'X', 'none'}), 'spreading', rand() < 0.3, 'points', rand() < 0.5, ...
+             'max_hops', ri(1, 3), 'threads', ri(1, 3));
+  args = {[41 + 8 * rand(), 1 + 8 * rand(), pick([0 0 50])], 90 * rand(1, n), 360 * rand(), 2 + 28 * rand(), v, o};
+  args = spoil(args, {
+    1, {[95 0], [30 5], [45 5 -1], [45 5 1e300], [45]}
+    2, [-5 100 1e300]
+    4, [0 0.5 1e7 -9]
+    5, {3, struct(), rmfield(v, 'fp'), setfield(v, 'fp', -v.fp), setfield(v, 'lat', [1 2 4 5])}
+    6, {struct('wave', 'Q'), struct('tolerance', 0), struct('point_spacing', -1), struct('max_hops', 0)}
+  }, [2 3 4]);
 end
 
 function args = spoil(args, specials, nonfinite)

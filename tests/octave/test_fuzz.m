@@ -8,6 +8,8 @@ function test_fuzz()
   % About a minute under the sanitizers.
   calls = struct('Pellac', 3000, 'plasma', 3000, 'Zorvan', 1500, 'pellac_fan', 1000, 'pellac_link', 500);
   calls.hf_predict = 500;
+  calls.plasma_volume = 400;
+  calls.pellac_3d = 150;
   % A bound that catches a call without end, not a slow one: the slowest
   % valid call takes about 1 s in Release on a loaded machine.
   limit = 10;  % s per call
@@ -149,6 +151,19 @@ function check_outputs(name, args, out)
       if ok && ~isempty(out)
         p = out{1};
         ok = ~any(isinf([p.field; p.power; p.snr; p.noise_power])) && ~(p.luf > p.muf);
+      end
+    case 'plasma_volume'
+      ok = isempty(out) || (isstruct(out{1}) && isequal(size(out{1}.fp), [numel(args{1}) numel(args{2}) numel(args{3})]) ...
+                            && all(isfinite(out{1}.fp(:))) && all(isfinite(out{1}.b_down(:))));
+    case 'pellac_3d'
+      % Finite landings, paths and absorption; the spreading loss a number or
+      % NaN (a hop its neighbours do not make).
+      ok = isempty(out) || isstruct(out{1});
+      if ok && ~isempty(out)
+        for r = out{1}
+          ok = ok && any(strcmp(r.ending, {'top', 'volume', 'hops', 'steps', 'evanescent'})) && columns(r.hops) == 15;
+          ok = ok && all(all(isfinite(r.hops(:, 1:12)))) && all(isfinite([r.group; r.phase; r.absorption]));
+        end
       end
     case 'Zorvan'
       L = out{1};
