@@ -7,6 +7,7 @@
     muf_hours     the MUF of each hop count against the hour of the day
     planner       a planner's table: an hf_predict quantity over hour and
                   frequency, with the MUF and the LUF
+    area_map      a quantity over a latitude-longitude grid of receivers
 
 Each draws into the axes given (ax=) or into new ones, and returns the axes
 (and the colour bar where there is one). Heights and ranges are drawn flat:
@@ -24,7 +25,7 @@ import numpy.typing as npt
 if TYPE_CHECKING:
     import xarray as xr
 
-__all__ = ["rays", "coverage", "coverage_map", "ionogram", "muf_hours", "planner"]
+__all__ = ["rays", "coverage", "coverage_map", "ionogram", "muf_hours", "planner", "area_map"]
 
 GROUND_LOSS = 260.0  # zorvan's value on and below the ground
 LAND = (0.55, 0.4, 0.25)
@@ -304,4 +305,56 @@ def planner(ds: xr.Dataset, *, value: str = "snr", ax: Any = None, title: Option
     if title:
         ax.set_title(title)
     ax.legend(loc="upper left")
+    return ax, bar
+
+
+def area_map(lats: npt.ArrayLike, lons: npt.ArrayLike, values: npt.ArrayLike, *,
+             transmitter: Optional[Sequence[float]] = None, label: str = "",
+             ax: Any = None, title: Optional[str] = None, vmin: Optional[float] = None,
+             vmax: Optional[float] = None) -> tuple[Any, Any]:
+    """A quantity over a latitude-longitude grid of receivers, as hf_predict
+    gives it for many paths from one transmitter.
+
+    Parameters
+    ----------
+    lats, lons : array_like
+        Degrees north and east of the grid's rows and columns.
+    values : array_like
+        (len(lats), len(lons)) values; NaN is left blank.
+    transmitter : [latitude, longitude], optional
+        Marked with a star.
+    label : str
+        The colour bar's label.
+    ax, title, vmin, vmax
+        The axes, the title and the limits of the colour scale.
+
+    Returns
+    -------
+    (axes, colour bar)
+
+    Notes
+    -----
+    No coastlines are drawn: no Debian package ships coastline data that
+    matplotlib reads without a download (cartopy fetches its maps at run
+    time), so the grid is drawn on plain latitude-longitude axes, their
+    aspect that of the grid's middle latitude.
+    """
+    import matplotlib.pyplot as plt
+
+    ax = _axes(ax)
+    la, lo = np.asarray(lats, dtype=np.float64), np.asarray(lons, dtype=np.float64)
+    v = np.asarray(values, dtype=np.float64)
+    if v.shape != (la.size, lo.size):
+        raise ValueError(f"values must be {la.size} x {lo.size} (lats x lons), not {v.shape}")
+    mesh = ax.pcolormesh(lo, la, np.ma.masked_invalid(v), shading="nearest", cmap="magma",
+                         vmin=vmin, vmax=vmax)
+    bar = plt.colorbar(mesh, ax=ax, label=label)
+    if transmitter is not None:
+        ax.plot(transmitter[1], transmitter[0], "c*", ms=14, label="transmitter")
+        ax.legend(loc="lower left")
+    ax.set_xlabel("longitude (degrees east)")
+    ax.set_ylabel("latitude (degrees north)")
+    ax.set_aspect(1.0 / np.cos(np.radians(float(np.mean(la)))))
+    if title:
+        ax.set_title(title)
     return ax, bar

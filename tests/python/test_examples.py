@@ -26,6 +26,7 @@ EXAMPLES = Path(__file__).resolve().parents[2] / "examples"
     ("sweep_coverage.py", ["--client", "serial"], "12 radials, loss 20 m above the ground"),
     ("hf_fan.py", [], "MHz: 2 of 2 rays come back"),
     ("hf_planner.py", [], "18 UT: MUF"),
+    ("hf_area_map.py", [], "25 receivers; field from"),
 ])
 def test_gallery_script_draws_its_picture(tmp_path, script, arguments, printed):
     picture = tmp_path / "picture.png"
@@ -98,4 +99,16 @@ def test_planner_draws_the_table_with_its_muf_and_luf():
     assert np.array_equal(muf.get_ydata(), day.muf.values)
     assert np.array_equal(luf.get_ydata(), day.luf.values, equal_nan=True)
     assert bar.ax.get_ylabel() == day.reliability.attrs["long_name"]
+    plt.close(fig)
+
+
+def test_area_map_leaves_nan_blank_and_checks_its_grid():
+    fig, ax = plt.subplots()
+    values = np.array([[1.0, np.nan, 3.0], [4.0, 5.0, 6.0]])
+    plot.area_map([40, 50], [0, 10, 20], values, transmitter=(45, 10), ax=ax)
+    shown = ax.collections[0].get_array()
+    assert np.array_equal(np.ma.getmaskarray(shown).reshape(2, 3), np.isnan(values))
+    assert list(ax.get_lines()[0].get_xdata()) == [10]  # the star at the transmitter's longitude
+    with pytest.raises(ValueError, match="values must be 2 x 3"):
+        plot.area_map([40, 50], [0, 10, 20], values.T, ax=ax)
     plt.close(fig)
