@@ -71,6 +71,16 @@
 %                     ranges, basic MUFs and E screening from the maps)
 %                     in place of the rays
 %
+%   The defaults (rays; the model's default 'ursi' maps, dipole field and
+%   'text' profile) were measured against the measured field strengths of
+%   the CCIR data bank, beside 'ccir' maps with the IGRF of the record's
+%   year and the 'consistent' profile, and beside the method's geometry: on
+%   596 hours up to 7000 km the rms of predicted minus measured is 8.9 dB
+%   with the defaults, 9.1 dB with those model options and 8.7 dB with the
+%   method's geometry, differences inside the sample's own spread (+-0.5
+%   dB). No choice measured was better than the defaults; docs/hf_accuracy.md
+%   has the figures.
+%
 %   Output: a struct with fields
 %     distance      great-circle distance, km
 %     frequency     the frequencies, MHz (column)
