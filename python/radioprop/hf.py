@@ -580,8 +580,8 @@ def sweep_hf_predict(paths: Any, months: Values, hours: Values, ssn: Values,
         "muf": (dims, stack("muf"), {"units": "MHz", "long_name": "highest MUF"}),
         "luf": (dims, stack("luf"), {"units": "MHz", "long_name": _LUF}),
     }
-    for k, (u, n) in _SPREAD.items():
-        data[k] = (dims + ("frequency",), stack(k, (nf,)), {"units": u, "long_name": n})
+    for k, (units, name) in _SPREAD.items():
+        data[k] = (dims + ("frequency",), stack(k, (nf,)), {"units": units, "long_name": name})
     ends = np.array(paths).reshape(len(paths), 4)
     # One distance a path, from any of its points that succeeded.
     by_path = stack("distance").reshape(len(paths), -1)

@@ -346,8 +346,8 @@ def area_map(lats: npt.ArrayLike, lons: npt.ArrayLike, values: npt.ArrayLike, *,
     v = np.asarray(values, dtype=np.float64)
     if v.shape != (la.size, lo.size):
         raise ValueError(f"values must be {la.size} x {lo.size} (lats x lons), not {v.shape}")
-    mesh = ax.pcolormesh(lo, la, np.ma.masked_invalid(v), shading="nearest", cmap="magma",
-                         vmin=vmin, vmax=vmax)
+    shown = np.ma.masked_array(v, mask=np.isnan(v))  # type: ignore[no-untyped-call]
+    mesh = ax.pcolormesh(lo, la, shown, shading="nearest", cmap="magma", vmin=vmin, vmax=vmax)
     bar = plt.colorbar(mesh, ax=ax, label=label)
     if transmitter is not None:
         ax.plot(transmitter[1], transmitter[0], "c*", ms=14, label="transmitter")

@@ -31,8 +31,16 @@ def day_of_mufs() -> xr.Dataset:
 def planner_table() -> xr.Dataset:
     day = radioprop.hf_predict([55.75, 37.58], [52.49, -1.89], 5, np.arange(24.0), 10,
                                [7.0, 14.0], power=-10, noise="rural", geometry="method",
-                               threads=2)
+                               threads=2, errors="nan")
     return day
+
+
+def pictures(day: xr.Dataset) -> None:
+    """Not run by the test: only its types are checked."""
+    plot.planner(day, value="reliability")
+    way = radioprop.great_circle([55.75, 37.58], [[52.49, -1.89], [48.85, 2.35]])
+    plot.area_map([50.0], [0.0, 10.0], [[1.0, 2.0]], transmitter=(55.75, 37.58),
+                  label=f"{float(way.distance[0]):.0f} km")
 
 
 def main() -> None:
