@@ -72,9 +72,14 @@ struct sea_case {
 
 const char* name_of(int polarisation) { return polarisation == 2 ? "V" : "H"; }
 
+// Bounds of the deviations from two rays at the lobes: about twice the
+// largest found horizontally (0.19 to 0.27 dB), 1.5 times vertically (0.96
+// to 1.32 dB).
+double lobe_bound(int polarisation) { return polarisation == 2 ? 2.0 : 0.5; }
+
 // In the line of sight the field at the planes follows the direct ray plus
 // the sea-reflected ray over the effective Earth, away from the nulls of the
-// interference: within 1 dB for horizontal, 2 dB for vertical polarisation.
+// interference.
 TEST(SeaPhysics, LineOfSightFollowsTwoRays) {
   const std::vector<sea_case> cases = {{10000, 10, 1}, {10000, 10, 2}, {3000, 20, 1}, {3000, 20, 2}};
   for (const sea_case& c : cases) {
@@ -82,7 +87,6 @@ TEST(SeaPhysics, LineOfSightFollowsTwoRays) {
     const marched_sea m(sea(c.ht, c.polarisation, c.f, 2500, 30, 5, 7), 25);
     const testing::two_ray_pattern rays{c.ht, 300 / c.f, EFFECTIVE_RADIUS,
                                         testing::ground_permittivity(70, 4, c.f), c.polarisation == 2};
-    const double tolerance = c.polarisation == 2 ? 2.0 : 1.0;
     worst_point worst;
     for (int i = 1; i <= m.out.plane_count; ++i) {
       const double x = m.range(i);
@@ -93,7 +97,7 @@ TEST(SeaPhysics, LineOfSightFollowsTwoRays) {
         worst.add(m.loss(i, q) - rays.loss(x, z), x, z);
       }
     }
-    EXPECT_LE(std::fabs(worst.value), tolerance) << worst;
+    EXPECT_LE(std::fabs(worst.value), lobe_bound(c.polarisation)) << worst;
     EXPECT_GT(worst.count, 20);
   }
 }
@@ -140,7 +144,7 @@ TEST(SeaPhysics, EveryLobePointOfTheGridFollowsTwoRays) {
                             ctx, row ? &field : nullptr)
               .loss;
         });
-        EXPECT_LE(std::fabs(worst.value), polarisation == 2 ? 2.0 : 1.0) << worst;
+        EXPECT_LE(std::fabs(worst.value), lobe_bound(polarisation)) << worst;
         EXPECT_GT(worst.count, 900);
         EXPECT_GT(solved, worst.count / 2);  // most rows lie between planes
       }
@@ -159,14 +163,15 @@ TEST(SeaPhysics, LossGridFollowsTwoRaysAtEveryLobePoint) {
       return grid[static_cast<std::size_t>(q - 1) * static_cast<std::size_t>(in.range_count) +
                   static_cast<std::size_t>(j - 1)];
     });
-    EXPECT_LE(std::fabs(worst.value), polarisation == 2 ? 2.0 : 1.0) << worst;
+    EXPECT_LE(std::fabs(worst.value), lobe_bound(polarisation)) << worst;
     EXPECT_GT(worst.count, 900);
   }
 }
 
 // Beyond the horizon the field follows smooth-Earth diffraction (the
-// first-term formula of ITU-R P.526) within 3 dB wherever the loss is below
-// 220 dB: no floor from the starting profile carried into the shadow.
+// first-term formula of ITU-R P.526) within 2 dB (0.94 dB found) wherever
+// the loss is below 220 dB: no floor from the starting profile carried into
+// the shadow.
 TEST(SeaPhysics, BeyondTheHorizonFollowsSmoothEarthDiffraction) {
   for (const double f : {1000.0, 3000.0}) {
     for (const double ht : {10.0, 30.0}) {
@@ -185,7 +190,7 @@ TEST(SeaPhysics, BeyondTheHorizonFollowsSmoothEarthDiffraction) {
             worst.add(m.loss(i, q) - expected, x, z);
           }
         }
-        EXPECT_LE(std::fabs(worst.value), 3.0) << worst;
+        EXPECT_LE(std::fabs(worst.value), 2.0) << worst;
         EXPECT_GT(worst.count, 20);
       }
     }
@@ -226,8 +231,8 @@ TEST(SeaPhysics, LossIndependentOfTheOutputGrid) {
 // The reflected ray of the starting profile is smooth in height: the
 // reflection point is found to the rounding of the path length, so the
 // phase carries no noise from one sample to the next (fourth differences
-// below 1e-4 rad, where a search stopped at a fraction of a wavelength
-// leaves tenths of a radian).
+// below 1e-5 rad, 4.4e-6 found, where a search stopped at a fraction of a
+// wavelength leaves tenths of a radian).
 TEST(SeaPhysics, StartingProfileReflectedPhaseIsSmooth) {
   for (const int polarisation : {1, 2}) {
     SCOPED_TRACE(name_of(polarisation));
@@ -246,7 +251,7 @@ TEST(SeaPhysics, StartingProfileReflectedPhaseIsSmooth) {
     double worst = 0;
     for (std::size_t j = 3; j < step.size(); ++j)
       worst = std::max(worst, std::fabs(step[j] - 3 * step[j - 1] + 3 * step[j - 2] - step[j - 3]));
-    EXPECT_LT(worst, 1e-4);
+    EXPECT_LT(worst, 1e-5);
   }
 }
 
