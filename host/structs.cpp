@@ -52,6 +52,14 @@ std::vector<double> vector_input(const mxArray* a, const std::string& name) {
   return std::vector<double>(data, data + mxGetNumberOfElements(a));
 }
 
+std::optional<std::vector<double>> field_values(const mxArray* s, const char* field, const std::string& name) {
+  const mxArray* a = mxGetField(s, 0, field);
+  if (a == nullptr) return std::nullopt;
+  require_real(a, name);
+  const double* data = mxGetPr(a);
+  return std::vector<double>(data, data + mxGetNumberOfElements(a));
+}
+
 option_struct::option_struct(const mxArray* a, const std::string& name,
                              std::initializer_list<const char*> known)
     : struct_(a), name_(name) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,11 @@ double scalar_input(const mxArray* a, const std::string& name);
 
 // A real vector (a row, a column, or empty), as its values.
 std::vector<double> vector_input(const mxArray* a, const std::string& name);
+
+// Every value of field `field` of a 1 x 1 struct, a real double array of
+// any shape (`name` is how errors call it, e.g. "v.fp"); none when the
+// struct has no such field.
+std::optional<std::vector<double>> field_values(const mxArray* s, const char* field, const std::string& name);
 
 // A 1 x 1 struct of options whose field names must be among `known`; an
 // unknown field is an input error naming it. Fields are read on demand.

@@ -15,7 +15,8 @@
 %   Inputs (real double):
 %     origin     [latitude longitude] (degrees), or [latitude longitude
 %                height] with the height in km (default 0), within the
-%                volume's latitudes and longitudes
+%                volume's latitudes and longitudes and more than 0.1
+%                degrees from a pole
 %     elevation  launch elevations, degrees, -90 to 90 (at least 0 from the
 %                ground)
 %     bearing    launch bearings, degrees clockwise from north
@@ -54,8 +55,10 @@
 %            major axis from the horizontal in the wave front (degrees)
 %     ending 'top' (above the volume), 'volume' (out of its latitudes or
 %            longitudes, or within 0.1 degrees of a pole), 'hops', 'steps'
-%            (the work bound of 1,000,000 steps) or 'evanescent' (the wave
-%            cannot exist at the launch point)
+%            (the work bound of 1,000,000 steps), 'evanescent' (the wave
+%            cannot exist at the launch point) or 'stalled' (no step meets
+%            the error bounds: a singular point of the ray equations, such
+%            as the ordinary wave along the field where the two waves meet)
 %     steps  integration steps taken
 %
 %   Ctrl-C stops a long call.

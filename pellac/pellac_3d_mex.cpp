@@ -1,7 +1,9 @@
 // rays = pellac_3d(origin, elevation, bearing, f, v [, opts]): a fan of HF
 // rays in three dimensions through a volume of plasma_volume, one ray per
 // thread task.
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gateway.h"
@@ -15,15 +17,12 @@ namespace {
 // a vector of any length), copied.
 std::vector<double> volume_field(const mxArray* v, const char* name, std::size_t n) {
   const std::string what = std::string("v.") + name;
-  const mxArray* a = mxGetField(v, 0, name);
-  if (a == nullptr) host::gateway::fail(std::string("input 5 (v) must be a volume of plasma_volume: it has no field ") + name);
-  if (!mxIsDouble(a) || mxIsComplex(a) || mxIsSparse(a)) host::gateway::fail(what + " must be a real double array");
-  const std::size_t count = mxGetNumberOfElements(a);
-  if (n > 0 && count != n)
+  std::optional<std::vector<double>> values = host::field_values(v, name, what);
+  if (!values) host::gateway::fail(std::string("input 5 (v) must be a volume of plasma_volume: it has no field ") + name);
+  if (n > 0 && values->size() != n)
     host::gateway::fail(what + " must hold " + std::to_string(n) + " values (lat x lon x height), not " +
-                        std::to_string(count));
-  const double* data = mxGetPr(a);
-  return std::vector<double>(data, data + count);
+                        std::to_string(values->size()));
+  return std::move(*values);
 }
 
 plasma::volume_axis volume_axis_field(const mxArray* v, const char* name) {
@@ -45,9 +44,7 @@ plasma::ionosphere_volume read_volume(const mxArray* v) {
   vol.b_down = volume_field(v, "b_down", n);
   const std::vector<double> c = volume_field(v, "collisions", 6);
   vol.collisions = {c[0], c[1], c[2], c[3], c[4], c[5]};
-  const std::string problem = pellac::volume_problem(vol);
-  if (!problem.empty()) host::gateway::fail(problem);
-  return vol;
+  return vol;  // the medium checks the rest
 }
 
 // One row per hop, the columns of the help.

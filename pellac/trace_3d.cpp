@@ -25,6 +25,8 @@ const char* ending_name(ending_3d e) {
       return "steps";
     case ending_3d::evanescent:
       return "evanescent";
+    case ending_3d::stalled:
+      return "stalled";
   }
   return "hops";
 }
@@ -237,7 +239,7 @@ struct stepper {
     }
   }
 
-  // Error against absolute bounds: 1 mm of position, 1e-10 of the index
+  // Error against absolute bounds: 1 mm of position, 3e-13 of the index
   // vector, 1 mm of phase path and 1e-9 of a neper, each with 1e-11 of the
   // value, all times the tolerance.
   double error_norm(const state& y, const state& y_new, const state& err) const {
@@ -431,7 +433,12 @@ struct tracer {
       }
       const state rate_before = st.k[0];
       const double taken = st.step(y, h, h_max);
-      if (taken == 0.0) break;
+      if (taken == 0.0) {
+        // No step passes the error bounds: a singular point of the equations
+        // (k along the field where the two waves meet, or a NaN rate).
+        ray.ending = ending_3d::stalled;
+        break;
+      }
       ++ray.steps;
       group += taken;
       if (y[0] - EARTH_RADIUS_KM > apex_h) {
@@ -536,7 +543,7 @@ void spreading(ray_3d& ray, const ray_3d& de, const ray_3d& db) {
     const vec3 b = (1.0 / step) * (at(db.hops[i]) - p);
     const double area = norm(cross(a, b)) * std::sin(hop.elevation * RAD_PER_DEG) / cos_e0;
     double d = std::sqrt(area);
-    if (!(d >= 0.1 * hop.group)) d = std::max(d, 0.1 * hop.group);
+    if (!(d >= 0.1 * hop.group)) d = 0.1 * hop.group;  // NaN too
     const double ratio = WAVELENGTH_FACTOR_KM_MHZ / (ray.launch.frequency * FOUR_PI * d);
     hop.loss = -10.0 * std::log10(ratio * ratio);
   }
@@ -548,6 +555,8 @@ void check_fan(double lat, double lon, double height, const std::vector<double>&
   const auto fail = [](const std::string& text) { throw radioprop::option_error(text); };
   if (!(std::isfinite(lat) && lat >= -90.0 && lat <= 90.0 && std::isfinite(lon)))
     fail("origin must be [latitude longitude height] with a latitude from -90 to 90 degrees");
+  if (std::sin((90.0 - lat) * RAD_PER_DEG) < POLE_SINE)
+    fail("origin must have a latitude from -89.9 to 89.9 degrees: rays end within 0.1 degrees of a pole");
   if (!(std::isfinite(height) && height >= 0.0 && height < medium.top_km()))
     fail("origin height must lie from 0 up to below the volume's top, " + std::to_string(medium.top_km()) + " km");
   medium_sample ms;

@@ -58,8 +58,10 @@ struct hop_3d {
 
 // top: above the volume; volume: out of its latitudes or longitudes (or
 // within 0.1 degrees of a pole); hops: the last ground contact; steps: the
-// work bound; evanescent: no such wave at the launch point.
-enum class ending_3d { top, volume, hops, steps, evanescent };
+// work bound; evanescent: no such wave at the launch point; stalled: no step
+// meets the error bounds (a singular point, such as k along the field where
+// the two waves meet).
+enum class ending_3d { top, volume, hops, steps, evanescent, stalled };
 const char* ending_name(ending_3d e);
 
 struct ray_3d {

@@ -1,10 +1,12 @@
 #include "volume_medium.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
 #include "constants.h"
 #include "magnetoionic.h"
+#include "option_error.h"
 
 namespace pellac {
 namespace {
@@ -18,12 +20,15 @@ struct stencil {
 };
 
 stencil make_stencil(double u, std::int32_t count, bool periodic) {
-  std::int32_t i = static_cast<std::int32_t>(std::floor(u));
+  // Far outside the axis the extrapolation is held at two steps beyond its
+  // ends; a NaN position keeps a valid stencil and gives NaN weights.
+  const double held = std::isnan(u) ? 0.0 : std::clamp(u, -2.0, static_cast<double>(count) + 1.0);
+  std::int32_t i = static_cast<std::int32_t>(std::floor(held));
   if (!periodic) {
     if (i < 1) i = 1;
     if (i > count - 3) i = count - 3;
   }
-  const double t = u - static_cast<double>(i);
+  const double t = (std::isnan(u) ? u : held) - static_cast<double>(i);
   const double t2 = t * t, t3 = t2 * t;
   stencil s;
   s.first = i - 1;
@@ -47,6 +52,11 @@ std::int32_t wrapped(std::int32_t i, std::int32_t n) {
 
 std::string volume_problem(const plasma::ionosphere_volume& v) {
   const plasma::volume_grid& g = v.grid;
+  const std::pair<const char*, const plasma::volume_axis*> axes[3] = {{"lat", &g.lat}, {"lon", &g.lon}, {"height", &g.height}};
+  for (const auto& [name, a] : axes)
+    if (a->count < plasma::MIN_VOLUME_AXIS_POINTS || !(a->step > 0.0) || !std::isfinite(a->first) ||
+        !std::isfinite(a->last()))
+      return std::string("v.") + name + " must hold at least 4 finite values increasing in equal steps";
   if (g.lat.first < -90.0 || g.lat.last() > 90.0) return "v.lat must lie between -90 and 90 degrees";
   if (g.lon.last() - g.lon.first >= 360.0) return "v.lon must span less than 360 degrees";
   if (g.height.first < 0.0 || g.height.last() > plasma::VOLUME_TOP_KM) return "v.height must lie from 0 to 10000 km";
@@ -68,6 +78,8 @@ std::string volume_problem(const plasma::ionosphere_volume& v) {
 
 volume_medium::volume_medium(const plasma::ionosphere_volume& v)
     : grid_(v.grid), lon_closed_(v.grid.lon_closed()), values_(v.fp.size()), collisions_(v.collisions) {
+  const std::string problem = volume_problem(v);
+  if (!problem.empty()) throw radioprop::option_error(problem);
   for (std::size_t i = 0; i < values_.size(); ++i) {
     const double fp = v.fp[i];
     values_[i] = {fp * fp, -v.b_down[i] * GYRO_MHZ_PER_NT, -v.b_north[i] * GYRO_MHZ_PER_NT,

@@ -26,14 +26,16 @@ struct medium_sample {
 };
 
 // Why a volume cannot be traced, or "": equally spaced axes of at least 4
-// values within the Earth's latitudes and heights, finite non-negative
-// plasma frequencies and finite field and collision values. Its fields are
-// named as plasma_volume's output ("v.fp").
+// finite values within the Earth's latitudes and heights, arrays of one
+// value per grid point, finite non-negative plasma frequencies and finite
+// field and collision values. Its fields are named as plasma_volume's
+// output ("v.fp").
 std::string volume_problem(const plasma::ionosphere_volume& v);
 
 class volume_medium {
  public:
-  // Keeps its own copy of the volume's values, arranged for the stencil.
+  // Keeps its own copy of the volume's values, arranged for the stencil; a
+  // volume that cannot be traced is radioprop::option_error (volume_problem).
   explicit volume_medium(const plasma::ionosphere_volume& v);
 
   // field: also the gyrofrequency (not needed without a field).

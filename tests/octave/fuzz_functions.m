@@ -328,10 +328,10 @@ function args = draw_rays_3d()
              'max_hops', ri(1, 3), 'threads', ri(1, 3));
   args = {[41 + 8 * rand(), 1 + 8 * rand(), pick([0 0 50])], 90 * rand(1, n), 360 * rand(), 2 + 28 * rand(), v, o};
   args = spoil(args, {
-    1, {[95 0], [30 5], [45 5 -1], [45 5 1e300], [45]}
+    1, {[95 0], [90 5], [-89.95 5], [30 5], [45 5 -1], [45 5 1e300], [45]}
     2, [-5 100 1e300]
     4, [0 0.5 1e7 -9]
-    5, {3, struct(), rmfield(v, 'fp'), setfield(v, 'fp', -v.fp), setfield(v, 'lat', [1 2 4 5])}
+    5, {3, struct(), rmfield(v, 'fp'), setfield(v, 'fp', -v.fp), setfield(v, 'lat', [1 2 4 5]), setfield(v, 'b_down', 'abc')}
     6, {struct('wave', 'Q'), struct('tolerance', 0), struct('point_spacing', -1), struct('max_hops', 0)}
   }, [2 3 4]);
 end

@@ -21,6 +21,10 @@ function calls = leak_calls()
     'plasma',      1, {0, 95, 90, 100, 6, 12, 0, 2, 10, 60, 150}, 'plasma: input 2 (lat0) must lie between -90 and 90 degrees'
     'plasma_volume', 1, {40:2:46, 0:2:6, 0:10:300, 6, 12, 0, 80, setfield(model, 'collisions', [1e4 100 0.1 0 100 0])}, ''
     'plasma_volume', 1, {40:2:46, 0:2:6, 0:10:300, 6, 12, 0, 80, struct('colour', 1)}, '~plasma_volume: opts has an unknown field ''colour'''
+    'pellac_3d',   1, {[43 3], [10 40], 30, 9, v}, ''
+    'pellac_3d',   1, {[43 3], 20, [0 90], [7 9], v, struct('wave', 'X', 'max_hops', 2, 'points', false, 'point_spacing', 0, 'spreading', false, 'tolerance', 10, 'threads', 2)}, ''
+    'pellac_3d',   1, {[43 3], 20, 0, 9, setfield(v, 'fp', -v.fp)}, 'pellac_3d: v.fp must hold finite plasma frequencies of at least 0 MHz'
+    'pellac_3d',   1, {[43 3], 20, 0, 9, v, struct('colour', 1)}, '~pellac_3d: opts has an unknown field ''colour'''
     'Pellac',      6, {0, 15, 10, 2, 10, 60, 150, g}, ''
     'Pellac',      6, {0, 15, -10, 2, 10, 60, 150, g}, ''  % without losses
     'Pellac',      6, {0, 15, 10, 2, 10, 60, 150, g(1:10)}, 'Pellac: input 8 must hold at least nh*nr values'

@@ -161,7 +161,7 @@ function check_outputs(name, args, out)
       ok = isempty(out) || isstruct(out{1});
       if ok && ~isempty(out)
         for r = out{1}
-          ok = ok && any(strcmp(r.ending, {'top', 'volume', 'hops', 'steps', 'evanescent'})) && columns(r.hops) == 15;
+          ok = ok && any(strcmp(r.ending, {'top', 'volume', 'hops', 'steps', 'evanescent', 'stalled'})) && columns(r.hops) == 15;
           ok = ok && all(all(isfinite(r.hops(:, 1:12)))) && all(isfinite([r.group; r.phase; r.absorption]));
         end
       end

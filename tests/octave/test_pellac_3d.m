@@ -28,6 +28,8 @@ function test_pellac_3d()
     {[45 10], -5, 0, 9, v}, 'elevation holds a launch into the ground: from the ground, elevations must be at least 0'
     {[45 10], [1 2], [1 2 3], 9, v}, 'elevation, bearing and f must have equal lengths or length 1'
     {[45 10], 20, 0, 0.5, v}, 'f must hold finite frequencies from 1 to 1000000 MHz'
+    {[90 5], 20, 0, 9, plasma_volume(80:2:90, 0:10:40, 0:20:400, 6, 12, 0, 100)}, 'origin must have a latitude from -89.9 to 89.9 degrees: rays end within 0.1 degrees of a pole'
+    {[45 10], 20, 0, 9, setfield(v, 'b_north', 'abc')}, 'v.b_north must be a real double array'
     {[45 10], 20, 0, 9, 3}, 'input 5 (v) must be a volume of plasma_volume (a 1 x 1 struct)'
     {[45 10], 20, 0, 9, rmfield(v, 'b_east')}, 'input 5 (v) must be a volume of plasma_volume: it has no field b_east'
     {[45 10], 20, 0, 9, setfield(v, 'fp', v.fp(1:end - 1))}, 'v.fp must hold 82026 values (lat x lon x height), not 82025'

@@ -76,7 +76,7 @@ TEST(Rays3d, StratifiedWithoutFieldLandsWherePlaneRaysLand) {
 }
 
 TEST(Rays3d, DispersionRelationHoldsAlongEveryRay) {
-  // The June-noon model over Europe with the dipole and with the main field.
+  // The June-noon model over Europe with the layer model's dipole field.
   plasma::volume_request q;
   for (double x = 30; x <= 62; x += 1) q.lat.push_back(x);
   for (double x = -10; x <= 30; x += 1) q.lon.push_back(x);
@@ -320,6 +320,10 @@ TEST(Rays3d, FanInputsAreChecked) {
       {42, 2, 0, {10, 20}, {0, 1, 2}, {9}, "elevation, bearing and f must have equal lengths or length 1"},
       {42, 2, 0, {10}, {0}, {0.5}, "f must hold finite frequencies from 1 to 1000000 MHz"},
       {42, 2, 0, {10}, {NAN}, {9}, "bearing must hold finite bearings in degrees"},
+      {89.95, 2, 0, {10}, {0}, {9},
+       "origin must have a latitude from -89.9 to 89.9 degrees: rays end within 0.1 degrees of a pole"},
+      {-90, 2, 0, {10}, {0}, {9},
+       "origin must have a latitude from -89.9 to 89.9 degrees: rays end within 0.1 degrees of a pole"},
   };
   for (const bad& c : cases) {
     try {
@@ -334,6 +338,52 @@ TEST(Rays3d, FanInputsAreChecked) {
   const auto rays = pellac::trace_fan_3d(42, 2, 0, {5.0, 89.0}, {0.0}, {30.0}, medium, o);
   EXPECT_STREQ(pellac::ending_name(rays[0].ending), "volume");
   EXPECT_STREQ(pellac::ending_name(rays[1].ending), "top");
+}
+
+TEST(Rays3d, VolumeIsCheckedWhereTheMediumIsBuilt) {
+  const auto good = [] { return fixtures::formula_volume(axis(40, 1, 5), axis(0, 1, 5), axis(0, 10, 41), layer); };
+  struct spoil {
+    std::function<void(plasma::ionosphere_volume&)> change;
+    const char* message;
+  };
+  const char* few = "v.lat must hold at least 4 finite values increasing in equal steps";
+  const spoil cases[] = {
+      {[](plasma::ionosphere_volume& v) { v.grid.lat.count = 3; }, few},
+      {[](plasma::ionosphere_volume& v) { v.grid.lat.count = -7; }, few},
+      {[](plasma::ionosphere_volume& v) { v.grid.height.step = 0.0; },
+       "v.height must hold at least 4 finite values increasing in equal steps"},
+      {[](plasma::ionosphere_volume& v) { v.grid.lon.first = NAN; },
+       "v.lon must hold at least 4 finite values increasing in equal steps"},
+      {[](plasma::ionosphere_volume& v) { v.grid.height.count = 42; }, "the volume's arrays must hold lat x lon x height values"},
+      {[](plasma::ionosphere_volume& v) { v.b_east.pop_back(); }, "the volume's arrays must hold lat x lon x height values"},
+      {[](plasma::ionosphere_volume& v) { v.fp[7] = NAN; }, "v.fp must hold finite plasma frequencies of at least 0 MHz"},
+  };
+  for (const spoil& c : cases) {
+    plasma::ionosphere_volume v = good();
+    c.change(v);
+    try {
+      const pellac::volume_medium medium(v);
+      ADD_FAILURE() << c.message;
+    } catch (const radioprop::option_error& e) {
+      EXPECT_EQ(e.text(), c.message);
+    }
+  }
+}
+
+TEST(Rays3d, MediumFarOutsideIsBoundedAndNaNStaysNaN) {
+  const pellac::volume_medium medium(
+      fixtures::formula_volume(axis(40, 1, 5), axis(0, 1, 5), axis(0, 10, 41), layer));
+  pellac::medium_sample ms;
+  // Positions whose grid index overflows an int: the extrapolation is held.
+  medium.sample(1e15, 0.8, 0.02, true, ms);
+  EXPECT_TRUE(std::isfinite(ms.fp2));
+  medium.sample(pellac::EARTH_RADIUS_KM + 100.0, -1e12, 0.02, true, ms);
+  EXPECT_FALSE(ms.inside);
+  EXPECT_TRUE(std::isfinite(ms.fp2));
+  medium.sample(NAN, 0.8, 0.02, true, ms);
+  EXPECT_TRUE(std::isnan(ms.fp2));
+  medium.sample(pellac::EARTH_RADIUS_KM + 300.0, NAN, 0.02, true, ms);
+  EXPECT_TRUE(std::isnan(ms.fp2));
 }
 
 // The skip distance (km) at frequency f: the shortest one-hop ground range,
@@ -411,3 +461,28 @@ TEST(Rays3d, ExtraordinaryMufExceedsTheOrdinaryByAboutHalfTheGyrofrequency) {
 }
 
 }  // namespace
+
+TEST(Rays3d, OrdinaryRayAlongTheFieldStalls) {
+  // Vertical incidence on the dipole's pole: k along the field, where the
+  // two waves meet at X = 1 and the ray equations are singular.
+  const fixtures::dipole along{50.0, 0.0, 31000.0};
+  const plasma::ionosphere_volume v = fixtures::formula_volume(axis(47, 0.25, 25), axis(-3, 0.25, 25),
+                                                               axis(0, 0.5, 801), polar_station::fp, along);
+  const pellac::volume_medium medium(v);
+  pellac::options_3d o;
+  o.spreading = false;
+  o.max_hops = 1;
+  for (double f : {4.0, 6.0}) {
+    const pellac::ray_3d r = pellac::trace_ray_3d({50.0, 0.0, 0.0, 90.0, 0.0, f}, medium, o);
+    // It climbs to near its reflection, then no step passes: not the work bound.
+    EXPECT_EQ(r.ending, pellac::ending_3d::stalled) << f;
+    EXPECT_GT(r.steps, 100) << f;
+    EXPECT_LT(r.steps, o.max_steps) << f;
+    EXPECT_TRUE(r.hops.empty()) << f;
+  }
+  // The extraordinary wave reflects at X = 1 - Y, away from the meeting point.
+  o.wave = pellac::wave_mode::extraordinary;
+  const pellac::ray_3d x = pellac::trace_ray_3d({50.0, 0.0, 0.0, 90.0, 0.0, 4.0}, medium, o);
+  EXPECT_EQ(x.ending, pellac::ending_3d::hops);
+  EXPECT_EQ(x.hops.size(), 1u);
+}
