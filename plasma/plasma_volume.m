@@ -25,9 +25,9 @@
 %                 decimal year opts.year, 1900 to 2030)
 %       collisions  [nu1 h1 a1 nu2 h2 a2]: the collision frequency
 %                 nu1 exp(-a1 (h - h1)) + nu2 exp(-a2 (h - h2)) s^-1, h in
-%                 km (default [3.65e4 100 0.148 30 140 0.0183], the
-%                 double-exponential model of Jones and Stephenson, 1975,
-%                 about 3e6 s^-1 at 70 km in the D region)
+%                 km (default [3.65e4 100 0.148 30 140 0.0183], a commonly
+%                 used model profile of electron collision frequency with
+%                 height: about 3e6 s^-1 at 70 km in the D region)
 %
 %   Output: a struct with fields
 %     lat, lon, height    the axes (column vectors)

@@ -27,12 +27,11 @@ struct volume_axis {
 // Electron collision frequency (s^-1) against height h (km) as the sum of two
 // exponentials, nu1 exp(-a1 (h - h1)) + nu2 exp(-a2 (h - h2)): the first for
 // electron-neutral collisions of the D and E regions, the second for the
-// electron-ion collisions that take over in the F region. The defaults are
-// the double-exponential model of Jones and Stephenson (1975, OT Report
-// 75-76, "A versatile three-dimensional ray tracing computer program for
-// radio waves in the ionosphere"): 3.65e4 s^-1 at 100 km falling 0.148 per
-// km, and 30 s^-1 at 140 km falling 0.0183 per km; about 3e6 s^-1 at 70 km
-// in the D region, where most HF absorption happens.
+// electron-ion collisions that take over in the F region. The defaults, a
+// commonly used model profile of electron collision frequency with height:
+// 3.65e4 s^-1 at 100 km falling 0.148 per km, and 30 s^-1 at 140 km falling
+// 0.0183 per km; about 3e6 s^-1 at 70 km in the D region, where most HF
+// absorption happens.
 struct collision_profile {
   double nu1 = 3.65e4, h1 = 100.0, a1 = 0.148;
   double nu2 = 30.0, h2 = 140.0, a2 = 0.0183;
