@@ -23,7 +23,6 @@ namespace {
 
 constexpr double NOT_A_NUMBER = std::numeric_limits<double>::quiet_NaN();
 constexpr double SHORTEST_PATH = 10.0;   // km, shorter than the steepest scanned ray lands
-constexpr double E_APEX_TOP = 130.0;     // km: a ray turning below this was reflected by E
 constexpr int METHOD_F_HOPS = 6, METHOD_E_HOPS = 3;
 
 // The plasma grid the rays run through.
@@ -235,7 +234,7 @@ double cross(double r0, double h0, double r1, double h1, double h) {
 ray_mode reduce_ray(const pellac::link_mode& lm, double ray_distance) {
   ray_mode r;
   r.hops = lm.hops;
-  r.layer = lm.apex <= E_APEX_TOP ? layer_class::e : layer_class::f;
+  r.layer = lm.apex <= pellac::E_LAYER_TOP ? layer_class::e : layer_class::f;
   r.launch = lm.elevation;
   r.group = lm.group_path;
   r.apex = lm.apex;
@@ -302,27 +301,6 @@ std::vector<double> grid_values(const geo_point& tx, const geo_point& rx, int mo
   return grid;
 }
 
-// Frequencies scanned beside the listed ones (their modes are not
-// reported), so that the MUF of every layer and hop count is bracketed by a
-// frequency with a mode and one without even where no listed frequency has
-// one: a ladder of ratio PROBE_RATIO from PROBE_LOWEST MHz to PROBE_TOP MHz
-// (above the MUF of any hop in the model) or twice the highest listed
-// frequency, without the rungs close to a listed frequency.
-constexpr double PROBE_LOWEST = 2.0, PROBE_RATIO = 1.5, PROBE_TOP = 50.0;
-std::vector<double> probe_frequencies(const std::vector<double>& listed) {
-  const double fmax = *std::max_element(listed.begin(), listed.end());
-  const double top = std::min(std::max(2.0 * fmax, PROBE_TOP), 100.0);
-  std::vector<double> probes;
-  for (double f = std::min(PROBE_LOWEST, fmax); f < top * PROBE_RATIO; f *= PROBE_RATIO) {
-    const double rung = std::min(f, top);
-    bool near = false;
-    for (double l : listed)
-      if (std::fabs(rung - l) <= 0.1 * rung) near = true;
-    if (!near) probes.push_back(rung);
-  }
-  return probes;
-}
-
 // Launch elevations scanned: from 0.5 degrees (never below the horizon) in
 // SCAN_STEP steps up to the steepest ray that can still cover the path in
 // the largest hop count, taken as a mirror at SCAN_MIRROR km.
@@ -336,37 +314,48 @@ std::vector<double> scan_elevations(double distance, int max_hops) {
   return e;
 }
 
-// The MUF of the n-hop modes of a layer between a frequency with such a
-// mode (lo) and one without (hi), by bisection to MUF_RESOLUTION over the
-// elevations near the mode's: the mode's ray rises towards the MUF, where it
-// meets the high ray.
-constexpr double MUF_RESOLUTION = 0.05;  // MHz
+// The ray stage: the modes of every distinct listed frequency (each
+// frequency searched on its own, so a repeated or unsorted one gets the
+// same rays), one per (layer, hops): the lowest low-branch ray (the method
+// knows no high rays);
+// and the MUF of each layer and hop count from the link search, which
+// brackets it with its own probes, not with the listed frequencies.
+struct ray_search {
+  std::vector<std::vector<ray_mode>> rays;  // per listed frequency
+  std::vector<double> muf_e, muf_f;
+  std::vector<muf_ray> muf_e_ray, muf_f_ray;
+};
 
-bool is_layer(const pellac::link_mode& m, layer_class layer) {
-  return m.ray == pellac::ray_branch::low && (m.apex <= E_APEX_TOP) == (layer == layer_class::e);
-}
-
-double refine_muf(double lo, double hi, double elevation, int n, layer_class layer, double ray_distance,
-                  const pellac::density_grid& grid, const pellac::link_options& base,
-                  const radioprop::interrupt_poll& poll) {
-  pellac::link_options o = base;
-  o.hops = {n};
-  o.fan.max_hops = n;
-  o.fan.points = false;
-  o.muf = false;
-  o.elevations.clear();
-  for (double e = std::max(0.5, elevation - 2.0); e <= std::min(89.5, elevation + 8.0) + 1e-9; e += SCAN_STEP)
-    o.elevations.push_back(e);
-  if (o.elevations.size() < 2) return lo;
-  while (hi - lo > MUF_RESOLUTION) {
-    const double mid = 0.5 * (lo + hi);
-    const pellac::link_result r = pellac::find_link_modes(0.0, ray_distance, {mid}, grid, o, poll);
-    bool found = false;
-    for (const pellac::link_mode& m : r.modes)
-      if (is_layer(m, layer)) found = true;
-    (found ? lo : hi) = mid;
+ray_search search_rays(double ray_distance, const std::vector<double>& frequencies, const pellac::density_grid& grid,
+                       const pellac::link_options& lo, const radioprop::interrupt_poll& poll) {
+  std::vector<double> distinct = frequencies;
+  std::sort(distinct.begin(), distinct.end());
+  distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+  pellac::link_options o = lo;
+  o.muf = true;
+  const pellac::link_result lr = pellac::find_link_modes(0.0, ray_distance, distinct, grid, o, poll);
+  std::vector<std::vector<ray_mode>> per(distinct.size());
+  for (const pellac::link_mode& lm : lr.modes) {
+    if (lm.ray != pellac::ray_branch::low) continue;
+    const std::size_t u = static_cast<std::size_t>(
+        std::lower_bound(distinct.begin(), distinct.end(), lm.frequency) - distinct.begin());
+    const ray_mode r = reduce_ray(lm, ray_distance);
+    bool have = false;
+    for (const ray_mode& q : per[u])
+      if (q.hops == r.hops && q.layer == r.layer) have = true;
+    if (!have) per[u].push_back(r);
   }
-  return lo;
+  ray_search out;
+  for (double f : frequencies)
+    out.rays.push_back(per[static_cast<std::size_t>(std::lower_bound(distinct.begin(), distinct.end(), f) -
+                                                    distinct.begin())]);
+  for (const pellac::hop_muf& h : lr.mufs) {
+    out.muf_e.push_back(h.e.frequency);
+    out.muf_f.push_back(h.f.frequency);
+    out.muf_e_ray.push_back({h.e.elevation, h.e.group_path, h.e.lower_bound});
+    out.muf_f_ray.push_back({h.f.elevation, h.f.group_path, h.f.lower_bound});
+  }
+  return out;
 }
 
 // The method's extraordinary-wave term of the n-hop F MUF: fH/2 at the
@@ -492,93 +481,14 @@ prediction hf_predict(const geo_point& tx, const geo_point& rx, int month, doubl
     lo.hops.clear();
     for (int n = 1; n <= nh; ++n) lo.hops.push_back(n);
     lo.elevations = scan_elevations(mp.distance, nh);
-    std::vector<double> search = frequencies;
-    for (double f : probe_frequencies(frequencies)) search.push_back(f);
-    std::vector<std::size_t> order(search.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return search[a] < search[b]; });
-    std::vector<double> sorted(search.size());
-    for (std::size_t i = 0; i < order.size(); ++i) sorted[i] = search[order[i]];
-    const pellac::link_result lr = pellac::find_link_modes(0.0, ray_distance, sorted, grid, lo, poll);
-    // Which listed frequencies a sorted one stands for (duplicates allowed).
-    std::vector<std::vector<std::size_t>> listed(sorted.size());
-    for (std::size_t i = 0; i < order.size(); ++i)
-      if (order[i] < nf) listed[i].push_back(order[i]);
-    // Per layer and hop count the highest listed frequency with a mode, and its elevation.
-    std::vector<double> highest[2], highest_elev[2];
-    for (int l = 0; l < 2; ++l) {
-      highest[l].assign(static_cast<std::size_t>(nh), NOT_A_NUMBER);
-      highest_elev[l] = highest[l];
-    }
-    for (const pellac::link_mode& lm : lr.modes) {
-      if (lm.ray != pellac::ray_branch::low) continue;
-      const std::size_t si = static_cast<std::size_t>(
-          std::lower_bound(sorted.begin(), sorted.end(), lm.frequency) - sorted.begin());
-      const ray_mode r = reduce_ray(lm, ray_distance);
-      const std::size_t k = static_cast<std::size_t>(r.hops - 1);
-      const int l = r.layer == layer_class::e ? 0 : 1;
-      if (r.layer == layer_class::f && (lowest_f_hops == 0 || r.hops < lowest_f_hops)) lowest_f_hops = r.hops;
-      if (!(highest[l][k] >= lm.frequency)) {
-        highest[l][k] = lm.frequency;
-        highest_elev[l][k] = lm.elevation;
-      }
-      for (std::size_t fi : listed[si]) {
-        bool have = false;
-        for (const ray_mode& q : rays[fi])
-          if (q.hops == r.hops && q.layer == r.layer) have = true;
-        if (!have) rays[fi].push_back(r);
-      }
-    }
-    // The MUF of each layer and hop count, refined side by side: one task
-    // each.
-    struct muf_job {
-      layer_class layer;
-      int hops;
-      double lo, hi, elevation;
-    };
-    std::vector<muf_job> jobs;
-    for (int l = 0; l < 2; ++l) {
-      const layer_class layer = l == 0 ? layer_class::e : layer_class::f;
-      std::vector<double>& mufs = l == 0 ? out.muf_e : out.muf_f;
-      for (int n = 1; n <= nh; ++n) {
-        const std::size_t k = static_cast<std::size_t>(n - 1);
-        if (std::isnan(highest[l][k])) continue;
-        const auto above = std::upper_bound(sorted.begin(), sorted.end(), highest[l][k]);
-        if (above == sorted.end()) {
-          mufs[k] = highest[l][k];  // a mode at the highest frequency: the MUF lies beyond it
-          continue;
-        }
-        jobs.push_back({layer, n, highest[l][k], *above, highest_elev[l][k]});
-      }
-    }
-    std::vector<double> refined(jobs.size());
-    // The threads shared out over the jobs, the spare ones to the costliest
-    // (the most hops; F rays climb higher than E rays): fewer jobs than
-    // threads (a handful of hop counts) leave each job's fans several.
-    const unsigned threads = o.threads == 0 ? radioprop::work_pool::default_threads() : o.threads;
-    std::vector<std::size_t> by_cost(jobs.size());
-    for (std::size_t i = 0; i < by_cost.size(); ++i) by_cost[i] = i;
-    std::stable_sort(by_cost.begin(), by_cost.end(), [&](std::size_t a, std::size_t b) {
-      if (jobs[a].hops != jobs[b].hops) return jobs[a].hops > jobs[b].hops;
-      return jobs[a].layer == layer_class::f && jobs[b].layer == layer_class::e;
-    });
-    std::vector<unsigned> job_threads(jobs.size(), 1);
-    if (!jobs.empty()) {
-      const unsigned share = threads / static_cast<unsigned>(jobs.size());
-      const std::size_t spare = threads % jobs.size();
-      for (std::size_t r = 0; r < by_cost.size(); ++r)
-        job_threads[by_cost[r]] = std::max(1u, share + (r < spare ? 1u : 0u));
-    }
-    radioprop::work_pool pool(threads);
-    pellac::detail::run_tasks(pool, jobs.size(), poll, [&](std::size_t task, const radioprop::interrupt_poll& mine) {
-      const std::size_t i = by_cost[task];  // the costliest first
-      const muf_job& j = jobs[i];
-      pellac::link_options single = lo;
-      single.fan.threads = job_threads[i];
-      refined[i] = refine_muf(j.lo, j.hi, j.elevation, j.hops, j.layer, ray_distance, grid, single, mine);
-    });
-    for (std::size_t i = 0; i < jobs.size(); ++i)
-      (jobs[i].layer == layer_class::e ? out.muf_e : out.muf_f)[static_cast<std::size_t>(jobs[i].hops - 1)] = refined[i];
+    const ray_search found = search_rays(ray_distance, frequencies, grid, lo, poll);
+    rays = found.rays;
+    out.muf_e = found.muf_e;
+    out.muf_f = found.muf_f;
+    out.muf_e_ray = found.muf_e_ray;
+    out.muf_f_ray = found.muf_f_ray;
+    for (int n = nh; n >= 1; --n)
+      if (!std::isnan(out.muf_f[static_cast<std::size_t>(n - 1)])) lowest_f_hops = n;
     // The rays are ordinary waves in an unmagnetised plasma; the
     // extraordinary wave reflects where fN^2 = f (f - fH), higher in
     // frequency by about fH/2 at vertical incidence, less on longer hops:

@@ -4,6 +4,7 @@
 // above-MUF modes with the ray-traced MUF, noise, SNR, MUF and LUF.
 #pragma once
 
+#include <limits>
 #include <vector>
 
 #include "constants.h"
@@ -78,11 +79,22 @@ struct frequency_result {
   double reliability = 0.0;  // %, of the days on which the SNR reaches required_snr
 };
 
+// The ray at a traced MUF, where the low and the high ray meet.
+struct muf_ray {
+  double elevation = std::numeric_limits<double>::quiet_NaN();   // degrees
+  double group_path = std::numeric_limits<double>::quiet_NaN();  // km
+  bool lower_bound = false;  // a mode at the search's highest probe: the MUF lies above
+};
+
 struct prediction {
   double distance = 0.0;  // km
   std::vector<frequency_result> frequencies;
   std::vector<predicted_mode> modes;  // by frequency, then layer (E first), then hops
-  std::vector<double> muf_f, muf_e;   // per hop count 1 .. max_hops, NaN where none
+  // Per hop count 1 .. max_hops, NaN where none. With traced rays, the
+  // highest frequency at which the layer's smallest landing range of n hops
+  // reaches the receiver, to 0.01 MHz, whatever frequencies are listed.
+  std::vector<double> muf_f, muf_e;
+  std::vector<muf_ray> muf_f_ray, muf_e_ray;  // with traced rays; empty otherwise
   double muf = 0.0;  // highest of them
   double luf = 0.0;  // lowest listed frequency up to the MUF with SNR >= required_snr, NaN if none
   // Beyond 7000 km the long-path method's reference frequencies and

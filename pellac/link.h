@@ -2,6 +2,7 @@
 // hops (the propagation modes), and the highest frequency of each hop count.
 #pragma once
 
+#include <limits>
 #include <vector>
 
 #include "fan.h"
@@ -37,21 +38,59 @@ struct link_mode {
   std::vector<double> height;        // km
 };
 
+// A ray turning below this height (km) was reflected by the E layer.
+inline constexpr double E_LAYER_TOP = 130.0;
+enum class layer_name { e, f };
+const char* layer_label(layer_name layer);  // "E", "F"
+
+// The MUF of one layer (or of all) for one hop count: the frequency at which
+// the smallest landing range of n hops reaches D, and the ray there (where
+// the low and the high ray meet).
+struct link_muf {
+  double frequency = std::numeric_limits<double>::quiet_NaN();  // MHz; NaN: no mode below the probes' top
+  double elevation = std::numeric_limits<double>::quiet_NaN();  // degrees
+  double group_path = std::numeric_limits<double>::quiet_NaN();  // km
+  layer_name layer = layer_name::f;
+  bool lower_bound = false;  // the highest probe still has a mode: the MUF lies above
+};
+
+struct hop_muf {
+  int hops = 0;
+  link_muf e, f;   // per layer, told apart by the apex of the ray at the skip distance
+  link_muf all;    // the higher of the two
+};
+
 struct link_result {
   // Ordered by frequency (as listed), then hop count (as listed), then elevation.
   std::vector<link_mode> modes;
-  // Per hop count: the highest frequency with a mode, refined by bisection to
-  // 0.01 MHz towards the next listed frequency; NaN when no listed frequency
-  // has a mode, the highest listed one when every listed one above it has.
+  // Per hop count (as listed) the MUF of all layers, mufs[k].all.frequency.
   // Empty when options.muf is false.
   std::vector<double> muf;
+  std::vector<hop_muf> mufs;
 };
 
+// Frequencies that bracket the MUF search (MHz): a ladder of ratio 1.5 from
+// 1 MHz to the first rung above six times the grid's highest plasma
+// frequency, or its highest below E_LAYER_TOP for the E layer (no ray from
+// the ground meets a layer at more than about 80 degrees of incidence),
+// whatever frequencies are listed.
+std::vector<double> muf_probes(const density_grid& grid, bool e_layer_only);
+
 // Every mode from start height hs (km) to ground range D (km) for each
-// frequency (MHz) and hop count: a fan over the elevations, each sign change
-// of (landing range of hop n) - D refined on elevation by a safeguarded
-// secant search to the tolerance, the found elevation traced once more with
-// points. Bad values throw std::invalid_argument naming the input and its
+// frequency (MHz) and hop count. A fan over the elevations gives the landing
+// range of each hop count; every sign change of (landing range) - D, and on
+// either side of every local minimum of the landing range (each layer's
+// skip distance, also one that a penetration edge cuts short) whose refined
+// value lies below D, a root is refined on elevation by a safeguarded secant
+// search to the tolerance, and the found elevation is traced once more with
+// points. A repeated frequency gets the same modes again. The MUF of each
+// hop count and layer is the highest frequency at which the smallest landing
+// range (the least of the layer's local minima) equals D: bracketed by the
+// highest probe with such a mode and the next probe, refined by a
+// bracketing solver (Illinois) to 0.01 MHz and reported at the lower end of
+// the final bracket, with the ray there. It depends on the grid alone, not
+// on the listed frequencies. Where a layer's nose is hidden at some
+// frequencies and not others, the MUF is the highest root. Bad values throw std::invalid_argument naming the input and its
 // limit (as trace_fan, elevations below 0 at any hs, and D outside (0, (nr - 1) dr], empty hops or hops
 // outside 1..max_hops, fewer than 2 or unordered elevations, tolerance below
 // 1e-6 km). `poll` as in trace_fan.

@@ -1,14 +1,23 @@
 % PELLAC_LINK  Finds the HF propagation modes between two points.
 %
 %   modes = pellac_link(hs, D, f, dh, dr, grid)
-%   [modes, muf] = pellac_link(hs, D, f, dh, dr, grid, opts)
+%   [modes, muf, mufs] = pellac_link(hs, D, f, dh, dr, grid, opts)
 %
 %   For each frequency of f and each hop count n of opts.hops, finds every
 %   ray that lands at ground range D after n hops: scans the launch
 %   elevations with a fan of rays, brackets each sign change of (landing
-%   range of hop n) - D and refines it on elevation until the landing lies
-%   within opts.tolerance of D, then traces the found ray once more with its
-%   points. The rays are traced as in pellac_fan, on several threads.
+%   range of hop n) - D, and the low and the high ray either side of every
+%   local minimum of the landing range (a layer's skip distance, found by a
+%   golden-section search also where it lies between two scanned
+%   elevations or next to a penetration edge), and refines each on
+%   elevation until the landing lies within opts.tolerance of D (a high ray
+%   next to penetration, whose landing range climbs faster than the ray
+%   integration resolves, within its noise, under 1 km). The found ray is
+%   traced once more with its points. A mode whose elevation window is
+%   narrower than the scan step is found as long as its skip distance lies
+%   between two scanned elevations that land beyond it. A repeated
+%   frequency gets the same modes again. The rays are traced as in
+%   pellac_fan, on several threads.
 %
 %   Inputs (real double):
 %     hs, dh, dr, grid   as in pellac_fan
@@ -33,12 +42,31 @@
 %       ray     'low' where the landing range falls as the elevation rises,
 %               'high' where it rises
 %       range, height        the points of the ray (empty if opts.points is false)
-%     muf     numel(opts.hops) x 1: for each hop count, the highest
-%             frequency with a mode, refined by bisection to 0.01 MHz
-%             between the highest listed frequency that has a mode and the
-%             next listed one; NaN if none has, the highest listed one if
-%             no listed frequency above it lacks one
-%
+%     muf     numel(opts.hops) x 1: for each hop count n, the MUF: the
+%             highest frequency at which the smallest landing range of n
+%             hops (the least skip distance of the layers) equals D, to
+%             0.01 MHz (the lower end of the final bracket, where a mode
+%             exists). It is a root found by regula falsi between the
+%             highest of the probe frequencies 1, 1.5, 2.25, ... MHz (up to
+%             six times the grid's highest plasma frequency) that has such
+%             a mode and the next probe, so it depends on the grid alone,
+%             not on f. A skip distance whose low side never lands beyond D
+%             within the scanned elevations (the low ray would start below
+%             them) sets no MUF. Where a layer's nose is hidden at some
+%             frequencies and not at others, the MUF is the highest root.
+%             NaN where no probe has a mode.
+%     mufs    numel(opts.hops) x 1 struct array with fields
+%       hops
+%       muf, layer           the MUF as above and the layer that sets it,
+%                            'E' or 'F' (the apex of the ray at the skip
+%                            distance below or above 130 km)
+%       elevation, group     launch elevation (degrees) and group path (km)
+%                            of the ray at the MUF, where the low and the
+%                            high ray meet
+%       lower_bound          true where the highest probe still has a mode
+%                            (the MUF lies above it)
+%       muf_e, muf_f         the MUF of each layer alone (NaN where none)
+
 %   Ctrl-C stops a long call.
 %
 %   Example (the oblique ionogram of a 1500 km path):

@@ -1,5 +1,5 @@
-// [modes, muf] = pellac_link(hs, D, f, dh, dr, grid [, opts]): the HF rays
-// that land at ground range D after n hops, and the highest frequency of each n.
+// [modes, muf, mufs] = pellac_link(hs, D, f, dh, dr, grid [, opts]): the HF
+// rays that land at ground range D after n hops, and the MUF of each n.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -13,7 +13,7 @@ namespace {
 
 void link_entry(host::gateway& g) {
   pellac::link_request q = pellac::read_link_request(g);
-  q.options.muf = g.wanted(2);
+  q.options.muf = g.wanted(2) || g.wanted(3);
   const pellac::link_result result = pellac::find_link_modes(q.start_height, q.distance, q.frequencies, q.grid,
                                                              q.options, host::interrupt_poll());
 
@@ -34,12 +34,27 @@ void link_entry(host::gateway& g) {
   }
   g.output(1, out);
   if (g.wanted(2)) g.output(2, result.muf.size(), 1, result.muf.data());
+  if (!g.wanted(3)) return;
+  host::struct_output mufs(result.mufs.size(), {"hops", "muf", "layer", "elevation", "group", "lower_bound",
+                                                "muf_e", "muf_f"});
+  for (std::size_t k = 0; k < result.mufs.size(); ++k) {
+    const pellac::hop_muf& h = result.mufs[k];
+    mufs.set(k, "hops", static_cast<double>(h.hops));
+    mufs.set(k, "muf", h.all.frequency);
+    mufs.set(k, "layer", pellac::layer_label(h.all.layer));
+    mufs.set(k, "elevation", h.all.elevation);
+    mufs.set(k, "group", h.all.group_path);
+    mufs.set(k, "lower_bound", mxCreateLogicalScalar(h.all.lower_bound));
+    mufs.set(k, "muf_e", h.e.frequency);
+    mufs.set(k, "muf_f", h.f.frequency);
+  }
+  g.output(3, mufs);
 }
 
 }  // namespace
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   // The options struct is optional, and so is the MUF.
-  host::run(nlhs, plhs, nrhs, prhs, {6, 7}, {0, 2}, "6 or 7 inputs required.", "at most 2 outputs allowed.",
+  host::run(nlhs, plhs, nrhs, prhs, {6, 7}, {0, 3}, "6 or 7 inputs required.", "at most 3 outputs allowed.",
             link_entry);
 }

@@ -64,7 +64,7 @@ function fns = fuzz_functions()
   % Fans and links share their input reading and their checks.
   rays = [common; limits; {
     '^6 or 7 inputs required\.$'
-    '^at most [12] outputs? allowed\.$'
+    '^at most [123] outputs? allowed\.$'
     '^(input \d \(\w+\)|opts\.\w+) must be a (real double array|single number|vector|matrix|character string)$'
     '^input [45] \((dh|dr)\) must be a positive finite number of km$'
     '^input 6 \(grid\) (must be at least 6 x 4 \(heights x ranges\), not \d+ x \d+|must hold finite plasma frequencies \(MHz\))$'
@@ -83,7 +83,7 @@ function fns = fuzz_functions()
     '^opts\.tolerance must be a finite number of km, at least 1e-6$'
   }];
   fns(end + 1) = struct('name', 'pellac_fan', 'outputs', 1, 'draw', @draw_fan, 'messages', {rays});
-  fns(end + 1) = struct('name', 'pellac_link', 'outputs', 2, 'draw', @draw_link, 'messages', {rays});
+  fns(end + 1) = struct('name', 'pellac_link', 'outputs', 1, 'draw', @draw_link, 'messages', {rays});
   fns(end + 1) = struct('name', 'plasma_volume', 'outputs', 1, 'draw', @draw_volume, 'messages', {[common; {
     '^7 or 8 inputs required\.$'
     '^at most 1 output allowed\.$'

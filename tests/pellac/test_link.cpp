@@ -19,33 +19,59 @@ const density_grid& qp() {
   return g;
 }
 
+double skip_of(const testing::qp_layer& layer, double f, double* at = nullptr) {
+  auto range = [&](double e) {
+    const testing::qp_hop h = testing::qp_first_hop(layer, e, f);
+    return h.reflected ? h.ground_range : INFINITY;
+  };
+  double best = INFINITY, where = 0.0;
+  for (double e = 0.5; e < 89.5; e += 0.01)
+    if (range(e) < best) best = range(e), where = e;
+  double lo = where - 0.01, hi = where + 0.01;
+  for (int it = 0; it < 80; ++it) {
+    const double x1 = hi - 0.618 * (hi - lo), x2 = lo + 0.618 * (hi - lo);
+    (range(x1) <= range(x2) ? hi : lo) = range(x1) <= range(x2) ? x2 : x1;
+  }
+  if (at != nullptr) *at = 0.5 * (lo + hi);
+  return range(0.5 * (lo + hi));
+}
+
 struct exact_mode {
   double elevation, group_path;
   ray_branch ray;
 };
 
-// Elevations of the closed-form rays that land at D after n hops: in a
-// spherically symmetric layer every hop is the same, of length D / n.
-std::vector<exact_mode> exact_modes(double f, int n) {
-  const double target = D / n;
-  std::vector<exact_mode> modes;
+// The closed-form rays that land at D after n hops (in a spherically
+// symmetric layer every hop is the same, of length D / n): a low and a high
+// ray either side of the skip distance's elevation, none beyond the MUF.
+std::vector<exact_mode> exact_rays(const testing::qp_layer& layer, double distance, int n, double f) {
+  double nose = 0.0;
+  const double target = distance / n;
+  if (!(skip_of(layer, f, &nose) < target)) return {};
   auto miss = [&](double e) {
-    const testing::qp_hop h = testing::qp_first_hop(LAYER, e, f);
-    return h.reflected ? h.ground_range - target : std::nan("");
+    const testing::qp_hop h = testing::qp_first_hop(layer, e, f);
+    return h.reflected ? h.ground_range - target : INFINITY;
   };
-  for (double e = 0.5; e < 89.5; e += 0.01) {
-    const double a = miss(e), b = miss(e + 0.01);
-    if (!(a * b < 0.0)) continue;
-    double lo = e, hi = e + 0.01;
-    for (int it = 0; it < 60; ++it) {
-      const double mid = 0.5 * (lo + hi);
-      if ((miss(mid) < 0.0) == (a < 0.0)) lo = mid; else hi = mid;
+  auto root = [&](double a, double b) {
+    for (int it = 0; it < 100; ++it) {
+      const double m = 0.5 * (a + b);
+      ((miss(m) < 0.0) == (miss(a) < 0.0) ? a : b) = m;
     }
-    modes.push_back({lo, n * testing::qp_first_hop(LAYER, lo, f).group_path,
-                     a > b ? ray_branch::low : ray_branch::high});
+    const double e = 0.5 * (a + b);
+    return e;
+  };
+  double top = nose;  // below penetration, or the top of the scan
+  while (top < 89.5 && std::isfinite(miss(top + 0.01))) top += 0.01;
+  std::vector<exact_mode> modes;
+  for (int i = 0; i < 2; ++i) {
+    if (i == 1 && !(miss(std::min(top + 0.01, 89.5)) > 0.0)) break;
+    const double e = i == 0 ? root(0.5, nose) : root(nose, std::min(top + 0.01, 89.5));
+    modes.push_back({e, n * testing::qp_first_hop(layer, e, f).group_path, i == 0 ? ray_branch::low : ray_branch::high});
   }
   return modes;
 }
+
+std::vector<exact_mode> exact_modes(double f, int n) { return exact_rays(LAYER, D, n, f); }
 
 // The highest frequency whose skip distance (shortest hop) is at most D / n.
 double exact_muf(int n) {
@@ -90,11 +116,12 @@ TEST(Link, ModesAndMufOfAQuasiParabolicLayerMatchTheClosedForm) {
           if (!best || std::fabs(e.elevation - m->elevation) < std::fabs(best->elevation - m->elevation)) best = &e;
         ASSERT_NE(best, nullptr);
         EXPECT_NEAR(m->elevation, best->elevation, 0.01);
-        EXPECT_NEAR(m->group_path / best->group_path, 1.0, 1e-4);
+        // Next to penetration the grid's high ray differs most: 7.8e-4 seen.
+        EXPECT_NEAR(m->group_path / best->group_path, 1.0, m->ray == ray_branch::low ? 1e-4 : 2e-3);
         EXPECT_EQ(m->ray, best->ray);
         // The ray ends on the ground at D.
         ASSERT_FALSE(m->ground_range.empty());
-        EXPECT_NEAR(m->ground_range.back(), D, o.tolerance);
+        EXPECT_NEAR(m->ground_range.back(), D, m->ray == ray_branch::low ? o.tolerance : 0.01);
         EXPECT_EQ(m->height.back(), 0.0);
         EXPECT_GT(m->apex, LAYER.rb() - EARTH_RADIUS_KM);
       }
@@ -105,7 +132,9 @@ TEST(Link, ModesAndMufOfAQuasiParabolicLayerMatchTheClosedForm) {
   EXPECT_NEAR(r.muf[1], exact_muf(2), 0.01);
 }
 
-TEST(Link, MufIsNanWithoutModesAndTheHighestListedWhenAllHaveOne) {
+// The MUF depends on the grid alone: a coarse scan and two listed
+// frequencies below it give the closed form's MUF; NaN where no hop lands.
+TEST(Link, MufIsTheClosedFormsWhateverIsListedAndNanWithoutModes) {
   link_options o;
   o.hops = {1, 3};
   o.fan.threads = 4;
@@ -113,9 +142,64 @@ TEST(Link, MufIsNanWithoutModesAndTheHighestListedWhenAllHaveOne) {
   o.elevations = {5.0, 10.0, 15.0, 20.0, 25.0, 30.0, 35.0};
   const link_result r = find_link_modes(0.0, D, {10.0, 11.0}, qp(), o);
   ASSERT_EQ(r.muf.size(), 2u);
-  EXPECT_EQ(r.muf[0], 11.0);           // 1 hop: both frequencies have a mode
+  EXPECT_NEAR(r.muf[0], exact_muf(1), 0.01);
+  EXPECT_EQ(r.mufs[0].all.layer, layer_name::f);
+  EXPECT_FALSE(r.mufs[0].all.lower_bound);
   EXPECT_TRUE(std::isnan(r.muf[1]));   // 3 hops of 400 km lie in the skip zone
   for (const link_mode& m : r.modes) EXPECT_TRUE(m.ground_range.empty());
+}
+
+// Closed-form modes of a table of layers, ranges and frequencies, with the
+// default scan: a high ray within a scan step of penetration and a nose
+// narrower than a scan step (just below the MUF) are found too.
+struct qp_case {
+  testing::qp_layer layer;
+  double dh, dr, distance;
+  int hops;
+  double f;  // MHz; below 0: this far below the closed-form MUF
+};
+
+TEST(Link, EveryModeOfQuasiParabolicLayersIsFoundWithTheDefaultScan) {
+  const testing::qp_layer thin{5.0, 250.0, 50.0}, thick{8.0, 300.0, 100.0};
+  const qp_case cases[] = {
+      {thin, 0.5, 100.0, 1500.0, 1, 8.0},     // the high ray within a step of penetration
+      {thin, 0.5, 100.0, 1500.0, 1, -0.02},   // both rays within one scan step
+      {thick, 1.0, 50.0, 1200.0, 1, 9.0},     // the high ray 0.01 degree below penetration
+      {thick, 1.0, 50.0, 1200.0, 1, -0.01},
+      {thick, 1.0, 50.0, 1200.0, 2, 9.0},
+      {thick, 1.0, 50.0, 2000.0, 2, 10.0},
+  };
+  for (const qp_case& c : cases) {
+    // The closed-form MUF of the hop: its skip distance is D / n.
+    double lo = 2.0, hi = 40.0;
+    while (hi - lo > 1e-5) {
+      const double mid = 0.5 * (lo + hi);
+      (skip_of(c.layer, mid) <= c.distance / c.hops ? lo : hi) = mid;
+    }
+    const double f = c.f > 0.0 ? c.f : lo + c.f;
+    const std::vector<exact_mode> exact = exact_rays(c.layer, c.distance, c.hops, f);
+    const int nr = static_cast<int>(c.distance / c.dr) + 12;
+    const int nh = static_cast<int>((c.layer.hm + c.layer.ym + 60.0) / c.dh);
+    const density_grid grid = testing::qp_grid(c.layer, c.dh, c.dr, nr, nh);
+    link_options o;
+    o.hops = {c.hops};
+    o.fan.threads = 4;
+    o.fan.points = false;
+    o.muf = false;
+    const link_result r = find_link_modes(0.0, c.distance, {f}, grid, o);
+    SCOPED_TRACE(::testing::Message() << "foF2 " << c.layer.fc << ", D " << c.distance << ", " << c.hops
+                                      << " hops, " << f << " MHz");
+    ASSERT_EQ(exact.size(), 2u);
+    ASSERT_EQ(r.modes.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+      // The grid's rays differ most next to the nose (0.0072 degree, where
+      // the range hardly changes with elevation) and to penetration (a
+      // group path 7.8e-4 longer).
+      EXPECT_EQ(r.modes[i].ray, exact[i].ray);
+      EXPECT_NEAR(r.modes[i].elevation, exact[i].elevation, 0.01);
+      EXPECT_NEAR(r.modes[i].group_path / exact[i].group_path, 1.0, 1e-3);
+    }
+  }
 }
 
 // Without the high rays the search finds the same low modes, to the bit, at
