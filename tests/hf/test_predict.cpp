@@ -156,6 +156,33 @@ TEST(PredictRays, ResultsDoNotDependOnTheThreadCount) {
   }
 }
 
+// Each frequency is its own answer: listed twice, out of order or beside
+// others, 7 MHz gets the same modes and field, and the MUFs (found on the
+// search's own probes) are the same bits whatever is listed; the 2F MUF
+// lies above every listed frequency, not at the highest one.
+TEST(PredictRays, EachFrequencyAndMufIndependentOfTheOthersListed) {
+  hf::predict_options o;
+  o.max_hops = 2;
+  const hf::prediction alone = hf::hf_predict(MOSCOW, BIRMINGHAM, 5, 11.0, 10.0, {7.0}, o);
+  const hf::prediction mixed = hf::hf_predict(MOSCOW, BIRMINGHAM, 5, 11.0, 10.0, {7.0, 5.0, 7.0}, o);
+  ASSERT_EQ(mixed.frequencies.size(), 3u);
+  ASSERT_GT(alone.frequencies[0].modes, 0);
+  for (std::size_t i : {0u, 2u}) {
+    EXPECT_EQ(mixed.frequencies[i].field, alone.frequencies[0].field) << i;
+    EXPECT_EQ(mixed.frequencies[i].modes, alone.frequencies[0].modes) << i;
+  }
+  auto same = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+  for (std::size_t k = 0; k < 2; ++k) {
+    EXPECT_TRUE(same(mixed.muf_f[k], alone.muf_f[k])) << k;
+    EXPECT_TRUE(same(mixed.muf_e[k], alone.muf_e[k])) << k;
+  }
+  EXPECT_GT(alone.muf_f[1], 7.0);
+  EXPECT_FALSE(alone.muf_f_ray[1].lower_bound);
+  // The ray at the MUF: two hops, longer than the ground path, above the scan's foot.
+  EXPECT_GT(alone.muf_f_ray[1].group_path, alone.distance);
+  EXPECT_GT(alone.muf_f_ray[1].elevation, 0.5);
+}
+
 TEST(PredictRays, GainTablesAndPowerShiftTheField) {
   hf::predict_options base, louder;
   base.geometry = louder.geometry = hf::geometry_source::method;
