@@ -42,7 +42,7 @@ constexpr double MINIMUM_WIDTH = 1e-7;
 constexpr double EXACT_WIDTH = 1e-6;  // the ray at a MUF
 constexpr double CLEAR_FRACTION = 0.1;
 constexpr std::size_t WINDOW_STEPS = 8;
-constexpr std::size_t DESCENT_BATCH = 3;  // scan steps about a nose while its MUF is refined
+constexpr std::size_t DESCENT_BATCH = 1;  // scan steps about a nose while its MUF is refined
 constexpr double PROBE_LOWEST = 1.0, PROBE_RATIO = 1.5;  // MHz
 constexpr double PROBE_REACH = 6.0;  // MUF over the highest plasma frequency, at most
 
@@ -423,25 +423,13 @@ class link_search {
           if (out == nullptr && !low_ray_exists({fi, n, elev[j], elev[j + 1], v[j], v[j + 1], ray_branch::low}, rays,
                                                 poll))
             continue;
-          nose z;
-          z.hops = n;
-          z.elevation = elev[e];
-          z.miss = here;
-          z.apex = values.apex[k][e];
-          set_ends(z, elev, v, e);
-          z.low_side = elev[j];
-          noses[k].push_back(z);
+          noses[k].push_back(scanned_nose(n, elev, v, values.apex[k], e));
+          noses[k].back().low_side = elev[j];
           continue;
         }
         const std::size_t ia = e - 1, ic = std::min(e + 1, ne - 1);
         if (clearly_beyond(elev, v, ia, e, ic)) {
-          nose z;
-          z.hops = n;
-          z.elevation = elev[e];
-          z.miss = here;
-          z.apex = values.apex[k][e];
-          set_ends(z, elev, v, e);
-          noses[k].push_back(z);
+          noses[k].push_back(scanned_nose(n, elev, v, values.apex[k], e));
           continue;
         }
         double low_end = elev[ia], high_end = elev[ic];
@@ -492,6 +480,18 @@ class link_search {
     double elevation = 0.0;
     traced_ray ray;
     return refine(b, rays, poll, elevation, ray);
+  }
+
+  // The nose of the scanned ray e itself, unrefined.
+  static nose scanned_nose(int n, const std::vector<double>& elev, const std::vector<double>& v,
+                           const std::vector<double>& apex, std::size_t e) {
+    nose z;
+    z.hops = n;
+    z.elevation = elev[e];
+    z.miss = v[e];
+    z.apex = apex[e];
+    set_ends(z, elev, v, e);
+    return z;
   }
 
   static void set_ends(nose& z, const std::vector<double>& elev, const std::vector<double>& v, std::size_t e) {
