@@ -395,9 +395,10 @@ def hf_muf(paths: Any, months: Values, hours: Values, ssn: Values,
     -------
     xarray.Dataset, one task per path, month, hour and sunspot number
     (plasma along the path, then pellac_link at the receiver range), with
-      muf(path, month, hour, ssn, hops)  MHz, NaN where no mode exists; the
-                                         highest scanned frequency where it has
-                                         a mode too (read it as "at least")
+      muf(path, month, hour, ssn, hops)  MHz, NaN where no mode exists; found
+                                         by pellac_link on its own probe
+                                         frequencies, not capped at the
+                                         scanned ones
       group(path, month, hour, ssn)      km, group path of the one-hop mode
                                          at the one-hop MUF (NaN without one)
     the path's lon0, lat0, azimuth, distance and grid columns as coordinates,

@@ -236,10 +236,12 @@ def test_a_path_by_its_ends_or_named_fields_and_the_old_order_deprecated():
     assert same_bits(old.muf.values, ends.muf.values)
 
 
-def test_a_muf_at_the_highest_scanned_frequency_is_said_to_be_a_lower_bound():
+def test_a_muf_is_not_capped_at_the_highest_scanned_frequency():
+    # The link search brackets the MUF with its own probe frequencies.
     low = dict(HF_SMALL, frequencies=[4, 6, 8])
-    with pytest.warns(UserWarning, match="the MUF of 1 of 1 cells is the highest scanned "
-                                         "frequency, 8 MHz"):
-        ds = sweep.hf_muf({"lat0": 45, "lon0": 0, "azimuth": 90, "distance": 1500}, 6, 12, 100,
-                          hops=1, **low)
-    assert float(ds.muf) == 8
+    ds = sweep.hf_muf({"lat0": 45, "lon0": 0, "azimuth": 90, "distance": 1500}, 6, 12, 100,
+                      hops=1, **low)
+    full = sweep.hf_muf({"lat0": 45, "lon0": 0, "azimuth": 90, "distance": 1500}, 6, 12, 100,
+                        hops=1, **dict(HF_SMALL, frequencies=[4, 6, 8, 12, 16, 20, 24, 28]))
+    assert float(ds.muf) > 8
+    assert float(ds.muf) == float(full.muf)
