@@ -2,12 +2,12 @@ function test_interrupt()
   % Ctrl-C during a long call: a child Octave runs the call, receives SIGINT
   % while inside it, and must report "interrupted" and run its next
   % statement within 2 s, then make another call in the same session.
-  sea = '[0 2e5; 0 0; 4 4; 70 70; 0 0]';
+  sea = '[0 2e6; 0 0; 4 4; 70 70; 0 0]';
   % Two 20 MHz layers at 100 and 450 km, a valley between them.
   valley = 'repmat(20 * exp(-(((0:2:598)'' - 100) / 40).^2) + 20 * exp(-(((0:2:598)'' - 450) / 60).^2), 1, 4)';
   calls = {
-    % long call (several seconds uninterrupted), short call afterwards
-    'Zorvan', ['L = Zorvan(10, 1, 100, 2, ' sea ', 2, [0 1000], [330 448], 2e5, 50, 5, 5)'], ...
+    % long call (3 s uninterrupted on 15 idle cores), short call afterwards
+    'Zorvan', ['L = Zorvan(10, 1, 100, 2, ' sea ', 2, [0 1000], [330 448], 2e6, 50, 5, 5)'], ...
               ['L = Zorvan(10, 1, 100, 2, ' sea ', 2, [0 1000], [330 448], 2e3, 50, 3, 3)']
     % The consistent profile costs a few ms a column under the sanitizers:
     % a long call on a small grid, none of it spent in allocating.
