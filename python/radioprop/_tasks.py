@@ -115,12 +115,17 @@ class Failed(NamedTuple):
     message: str
 
 
+# The errors of one task's inputs or of its run: the checks before a sweep and
+# the tasks themselves treat them alike (a failed cell under errors='nan').
+TASK_ERRORS = (ValueError, TypeError, MemoryError, RuntimeError)
+
+
 def _labelled(label: str, task: Callable[..., T], *arguments: Any, keep: bool = False) -> Any:
     """task(*arguments), its input errors prefixed with the task they come
     from; with keep, such an error is returned as a Failed."""
     try:
         return task(*arguments)
-    except (ValueError, MemoryError, RuntimeError) as e:
+    except TASK_ERRORS as e:
         if keep:
             return Failed(label, f"{label}: {e}")
         try:

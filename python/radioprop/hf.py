@@ -18,7 +18,8 @@ import numpy as np
 import numpy.typing as npt
 
 from . import _radioprop
-from ._tasks import DB, DB_UV_M, ClientLike, Failed, Values, _run, _values, check_errors, failed_labels, provenance
+from ._tasks import (DB, DB_UV_M, TASK_ERRORS, ClientLike, Failed, Values, _run, _values, check_errors,
+                     failed_labels, provenance)
 
 if TYPE_CHECKING:
     import xarray as xr
@@ -404,7 +405,7 @@ def _table(txs: list[Any], rxs: list[Any], has_paths: bool, months: Array, hours
     ends = np.array([np.asarray(t, dtype=np.float64).ravel()[:2].tolist() +
                      np.asarray(x, dtype=np.float64).ravel()[:2].tolist()
                      for t, x in zip(txs, rxs)])
-    distance = np.asarray(r["distance"]).reshape(shape)[:, 0, 0, 0]
+    distance = _path_distances(np.asarray(r["distance"]).reshape(n_path, -1))
     place: tuple[str, ...] = ("path",) if has_paths else ()
     pick: Any = slice(None) if has_paths else 0
     for i, (name, units) in enumerate((("tx_lat", "degrees_north"), ("tx_lon", "degrees_east"),
@@ -431,6 +432,13 @@ def _table(txs: list[Any], rxs: list[Any], has_paths: bool, months: Array, hours
     attrs = _provenance("hf_predict", {}, options, failed)
     ds = xr.Dataset(data, coords=coords, attrs=attrs)
     return ds
+
+
+def _path_distances(by_path: Array) -> Array:
+    """One distance a path (a row of its points), from any of its points that
+    succeeded; NaN only where all of them failed."""
+    return np.array([row[np.isfinite(row)][0] if np.isfinite(row).any() else np.nan
+                     for row in by_path], dtype=np.float64)
 
 
 def _text(v: Any) -> str:
@@ -547,7 +555,7 @@ def sweep_hf_predict(paths: Any, months: Values, hours: Values, ssn: Values,
     for label, (n, p, m, h, r) in zip(labels, points):
         try:
             _radioprop.hf_predict_check(p[:2], p[2:], m, h, r, frequencies, threads=1, **given)
-        except (ValueError, TypeError) as e:
+        except TASK_ERRORS as e:
             if not keep:
                 raise type(e)(f"{label}: {e}") from None
     arguments = [(p, m, h, r, frequencies, given) for n, p, m, h, r in points]
@@ -583,10 +591,7 @@ def sweep_hf_predict(paths: Any, months: Values, hours: Values, ssn: Values,
     for k, (units, name) in _SPREAD.items():
         data[k] = (dims + ("frequency",), stack(k, (nf,)), {"units": units, "long_name": name})
     ends = np.array(paths).reshape(len(paths), 4)
-    # One distance a path, from any of its points that succeeded.
-    by_path = stack("distance").reshape(len(paths), -1)
-    distance = np.array([row[np.isfinite(row)][0] if np.isfinite(row).any() else np.nan
-                         for row in by_path])
+    distance = _path_distances(stack("distance").reshape(len(paths), -1))
     attrs = _provenance("sweep.hf_predict", {}, options, failed)
     return xr.Dataset(
         data,

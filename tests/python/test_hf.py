@@ -165,6 +165,12 @@ def test_a_failed_point_is_raised_or_kept_as_nan_with_its_name():
                                 errors="nan")
     assert np.isnan(kept.snr.sel(hour=25).values).all() and np.isfinite(kept.snr.sel(hour=6)).all()
     assert kept.attrs["failed"] == ["month 5, hour 25, ssn 10: hour must lie in [0, 24] (UT)"]
+    # A path's distance comes from any of its points that succeeded, not only its first.
+    tx, rx = [MOSCOW, PATHS[1][0]], [BIRMINGHAM, PATHS[1][1]]
+    table = radioprop.hf_predict(tx, rx, 5, [25, 6], [10], F, geometry="method", errors="nan")
+    one = [radioprop.hf_predict(t, x, 5, 6, 10, F, geometry="method").attrs["distance_km"]
+           for t, x in zip(tx, rx)]
+    assert table.distance.values.tolist() == one
 
 
 # ---- both hosts alike, and a word where one is needed ----------------------
@@ -208,3 +214,29 @@ def test_sweep_takes_one_path_checks_before_its_cluster_and_can_keep_good_result
     assert kept.snr.dims[0] == "path" and kept.sizes["path"] == 1
     assert np.isnan(kept.snr.sel(hour=25).values).all() and np.isfinite(kept.snr.sel(hour=6)).all()
     assert kept.attrs["failed"] == ["path 0, month 5, hour 25, ssn 10: hour must lie in [0, 24] (UT)"]
+
+
+def test_a_task_that_fails_as_its_check_would_is_a_failed_cell(monkeypatch):
+    # Any error the check before the cluster keeps as a failed cell is kept so
+    # when the task itself raises it.
+    from radioprop import _tasks, hf
+
+    run = hf._predict_point
+
+    def fails_at_hour_6(path, month, hour, *rest):
+        if hour == 6:
+            raise TypeError("bad type")
+        return run(path, month, hour, *rest)
+
+    monkeypatch.setattr(hf, "_predict_point", fails_at_hour_6)
+    for error in _tasks.TASK_ERRORS:
+        def raises(*args, error=error):
+            raise error("bad input")
+        assert _tasks._run(raises, ["task 0"], [()], "serial", None, False, keep=True) == [
+            _tasks.Failed("task 0", "task 0: bad input")]
+    kept = sweep.hf_predict(PATHS[0], [5], [6, 7], [10], F, geometry="method", client="serial",
+                            errors="nan")
+    assert np.isnan(kept.snr.sel(hour=6).values).all() and np.isfinite(kept.snr.sel(hour=7)).all()
+    assert kept.attrs["failed"] == ["path 0, month 5, hour 6, ssn 10: bad type"]
+    with pytest.raises(TypeError, match=r"^path 0, month 5, hour 6, ssn 10: bad type$"):
+        sweep.hf_predict(PATHS[0], [5], [6, 7], [10], F, geometry="method", client="serial")
