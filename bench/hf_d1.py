@@ -23,10 +23,15 @@ name=value (e.g. --option geometry=method, --option profile=text).
 
 Each hour is one single-threaded call; the calls run on W processes
 (default: every core, or RADIOPROP_THREADS).
+
+The figures in docs/hf_accuracy.md were measured on one set of files: their
+SHA-256 are below, and the script says for each file whether it is that one.
+Other files are measured all the same.
 """
 
 import argparse
 import csv
+import hashlib
 import math
 import os
 import random
@@ -39,6 +44,33 @@ import numpy as np
 CLASSES = [(0, 1000), (1000, 2000), (2000, 4000), (4000, 7000), (7000, 9000), (9000, 20100), (20100, 40100)]
 MISSING = 99
 HALF_CIRCUMFERENCE = 20015.1  # km
+# The development half of the data bank, as the published figures read it.
+PUBLISHED_SHA256 = {
+    "D1_Table1.csv": "d14c3e22c385656200142673b830b0a717157f52711de04282f240f10d5bdbd2",
+    "D1_Table2.csv": "4d796a25fcaf0b2a84aa4085173f5e1cd4721652ad6b613ac8a2cae110eb71de",
+    "D1_Table3.csv": "060e1717970a42dc45460362e0b0b4eda7d10fc16adc9278f788b0f1c2ff1bfb",
+    "D1Comp.csv": "06c8fe4f4f47cc9273162ea88bc5910f01749b18113414fd86846becf8339c2f",
+}
+NOT_PUBLISHED = "not the files the published figures were measured on"
+
+
+def file_set(directory):
+    """One line a file of the published set: its SHA-256 and whether it is
+    the file the published figures were measured on."""
+    lines = []
+    for name, known in PUBLISHED_SHA256.items():
+        path = os.path.join(directory, name)
+        if not os.path.isfile(path):
+            lines.append(f"{name}: absent")
+            continue
+        h = hashlib.sha256()
+        with open(path, "rb") as f:
+            for block in iter(lambda: f.read(1 << 20), b""):
+                h.update(block)
+        digest = h.hexdigest()
+        verdict = "the published figures' file" if digest == known else NOT_PUBLISHED
+        lines.append(f"{name}: sha256 {digest} ({verdict})")
+    return lines
 
 
 def degrees(text):
@@ -128,6 +160,8 @@ def main():
     options.setdefault("foF2_maps", "ccir")
     options.setdefault("profile", "consistent")
 
+    for line in file_set(args.directory):
+        print(line)
     circuits, measured, comparison = read_bank(args.directory)
     if args.km:
         lo, _, hi = args.km.partition(":")
