@@ -1,7 +1,7 @@
 function test_fuzz()
   % Seeded random calls of every MEX function (fuzz_functions): valid calls
   % near the limits, special values, wrong types, shapes and counts. Fails on
-  % an error message the function's list does not hold, on a call over 10 s
+  % an error message the function's list does not hold, on a call over 40 s
   % and on an output of the wrong shape; a crash or a sanitizer report ends
   % Octave and fails the test too. Results are not compared: the numbers may
   % change, the behaviour at the boundary may not.
@@ -11,8 +11,10 @@ function test_fuzz()
   calls.plasma_volume = 400;
   calls.pellac_3d = 150;
   % A bound that catches a call without end, not a slow one: the slowest
-  % valid call takes about 1 s in Release on a loaded machine.
-  limit = 10;  % s per call
+  % valid call (hf_predict with rays from a pole, three frequencies, every
+  % MUF of six hops) takes about 3 s in Release and 11 s under the
+  % sanitizers.
+  limit = 40;  % s per call
   fns = fuzz_functions();
   run_classes(fns, fuzz_classes(), limit);
   rand('state', 20261222);
