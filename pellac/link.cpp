@@ -90,6 +90,9 @@ struct nose {
   double low_side = 0.0;      // the scanned elevation below where its low side lands beyond D
 };
 
+// The layers sought per hop-count index, [E, F]; empty: every one.
+using wanted_layers = std::vector<std::array<bool, 2>>;
+
 // A sign change of the miss between two scanned elevations.
 struct bracket {
   std::size_t frequency;  // index into the listed frequencies
@@ -393,17 +396,25 @@ class link_search {
   // landing range of each hop count, refined where no scanned ray lands short of
   // D, with a bracket for the low and the high ray either side of one that
   // does. The noses found go to `noses` (by hop-count index k), the
-  // brackets to `out` when given.
+  // brackets to `out` when given. With `wanted`, only the noses of the
+  // layers sought are kept: a nose of a scanned ray is dropped by its own
+  // apex, and a minimum is refined unless its ray and both neighbours turn
+  // in a layer not sought (the apex rises with elevation across them).
   void find_turning_points(std::size_t fi, double f, const fan_values& values, const std::vector<double>& elev,
                            int trace_n, std::vector<std::vector<nose>>& noses, std::vector<bracket>* out,
-                           const radioprop::interrupt_poll& poll) const {
+                           const radioprop::interrupt_poll& poll, const wanted_layers& wanted = {}) const {
     const std::size_t ne = elev.size();
     ray_cache rays(*this, f);
     noses.assign(options_.hops.size(), {});
     for (std::size_t k = 0; k < options_.hops.size(); ++k) {
       const int n = options_.hops[k];
       if (n > trace_n) continue;
+      const auto sought = [&](double apex) {
+        return wanted.empty() || std::isnan(apex) || wanted[k][layer_of(apex) == layer_name::e ? 0 : 1];
+      };
+      if (!wanted.empty() && !wanted[k][0] && !wanted[k][1]) continue;
       const std::vector<double>& v = values.miss[k];
+      const std::vector<double>& ap = values.apex[k];
       // Where the range still falls at the top of the scan its least value
       // is there (below the critical frequency it falls to the vertical
       // ray's); where it still falls at the bottom, the nose lies below the
@@ -416,6 +427,7 @@ class link_search {
         if (!std::isfinite(here) || std::isnan(before) || std::isnan(after)) continue;
         if (!(before > here && after >= here)) continue;
         if (here <= 0.0) {
+          if (!sought(ap[e])) continue;
           // A scanned ray already lands short: the sign changes bracket the
           // rays. For the MUF the nose counts where its low ray exists.
           std::size_t j = e - 1;
@@ -428,7 +440,9 @@ class link_search {
           continue;
         }
         const std::size_t ia = e - 1, ic = std::min(e + 1, ne - 1);
+        if (!sought(ap[ia]) && !sought(ap[e]) && !sought(ap[ic])) continue;
         if (clearly_beyond(elev, v, ia, e, ic)) {
+          if (!sought(ap[e])) continue;
           noses[k].push_back(scanned_nose(n, elev, v, values.apex[k], e));
           continue;
         }
@@ -504,14 +518,16 @@ class link_search {
   }
 
   // The noses of each frequency, traced to trace_n[i] hops.
-  // With `windows`, frequency i is scanned over its own elevations.
+  // With `windows`, frequency i is scanned over its own elevations; only
+  // the layers wanted[i] are sought there.
   std::vector<std::vector<std::vector<nose>>> noses_at(const std::vector<double>& f, const std::vector<int>& trace_n,
+                                                       const std::vector<wanted_layers>& wanted,
                                                        const std::vector<std::vector<double>>* windows = nullptr) {
     const std::vector<fan_values> values = scan(f, trace_n, windows);
     std::vector<std::vector<std::vector<nose>>> out(f.size());
     detail::run_tasks(pool_, f.size(), poll_, [&](std::size_t i, const radioprop::interrupt_poll& mine) {
       const std::vector<double>& elev = windows != nullptr ? (*windows)[i] : options_.elevations;
-      find_turning_points(i, f[i], values[i], elev, trace_n[i], out[i], nullptr, mine);
+      find_turning_points(i, f[i], values[i], elev, trace_n[i], out[i], nullptr, mine, wanted[i]);
     });
     return out;
   }
@@ -700,15 +716,20 @@ std::vector<hop_muf> link_search::mufs(const std::vector<double>& probes, double
     };
     int trace_n = 0;
     const std::size_t first = r > DESCENT_BATCH ? r - DESCENT_BATCH : 0;
+    wanted_layers sought(options_.hops.size(), {false, false});
     for (const job& j : jobs)
-      if (!j.bracketed && !waiting(j, first)) trace_n = std::max(trace_n, hops_of(j));
+      if (!j.bracketed && !waiting(j, first)) {
+        trace_n = std::max(trace_n, hops_of(j));
+        sought[j.k][j.layer == layer_name::e ? 0 : 1] = true;
+      }
     if (trace_n == 0) {
       r = first;
       continue;
     }
     const std::vector<double> batch(probes.begin() + static_cast<std::ptrdiff_t>(first),
                                     probes.begin() + static_cast<std::ptrdiff_t>(r));
-    const auto batch_noses = noses_at(batch, std::vector<int>(batch.size(), trace_n));
+    const auto batch_noses =
+        noses_at(batch, std::vector<int>(batch.size(), trace_n), std::vector<wanted_layers>(batch.size(), sought));
     for (; r > first; --r) {
       for (job& j : jobs) {
         if (j.bracketed || hops_of(j) > trace_n || waiting(j, r - 1)) continue;
@@ -766,6 +787,7 @@ std::vector<hop_muf> link_search::mufs(const std::vector<double>& probes, double
     std::vector<std::size_t> open;
     std::vector<double> trial;
     std::vector<int> trace_n;
+    std::vector<wanted_layers> sought;
     std::vector<std::vector<double>> windows;
     for (std::size_t i = 0; i < jobs.size(); ++i) {
       const job& j = jobs[i];
@@ -776,10 +798,12 @@ std::vector<hop_muf> link_search::mufs(const std::vector<double>& probes, double
       open.push_back(i);
       trial.push_back(x);
       trace_n.push_back(hops_of(j));
+      sought.emplace_back(options_.hops.size(), std::array<bool, 2>{false, false});
+      sought.back()[j.k][j.layer == layer_name::e ? 0 : 1] = true;
       windows.push_back(j.at_nose ? window_of(j.at_lo) : options_.elevations);
     }
     if (open.empty()) break;
-    auto noses = noses_at(trial, trace_n, &windows);
+    auto noses = noses_at(trial, trace_n, sought, &windows);
     // A nose that left its window (or a trial without one) is sought over
     // the whole scan.
     std::vector<std::size_t> again;
@@ -790,11 +814,13 @@ std::vector<hop_muf> link_search::mufs(const std::vector<double>& probes, double
     if (!again.empty()) {
       std::vector<double> f2;
       std::vector<int> n2;
+      std::vector<wanted_layers> s2;
       for (std::size_t t : again) {
         f2.push_back(trial[t]);
         n2.push_back(trace_n[t]);
+        s2.push_back(sought[t]);
       }
-      auto full = noses_at(f2, n2);
+      auto full = noses_at(f2, n2, s2);
       for (std::size_t i = 0; i < again.size(); ++i) noses[again[i]] = std::move(full[i]);
     }
     for (std::size_t t = 0; t < open.size(); ++t) {
