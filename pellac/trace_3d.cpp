@@ -204,11 +204,13 @@ struct stepper {
   double tolerance;
   std::array<state, 7> k{};
   bool first_valid = false;  // k[0] holds the rates at the current state
+  bool inside = true;         // the last evaluated state lies within the volume
   std::int64_t evaluations = 0;
 
   void eval(const state& s, state& ds) {
     evaluation e;
     rates(s, m, ds, e);
+    inside = e.inside;
     ++evaluations;
   }
 
@@ -502,10 +504,8 @@ struct tracer {
         }
         continue;
       }
-      evaluation ev;
-      medium_sample ms;
-      medium_terms(y, m, ms, ev);
-      const bool out = !ev.inside || std::sin(y[1]) < POLE_SINE;
+      // The step's last evaluation was at its end, the new y.
+      const bool out = !st.inside || std::sin(y[1]) < POLE_SINE;
       if (y[0] > top || out) {
         if (options.points) record(ray, y, group);
         ray.ending = y[0] > top ? ending_3d::top : ending_3d::volume;
