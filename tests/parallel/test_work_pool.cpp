@@ -55,8 +55,6 @@ TEST(WorkPool, DynamicPiecesCoverTheRangeOnce) {
   EXPECT_GE(pool.piece_for(1 << 20, 4) * work_pool::PIECES_PER_THREAD * 3, std::size_t{1} << 20);
 }
 
-// A thread held up on a piece holds the job back by that piece only: the
-// others take the rest of its run of pieces.
 // One thread: the pieces in order, on the caller's thread, errors straight
 // back; the shared in-place pool does the same for two callers at once.
 TEST(WorkPool, OneThreadRunsThePiecesInPlaceInOrder) {
@@ -88,6 +86,8 @@ TEST(WorkPool, OneThreadRunsThePiecesInPlaceInOrder) {
   other.join();
 }
 
+// A thread held up on a piece holds the job back by that piece only: the
+// others take the rest of its run of pieces.
 TEST(WorkPool, OthersTakeTheRunOfAHeldUpThread) {
   work_pool pool(3);
   const std::size_t n = 60;
