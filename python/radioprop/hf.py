@@ -104,8 +104,7 @@ def _dataset(r: dict[str, Any], max_hops: int, attrs: dict[str, Any]) -> xr.Data
     data["muf_f"] = ("hops", r["muf_f"], {"units": "MHz", "long_name": "MUF of the F modes"})
     data["muf_e"] = ("hops", r["muf_e"], {"units": "MHz", "long_name": "MUF of the E modes"})
     data["muf"] = ((), r["muf"], {"units": "MHz", "long_name": "highest MUF of any layer and hop count"})
-    data["luf"] = ((), r["luf"], {"units": "MHz",
-                                  "long_name": "lowest listed frequency up to the MUF reaching the required SNR"})
+    data["luf"] = ((), r["luf"], {"units": "MHz", "long_name": _LUF})
     data["basic_muf"] = ((), r["basic_muf"], {"units": "MHz", "long_name": "the path's MUF that the deciles scale by"})
     data["mode_frequency"] = ("mode", modes["frequency"], {"units": "MHz", "long_name": "frequency of the mode"})
     data["mode_hops"] = ("mode", modes["hops"].astype(np.int64), {"long_name": "hop count"})
