@@ -230,6 +230,14 @@ def _one(value: Any, name: str) -> float:
     return values[0]
 
 
+def _is_ends(p: Any) -> bool:
+    """p is one path by its two ends, ((lat, lon), (lat, lon))."""
+    try:
+        return np.asarray(p, dtype=np.float64).shape == (2, 2)
+    except (TypeError, ValueError):
+        return False
+
+
 def _whole(values: list[float], name: str, low: int, high: int) -> list[int]:
     for v in values:
         if not (v == math.floor(v) and low <= v <= high):

@@ -18,8 +18,8 @@ import numpy as np
 import numpy.typing as npt
 
 from . import _radioprop
-from ._tasks import (DB, DB_UV_M, TASK_ERRORS, ClientLike, Failed, Values, _run, _values, check_errors,
-                     failed_labels, provenance)
+from ._tasks import (DB, DB_UV_M, TASK_ERRORS, ClientLike, Failed, Values, _is_ends, _run, _values,
+                     check_errors, failed_labels, provenance)
 
 if TYPE_CHECKING:
     import xarray as xr
@@ -457,11 +457,7 @@ def _path_of(p: Any, n: int) -> tuple[float, float, float, float]:
 
 def _sweep_paths(paths: Any) -> list[tuple[float, float, float, float]]:
     """Paths as ((tx lat, tx lon), (rx lat, rx lon)) each; one such path alone too."""
-    try:
-        one = np.asarray(paths, dtype=np.float64).shape == (2, 2)
-    except (TypeError, ValueError):
-        one = False
-    return [_path_of(p, n) for n, p in enumerate([paths] if one else list(paths))]
+    return [_path_of(p, n) for n, p in enumerate([paths] if _is_ends(paths) else list(paths))]
 
 
 class _Point(NamedTuple):

@@ -25,8 +25,8 @@ import numpy as np
 import numpy.typing as npt
 
 from . import Field, FoF2Maps, Profile, pellac_link, plasma, zorvan
-from ._tasks import (DB, PROGRESS_TASKS, ClientLike, Failed, Values, _finite, _one,  # noqa: F401
-                     _run, _values, _whole, check_errors, failed_labels, provenance)
+from ._tasks import (DB, PROGRESS_TASKS, ClientLike, Failed, Values, _finite, _is_ends,  # noqa: F401
+                     _one, _run, _values, _whole, check_errors, failed_labels, provenance)
 from .geodesy import great_circle
 from .hf import sweep_hf_predict as hf_predict
 
@@ -272,13 +272,6 @@ def _hf_point(lon0: float, lat0: float, az: float, distance: float, month: int, 
 
 
 PATH_FIELDS = ("lat0", "lon0", "azimuth", "distance")
-
-
-def _is_ends(p: Any) -> bool:
-    try:
-        return np.asarray(p, dtype=np.float64).shape == (2, 2)
-    except (TypeError, ValueError):
-        return False
 
 
 def _is_one_path(paths: Any) -> bool:
