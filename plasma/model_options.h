@@ -6,13 +6,13 @@ namespace plasma {
 
 enum class foF2_map_set { ursi, ccir };
 enum class field_model { dipole, igrf };
-enum class profile_shape { text, consistent };
+enum class profile_shape { standard, consistent };
 
 struct model_options {
   foF2_map_set foF2_maps = foF2_map_set::ursi;
   field_model field = field_model::dipole;
   double year = 0.0;  // decimal year of the field, with field_model::igrf
-  profile_shape profile = profile_shape::text;
+  profile_shape profile = profile_shape::standard;
 };
 
 }  // namespace plasma

@@ -49,8 +49,9 @@
 %     field      'dipole' (default): the eccentric dipole at the ground;
 %                'igrf': the IGRF-14 main field at 300 km, of opts.year
 %     year       decimal year of the field, 1900 to 2030 (with 'igrf' only)
-%     profile    'text' (default): the standard F2 peak height (from M(3000)F2
-%                by a formula, the ratio foF2/foE held at 1.7 or more);
+%     profile    'text' (default): the layer model's standard layers, whose
+%                F2 peak height comes from M(3000)F2 by a formula (the
+%                ratio foF2/foE held at 1.7 or more);
 %                'consistent': the F2 peak height moved, column by column,
 %                until the one-hop MUF at 3000 km through that column (as
 %                a horizontally uniform ionosphere) over foF2 is the maps'

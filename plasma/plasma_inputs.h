@@ -105,7 +105,7 @@ model_options read_model_options(const Options& o) {
     Reader::fail(o.name("field") + " 'igrf' needs " + o.name("year") + ", a decimal year from 1900 to 2030");
   }
   if (o.has("profile"))
-    m.profile = choice("profile", "text", "consistent") == 0 ? profile_shape::text : profile_shape::consistent;
+    m.profile = choice("profile", "text", "consistent") == 0 ? profile_shape::standard : profile_shape::consistent;
   return m;
 }
 

@@ -11,6 +11,7 @@
 
 #include "column_profile.h"
 #include "link.h"
+#include "m3000_fit.h"
 #include "plasma_grid.h"
 
 namespace {
