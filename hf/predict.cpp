@@ -14,7 +14,6 @@
 #include "long_path.h"
 #include "option_error.h"
 #include "plasma_grid.h"
-#include "ray_tasks.h"
 #include "work_pool.h"
 
 namespace hf {

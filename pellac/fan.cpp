@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "fan_checks.h"
-#include "ray_tasks.h"
+#include "run_tasks.h"
 #include "work_pool.h"
 
 namespace pellac {
@@ -39,7 +39,7 @@ std::vector<fan_ray> trace_fan(double hs, const std::vector<double>& elevations,
   // No more threads than rays.
   const unsigned threads = detail::pool_threads(options);
   radioprop::work_pool pool(n < threads ? static_cast<unsigned>(n) : threads);
-  detail::run_tasks(pool, n, poll, [&](std::size_t i, const radioprop::interrupt_poll& mine) {
+  radioprop::run_tasks(pool, n, poll, [&](std::size_t i, const radioprop::interrupt_poll& mine) {
     trace_settings s = base;
     s.e0 = rays[i].elevation;
     s.f = rays[i].frequency;

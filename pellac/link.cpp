@@ -11,7 +11,7 @@
 #include <string>
 
 #include "fan_checks.h"
-#include "ray_tasks.h"
+#include "run_tasks.h"
 #include "work_pool.h"
 
 namespace pellac {
@@ -134,7 +134,7 @@ class link_search {
       m[fi].miss.assign(nk, std::vector<double>(elev_of(fi).size()));
       m[fi].apex.assign(nk, std::vector<double>(elev_of(fi).size()));
     }
-    detail::run_tasks(pool_, nf * ne, poll_, [&](std::size_t i, const radioprop::interrupt_poll& mine) {
+    radioprop::run_tasks(pool_, nf * ne, poll_, [&](std::size_t i, const radioprop::interrupt_poll& mine) {
       const std::size_t fi = i / ne, e = i % ne;
       if (e >= elev_of(fi).size()) return;
       const int hops = trace_hops[fi];
@@ -525,7 +525,7 @@ class link_search {
                                                        const std::vector<std::vector<double>>* windows = nullptr) {
     const std::vector<fan_values> values = scan(f, trace_n, windows);
     std::vector<std::vector<std::vector<nose>>> out(f.size());
-    detail::run_tasks(pool_, f.size(), poll_, [&](std::size_t i, const radioprop::interrupt_poll& mine) {
+    radioprop::run_tasks(pool_, f.size(), poll_, [&](std::size_t i, const radioprop::interrupt_poll& mine) {
       const std::vector<double>& elev = windows != nullptr ? (*windows)[i] : options_.elevations;
       find_turning_points(i, f[i], values[i], elev, trace_n[i], out[i], nullptr, mine, wanted[i]);
     });
@@ -552,7 +552,7 @@ class link_search {
     const int top = top_hops();
     const std::vector<fan_values> values = scan(u, std::vector<int>(u.size(), top));
     std::vector<std::vector<bracket>> per(u.size());
-    detail::run_tasks(pool_, u.size(), poll_, [&](std::size_t i, const radioprop::interrupt_poll& mine) {
+    radioprop::run_tasks(pool_, u.size(), poll_, [&](std::size_t i, const radioprop::interrupt_poll& mine) {
       std::vector<std::vector<nose>> unused;
       find_brackets(i, values[i], per[i]);
       find_turning_points(i, u[i], values[i], options_.elevations, top, unused, &per[i], mine);
@@ -627,7 +627,7 @@ class link_search {
     std::vector<std::size_t> tasks(order.size());
     for (std::size_t k = 0; k < tasks.size(); ++k) tasks[k] = k;
     std::stable_sort(tasks.begin(), tasks.end(), [&](std::size_t p, std::size_t q) { return rank[p] < rank[q]; });
-    detail::run_tasks(pool_, tasks.size(), poll_, [&](std::size_t task, const radioprop::interrupt_poll& mine) {
+    radioprop::run_tasks(pool_, tasks.size(), poll_, [&](std::size_t task, const radioprop::interrupt_poll& mine) {
       const std::size_t k = tasks[task];
       const std::size_t i = order[k];
       const bracket& b = brackets[i];
@@ -847,7 +847,7 @@ std::vector<hop_muf> link_search::mufs(const std::vector<double>& probes, double
   // The ray at each MUF: the exact minimum at the bracket's lower end.
   std::vector<hop_muf> out(options_.hops.size());
   for (std::size_t k = 0; k < out.size(); ++k) out[k].hops = options_.hops[k];
-  detail::run_tasks(pool_, jobs.size(), poll_, [&](std::size_t i, const radioprop::interrupt_poll& mine) {
+  radioprop::run_tasks(pool_, jobs.size(), poll_, [&](std::size_t i, const radioprop::interrupt_poll& mine) {
     const job& j = jobs[i];
     if (!j.bracketed) return;
     link_muf& m = j.layer == layer_name::e ? out[j.k].e : out[j.k].f;

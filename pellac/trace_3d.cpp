@@ -8,7 +8,7 @@
 #include "constants.h"
 #include "input_limits.h"
 #include "option_error.h"
-#include "ray_tasks.h"
+#include "run_tasks.h"
 #include "work_pool.h"
 
 namespace pellac {
@@ -600,7 +600,7 @@ std::vector<ray_3d> trace_fan_3d(double lat, double lon, double height, const st
   std::vector<ray_3d> rays(n);
   const unsigned threads = options.threads > 0 ? options.threads : radioprop::work_pool::default_threads();
   radioprop::work_pool pool(n < threads ? static_cast<unsigned>(n) : threads);
-  detail::run_tasks(pool, n, poll, [&](std::size_t i, const radioprop::interrupt_poll& mine) {
+  radioprop::run_tasks(pool, n, poll, [&](std::size_t i, const radioprop::interrupt_poll& mine) {
     const launch_3d l{lat, lon, height, pick(elevations, i), pick(bearings, i), pick(frequencies, i)};
     rays[i] = trace_ray_3d(l, medium, options, mine);
     if (options.spreading && !rays[i].hops.empty()) {

@@ -12,7 +12,7 @@
 #include "call.h"
 #include "hf.h"
 #include "predict_inputs.h"
-#include "ray_tasks.h"
+#include "run_tasks.h"
 #include "option_error.h"
 #include "work_pool.h"
 
@@ -161,7 +161,7 @@ py::object predict_points_call(py::sequence tx, py::sequence rx, py::sequence mo
     {
       py::gil_scoped_release free;
       radioprop::work_pool pool(static_cast<unsigned>(std::min<std::size_t>(threads, std::max<std::size_t>(n, 1))));
-      pellac::detail::run_tasks(pool, n, interrupt.poll(), [&](std::size_t i, const radioprop::interrupt_poll& mine) {
+      radioprop::run_tasks(pool, n, interrupt.poll(), [&](std::size_t i, const radioprop::interrupt_poll& mine) {
         const hf::predict_request& r = q[i];
         try {
           results[i] = hf::hf_predict(r.tx, r.rx, r.month, r.hour, r.ssn, r.frequencies, r.options, mine);

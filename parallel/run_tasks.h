@@ -1,5 +1,5 @@
-// Independent rays on the thread pool, one ray per task, each written to its
-// own slot: the results are those of a plain loop, whatever the threads.
+// Independent tasks on the thread pool (rays, mostly), each writing its own
+// slot: the results are those of a plain loop, whatever the threads.
 #pragma once
 
 #include <atomic>
@@ -10,12 +10,14 @@
 #include "interrupt_poll.h"
 #include "work_pool.h"
 
-namespace pellac::detail {
+namespace radioprop {
+
+namespace detail {
 
 // The caller's poll on the calling thread, also raising the shared flag; the
 // workers read the flag only.
 struct stop_state {
-  const radioprop::interrupt_poll* caller;
+  const interrupt_poll* caller;
   std::atomic<bool> flag{false};
 
   static bool ask_caller(void* c) {
@@ -30,19 +32,21 @@ struct stop_state {
   }
 };
 
+}  // namespace detail
+
 // task(i, poll) for i = 0 .. n - 1. A stop request or a failing task stops
-// the other threads at their next ray or poll; a stop then throws
-// radioprop::interrupted, a failure is rethrown. The caller's poll is asked
-// on the calling thread only, also once its own rays are done and workers
-// are still tracing.
+// the other threads at their next task or poll; a stop then throws
+// interrupted, a failure is rethrown. The caller's poll is asked
+// on the calling thread only, also once its own tasks are done and workers
+// are still running.
 template <class Task>
-void run_tasks(radioprop::work_pool& pool, std::size_t n, const radioprop::interrupt_poll& poll,
+void run_tasks(work_pool& pool, std::size_t n, const interrupt_poll& poll,
                Task&& task) {
-  stop_state stop{&poll};
+  detail::stop_state stop{&poll};
   std::atomic<std::size_t> next{0};
   const unsigned parts = static_cast<unsigned>(n < pool.threads() ? (n > 0 ? n : 1) : pool.threads());
-  std::atomic<unsigned> workers_tracing{parts - 1};
-  const auto rays = [&](const radioprop::interrupt_poll& mine) {
+  std::atomic<unsigned> workers_running{parts - 1};
+  const auto loop = [&](const interrupt_poll& mine) {
     try {
       for (;;) {
         if (mine.requested()) return;
@@ -57,19 +61,19 @@ void run_tasks(radioprop::work_pool& pool, std::size_t n, const radioprop::inter
   };
   pool.for_parts(parts, [&](unsigned part, unsigned) {
     if (part == 0) {
-      const radioprop::interrupt_poll mine(stop_state::ask_caller, &stop);
-      rays(mine);
-      while (workers_tracing.load(std::memory_order_acquire) > 0 && !mine.requested())
+      const interrupt_poll mine(detail::stop_state::ask_caller, &stop);
+      loop(mine);
+      while (workers_running.load(std::memory_order_acquire) > 0 && !mine.requested())
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     } else {
       struct leaving {
         std::atomic<unsigned>& count;
         ~leaving() { count.fetch_sub(1, std::memory_order_release); }
-      } done{workers_tracing};
-      rays(radioprop::interrupt_poll(stop_state::ask_flag, &stop));
+      } done{workers_running};
+      loop(interrupt_poll(detail::stop_state::ask_flag, &stop));
     }
   });
-  if (stop.flag.load(std::memory_order_relaxed)) throw radioprop::interrupted();
+  if (stop.flag.load(std::memory_order_relaxed)) throw interrupted();
 }
 
-}  // namespace pellac::detail
+}  // namespace radioprop
