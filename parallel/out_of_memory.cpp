@@ -1,6 +1,9 @@
 #include "out_of_memory.h"
 
 #include <cstdio>
+#include <limits>
+
+#include <unistd.h>
 
 namespace radioprop {
 
@@ -8,6 +11,12 @@ std::string whole_number(double n) {
   char text[64];
   std::snprintf(text, sizeof text, n < 1e15 ? "%.0f" : "%.3g", n);
   return text;
+}
+
+double physical_memory() {
+  const long pages = sysconf(_SC_PHYS_PAGES), size = sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || size <= 0) return std::numeric_limits<double>::infinity();
+  return static_cast<double>(pages) * static_cast<double>(size);
 }
 
 std::string about_gigabytes(double bytes) {

@@ -20,6 +20,11 @@ class out_of_memory : public std::bad_alloc {
   std::runtime_error message_;  // shares its text on copy, without throwing
 };
 
+// The machine's memory, bytes; infinity where the system does not say. Pages
+// that the system promises but cannot give would end the process when a
+// large array is filled, so such arrays must fit in the memory there is.
+double physical_memory();
+
 // " (about X GB)" for a byte count, to about three figures.
 std::string about_gigabytes(double bytes);
 

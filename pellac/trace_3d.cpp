@@ -40,8 +40,8 @@ constexpr double RAD_PER_DEG = 1.0 / DEG_PER_RAD;
 constexpr int STATE = 8;
 using state = std::array<double, STATE>;
 
-// The stencil has continuous first derivatives only: a step crossing a cell
-// face meets a kink of the gradient, so steps stay within a few cells.
+// Steps stay within a few of the grid's cells, so that no stage steps over
+// a layer of the medium unseen.
 constexpr double MOST_STEP_KM = 10.0;
 constexpr double LEAST_STEP_KM = 1e-7;
 // Closer to a pole than this the spherical coordinates lose their precision.

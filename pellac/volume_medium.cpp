@@ -3,19 +3,24 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
+#include <new>
 
 #include "constants.h"
 #include "magnetoionic.h"
 #include "option_error.h"
+#include "out_of_memory.h"
 
 namespace pellac {
 namespace {
 
-// Keys weights of the four points around u (in steps from the first point)
-// and their derivatives in u; `first` is the index of the stencil's first
-// point. Near the ends the nearest full stencil is extrapolated.
+// Cubic B-spline weights of the four coefficients around u (in steps from
+// the axis' first point) and their derivatives in u; `first` is the storage
+// index of the first of them. Coefficient m of an open axis belongs to the
+// B-spline centred on point m - 1; beyond the ends the end cells' cubics
+// are extrapolated.
 struct stencil {
-  std::int32_t first;
+  std::int64_t first;
   double w[4], dw[4];
 };
 
@@ -23,29 +28,148 @@ stencil make_stencil(double u, std::int32_t count, bool periodic) {
   // Far outside the axis the extrapolation is held at two steps beyond its
   // ends; a NaN position keeps a valid stencil and gives NaN weights.
   const double held = std::isnan(u) ? 0.0 : std::clamp(u, -2.0, static_cast<double>(count) + 1.0);
-  std::int32_t i = static_cast<std::int32_t>(std::floor(held));
-  if (!periodic) {
-    if (i < 1) i = 1;
-    if (i > count - 3) i = count - 3;
-  }
+  std::int64_t i = static_cast<std::int64_t>(std::floor(held));
+  if (!periodic) i = std::clamp<std::int64_t>(i, 0, count - 2);
   const double t = (std::isnan(u) ? u : held) - static_cast<double>(i);
+  const double s = 1.0 - t;
   const double t2 = t * t, t3 = t2 * t;
-  stencil s;
-  s.first = i - 1;
-  s.w[0] = -0.5 * t3 + t2 - 0.5 * t;
-  s.w[1] = 1.5 * t3 - 2.5 * t2 + 1.0;
-  s.w[2] = -1.5 * t3 + 2.0 * t2 + 0.5 * t;
-  s.w[3] = 0.5 * t3 - 0.5 * t2;
-  s.dw[0] = -1.5 * t2 + 2.0 * t - 0.5;
-  s.dw[1] = 4.5 * t2 - 5.0 * t;
-  s.dw[2] = -4.5 * t2 + 4.0 * t + 0.5;
-  s.dw[3] = 1.5 * t2 - t;
-  return s;
+  stencil st;
+  st.first = periodic ? i - 1 : i;
+  st.w[0] = s * s * s / 6.0;
+  st.w[1] = (3.0 * t3 - 6.0 * t2 + 4.0) / 6.0;
+  st.w[2] = (-3.0 * t3 + 3.0 * t2 + 3.0 * t + 1.0) / 6.0;
+  st.w[3] = t3 / 6.0;
+  st.dw[0] = -0.5 * (s * s);
+  st.dw[1] = 1.5 * t2 - 2.0 * t;
+  st.dw[2] = -1.5 * t2 + t + 0.5;
+  st.dw[3] = 0.5 * t2;
+  return st;
 }
 
-std::int32_t wrapped(std::int32_t i, std::int32_t n) {
-  const std::int32_t m = i % n;
+std::int64_t wrapped(std::int64_t i, std::int64_t n) {
+  const std::int64_t m = i % n;
   return m < 0 ? m + n : m;
+}
+
+// Working storage of the coefficients' solution along one line.
+struct scratch {
+  std::vector<double> a, b;
+};
+
+// The n + 2 coefficients c of the not-a-knot cubic spline through the n
+// values f of an open axis (unit steps). Its second derivatives M solve
+// M[i-1] + 4 M[i] + M[i+1] = 6 d[i], d the second differences of f, at the
+// inner points; a third derivative continuous at the second and the
+// last-but-one points makes M[1] = d[1] and M[n-2] = d[n-2], and M[0] and
+// M[n-1] their straight continuations. Then the coefficient of point i is
+// f[i] - M[i] / 6, and the outer two give the end points' M. Cubics are
+// reproduced exactly, up to the ends.
+void open_coefficients(const std::vector<double>& f, scratch& w, std::vector<double>& c) {
+  const std::size_t n = f.size();
+  const auto d = [&](std::size_t i) { return f[i - 1] - 2.0 * f[i] + f[i + 1]; };
+  std::vector<double>& m = w.a;
+  std::vector<double>& g = w.b;  // the elimination's factors
+  m.assign(n, 0.0);
+  g.assign(n, 0.0);
+  m[1] = d(1);
+  m[n - 2] = d(n - 2);
+  // Points 2 .. n-3: elimination down the [1 4 1] system, then back.
+  const std::ptrdiff_t last = static_cast<std::ptrdiff_t>(n) - 3;
+  for (std::ptrdiff_t i = 2; i <= last; ++i) {
+    const std::size_t u = static_cast<std::size_t>(i);
+    double rhs = 6.0 * d(u);
+    if (i == 2) rhs -= m[1];
+    if (i == last) rhs -= m[n - 2];
+    if (i == 2) {
+      g[u] = 1.0 / 4.0;
+      m[u] = rhs * g[u];
+    } else {
+      g[u] = 1.0 / (4.0 - g[u - 1]);
+      m[u] = (rhs - m[u - 1]) * g[u];
+    }
+  }
+  for (std::ptrdiff_t i = last - 1; i >= 2; --i) {
+    const std::size_t u = static_cast<std::size_t>(i);
+    m[u] -= g[u] * m[u + 1];
+  }
+  m[0] = 2.0 * m[1] - m[2];
+  m[n - 1] = 2.0 * m[n - 2] - m[n - 3];
+  c.assign(n + 2, 0.0);
+  for (std::size_t i = 0; i < n; ++i) c[i + 1] = f[i] - m[i] / 6.0;
+  c[0] = m[0] + 2.0 * c[1] - c[2];
+  c[n + 1] = m[n - 1] + 2.0 * c[n] - c[n - 1];
+}
+
+// The n coefficients c of the periodic cubic spline through the n values f
+// (unit steps): c[i-1] + 4 c[i] + c[i+1] = 6 f[i] around the circle, as a
+// causal and an anticausal recursion with the pole z = sqrt(3) - 2, each
+// started from its exact sum over one period.
+void periodic_coefficients(const std::vector<double>& f, scratch& w, std::vector<double>& c) {
+  const std::size_t n = f.size();
+  std::vector<double>& y = w.a;
+  const double z = std::sqrt(3.0) - 2.0;
+  double zn = 1.0;
+  for (std::size_t j = 0; j < n; ++j) zn *= z;
+  y.assign(n, 0.0);
+  c.assign(n, 0.0);
+  double sum = 0.0, zj = 1.0;
+  for (std::size_t j = 0; j < n; ++j) {
+    sum += zj * (6.0 * f[(n - j) % n]);
+    zj *= z;
+  }
+  y[0] = sum / (1.0 - zn);
+  for (std::size_t i = 1; i < n; ++i) y[i] = 6.0 * f[i] + z * y[i - 1];
+  sum = 0.0;
+  zj = 1.0;
+  for (std::size_t j = 0; j < n; ++j) {
+    sum += zj * y[(n - 1 + j) % n];
+    zj *= z;
+  }
+  c[n - 1] = sum / (1.0 - zn);
+  for (std::size_t i = n - 1; i-- > 0;) c[i] = y[i] + z * c[i + 1];
+  for (std::size_t i = 0; i < n; ++i) c[i] *= -z;
+}
+
+// The contraction of the 4 x 4 x 4 coefficients around a point, Q
+// quantities a point: values and derivatives in the three axes' steps,
+// latitude first, then longitude, then height.
+template <int Q>
+struct contraction {
+  double v[Q] = {}, d_lat[Q] = {}, d_lon[Q] = {}, d_h[Q] = {};
+};
+
+template <int Q>
+contraction<Q> contract(const double* data, std::size_t n_lat, std::size_t n_lon, bool lon_closed,
+                        const stencil& sa, const stencil& so, const stencil& sh) {
+  double v[4][Q] = {}, d_lat[4][Q] = {}, d_lon[4][Q] = {};
+  for (int c = 0; c < 4; ++c) {
+    const std::size_t k = static_cast<std::size_t>(sh.first + c);
+    for (int b = 0; b < 4; ++b) {
+      const std::int64_t jb = so.first + b;
+      const std::size_t j = static_cast<std::size_t>(lon_closed ? wrapped(jb, static_cast<std::int64_t>(n_lon)) : jb);
+      const double* p = data + Q * (static_cast<std::size_t>(sa.first) + n_lat * (j + n_lon * k));
+      double s[Q] = {}, s_lat[Q] = {};
+      for (int a = 0; a < 4; ++a)
+        for (int q = 0; q < Q; ++q) {
+          s[q] += sa.w[a] * p[Q * a + q];
+          s_lat[q] += sa.dw[a] * p[Q * a + q];
+        }
+      for (int q = 0; q < Q; ++q) {
+        v[c][q] += so.w[b] * s[q];
+        d_lat[c][q] += so.w[b] * s_lat[q];
+        d_lon[c][q] += so.dw[b] * s[q];
+      }
+    }
+  }
+  contraction<Q> out;
+  for (int c = 0; c < 4; ++c)
+    for (int q = 0; q < Q; ++q) {
+      out.v[q] += sh.w[c] * v[c][q];
+      out.d_lat[q] += sh.w[c] * d_lat[c][q];
+      out.d_lon[q] += sh.w[c] * d_lon[c][q];
+      out.d_h[q] += sh.dw[c] * v[c][q];
+    }
+  return out;
 }
 
 }  // namespace
@@ -77,13 +201,81 @@ std::string volume_problem(const plasma::ionosphere_volume& v) {
 }
 
 volume_medium::volume_medium(const plasma::ionosphere_volume& v)
-    : grid_(v.grid), lon_closed_(v.grid.lon_closed()), values_(v.fp.size()), collisions_(v.collisions) {
+    : grid_(v.grid), lon_closed_(v.grid.lon_closed()), n_lat_(0), n_lon_(0), n_h_(0), collisions_(v.collisions) {
   const std::string problem = volume_problem(v);
   if (!problem.empty()) throw radioprop::option_error(problem);
-  for (std::size_t i = 0; i < values_.size(); ++i) {
-    const double fp = v.fp[i];
-    values_[i] = {fp * fp, -v.b_down[i] * GYRO_MHZ_PER_NT, -v.b_north[i] * GYRO_MHZ_PER_NT,
-                  v.b_east[i] * GYRO_MHZ_PER_NT};
+  const plasma::volume_grid& g = grid_;
+  const std::size_t nla = static_cast<std::size_t>(g.lat.count), nlo = static_cast<std::size_t>(g.lon.count),
+                    nh = static_cast<std::size_t>(g.height.count);
+  n_lat_ = nla + 2;
+  n_lon_ = lon_closed_ ? nlo : nlo + 2;
+  n_h_ = nh + 2;
+  const std::size_t points = n_lat_ * n_lon_ * n_h_;
+  const double bytes = 4.0 * sizeof(double) * static_cast<double>(n_lat_) * static_cast<double>(n_lon_) *
+                       static_cast<double>(n_h_);
+  const auto too_large = [&] {
+    throw radioprop::out_of_memory("out of memory: the volume's splines need " + std::to_string(n_lat_) + " x " +
+                                   std::to_string(n_lon_) + " x " + std::to_string(n_h_) + " coefficients" +
+                                   radioprop::about_gigabytes(bytes));
+  };
+  if (bytes > static_cast<double>(std::numeric_limits<std::ptrdiff_t>::max()) || bytes > radioprop::physical_memory())
+    too_large();
+  try {
+    plasma_.assign(points, 0.0);
+    field_.assign(3 * points, 0.0);
+  } catch (const std::bad_alloc&) {
+    too_large();
+  }
+  const std::size_t lon_off = lon_closed_ ? 0 : 1;
+  // Quantity q of coefficient (i, j, k): fp^2, then the gyrofrequency's up,
+  // south and east components.
+  const auto at = [&](int q, std::size_t i, std::size_t j, std::size_t k) -> double& {
+    const std::size_t p = i + n_lat_ * (j + n_lon_ * k);
+    return q == 0 ? plasma_[p] : field_[3 * p + static_cast<std::size_t>(q - 1)];
+  };
+  const auto value = [&](int q, std::size_t p) {
+    switch (q) {
+      case 0:
+        return v.fp[p] * v.fp[p];
+      case 1:
+        return -v.b_down[p] * GYRO_MHZ_PER_NT;
+      case 2:
+        return -v.b_north[p] * GYRO_MHZ_PER_NT;
+      default:
+        return v.b_east[p] * GYRO_MHZ_PER_NT;
+    }
+  };
+  // One axis after the other: the coefficients along latitude of the grid
+  // values, along longitude of those, along height of those.
+  std::vector<double> line, coef;
+  scratch work;
+  for (int q = 0; q < 4; ++q) {
+    for (std::size_t k = 0; k < nh; ++k)
+      for (std::size_t j = 0; j < nlo; ++j) {
+        line.resize(nla);
+        for (std::size_t i = 0; i < nla; ++i)
+          line[i] = value(q, g.index(static_cast<std::int32_t>(i), static_cast<std::int32_t>(j),
+                                     static_cast<std::int32_t>(k)));
+        open_coefficients(line, work, coef);
+        for (std::size_t i = 0; i < n_lat_; ++i) at(q, i, j + lon_off, k + 1) = coef[i];
+      }
+    for (std::size_t k = 0; k < nh; ++k)
+      for (std::size_t i = 0; i < n_lat_; ++i) {
+        line.resize(nlo);
+        for (std::size_t j = 0; j < nlo; ++j) line[j] = at(q, i, j + lon_off, k + 1);
+        if (lon_closed_)
+          periodic_coefficients(line, work, coef);
+        else
+          open_coefficients(line, work, coef);
+        for (std::size_t j = 0; j < n_lon_; ++j) at(q, i, j, k + 1) = coef[j];
+      }
+    for (std::size_t j = 0; j < n_lon_; ++j)
+      for (std::size_t i = 0; i < n_lat_; ++i) {
+        line.resize(nh);
+        for (std::size_t k = 0; k < nh; ++k) line[k] = at(q, i, j, k + 1);
+        open_coefficients(line, work, coef);
+        for (std::size_t k = 0; k < n_h_; ++k) at(q, i, j, k) = coef[k];
+      }
   }
 }
 
@@ -104,44 +296,24 @@ void volume_medium::sample(double r, double theta, double phi, bool field, mediu
   const stencil sa = make_stencil((lat - la.first) / la.step, la.count, false);
   const stencil so = make_stencil((lon - lo.first) / lo.step, lo.count, lon_closed_);
   const stencil sh = make_stencil((hq - ha.first) / ha.step, ha.count, false);
-
-  const int quantities = field ? 4 : 1;
-  double v[4] = {0, 0, 0, 0}, d_lat[4] = {0, 0, 0, 0}, d_lon[4] = {0, 0, 0, 0}, d_h[4] = {0, 0, 0, 0};
-  for (int c = 0; c < 4; ++c) {
-    const std::int32_t k = sh.first + c;
-    for (int b = 0; b < 4; ++b) {
-      const std::int32_t j = lon_closed_ ? wrapped(so.first + b, lo.count) : so.first + b;
-      const double wv = so.w[b] * sh.w[c], wo = so.dw[b] * sh.w[c], wh = so.w[b] * sh.dw[c];
-      for (int a = 0; a < 4; ++a) {
-        const std::array<double, 4>& p = values_[grid_.index(sa.first + a, j, k)];
-        const double e = sa.w[a] * wv, e_lat = sa.dw[a] * wv, e_lon = sa.w[a] * wo, e_h = sa.w[a] * wh;
-        for (int q = 0; q < quantities; ++q) {
-          v[q] += e * p[q];
-          d_lat[q] += e_lat * p[q];
-          d_lon[q] += e_lon * p[q];
-          d_h[q] += e_h * p[q];
-        }
-      }
-    }
-  }
   // Per step of the axes to per km and per radian of (r, theta, phi).
   const double to_theta = -DEG_PER_RAD / la.step, to_phi = DEG_PER_RAD / lo.step, to_r = 1.0 / ha.step;
-  const auto gradient = [&](int q) {
-    return std::array<double, 3>{below ? 0.0 : d_h[q] * to_r, d_lat[q] * to_theta, d_lon[q] * to_phi};
-  };
+  const contraction<1> p = contract<1>(plasma_.data(), n_lat_, n_lon_, lon_closed_, sa, so, sh);
   // A cubic overshoot below a sharp layer base is no plasma.
-  if (below || v[0] <= 0.0) {
+  if (below || p.v[0] <= 0.0) {
     out.fp2 = 0.0;
     out.dfp2 = {0.0, 0.0, 0.0};
   } else {
-    out.fp2 = v[0];
-    out.dfp2 = gradient(0);
+    out.fp2 = p.v[0];
+    out.dfp2 = {p.d_h[0] * to_r, p.d_lat[0] * to_theta, p.d_lon[0] * to_phi};
   }
-  if (field)
-    for (int q = 1; q < 4; ++q) {
-      out.fh[static_cast<std::size_t>(q - 1)] = v[q];
-      out.dfh[static_cast<std::size_t>(q - 1)] = gradient(q);
+  if (field) {
+    const contraction<3> b = contract<3>(field_.data(), n_lat_, n_lon_, lon_closed_, sa, so, sh);
+    for (std::size_t q = 0; q < 3; ++q) {
+      out.fh[q] = b.v[q];
+      out.dfh[q] = {below ? 0.0 : b.d_h[q] * to_r, b.d_lat[q] * to_theta, b.d_lon[q] * to_phi};
     }
+  }
   out.nu = plasma::collision_frequency(collisions_, h).nu;
 }
 

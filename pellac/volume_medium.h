@@ -1,11 +1,13 @@
 // The medium of a volume of the ionosphere for rays in three dimensions: the
-// square of the plasma frequency and the gyrofrequency vector interpolated
-// by tricubic convolution (Keys 1981, parameter -0.5, continuous with
-// continuous first derivatives), with their gradients, and the collision
+// square of the plasma frequency and the gyrofrequency vector as tricubic
+// B-splines through the grid values (continuous second derivatives, so the
+// ray equations' rates have continuous slopes and the step control meets no
+// kinks at the grid's rows), with their gradients, and the collision
 // frequency of the volume's height profile.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -34,8 +36,10 @@ std::string volume_problem(const plasma::ionosphere_volume& v);
 
 class volume_medium {
  public:
-  // Keeps its own copy of the volume's values, arranged for the stencil; a
-  // volume that cannot be traced is radioprop::option_error (volume_problem).
+  // Solves the splines' coefficients once, along each axis in turn; a volume
+  // that cannot be traced is radioprop::option_error (volume_problem), one
+  // whose coefficients the memory cannot hold radioprop::out_of_memory,
+  // said before they are allocated.
   explicit volume_medium(const plasma::ionosphere_volume& v);
 
   // field: also the gyrofrequency (not needed without a field).
@@ -47,8 +51,11 @@ class volume_medium {
  private:
   plasma::volume_grid grid_;
   bool lon_closed_;
-  // Per point: fp^2 and the gyrofrequency's (up, south, east) components.
-  std::vector<std::array<double, 4>> values_;
+  // Coefficients on the grid widened by one point beyond each open end
+  // (latitude fastest, then longitude, then height): fp^2, and the
+  // gyrofrequency's (up, south, east) components, three a point.
+  std::size_t n_lat_, n_lon_, n_h_;
+  std::vector<double> plasma_, field_;
   plasma::collision_profile collisions_;
 };
 

@@ -6,8 +6,6 @@
 #include <new>
 #include <string>
 
-#include <unistd.h>
-
 #include "column_profile.h"
 #include "magnetic_field.h"
 #include "out_of_memory.h"
@@ -88,15 +86,6 @@ field_ned dipole_field(double lat_deg, double lon_deg, double h_km) {
 
 namespace {
 
-// The machine's memory, bytes; infinity where the system does not say. Pages
-// that the system promises but cannot give would end the process when the
-// volume is filled, so the volume must fit in the memory there is.
-double physical_memory() {
-  const long pages = sysconf(_SC_PHYS_PAGES), size = sysconf(_SC_PAGESIZE);
-  if (pages <= 0 || size <= 0) return std::numeric_limits<double>::infinity();
-  return static_cast<double>(pages) * static_cast<double>(size);
-}
-
 [[noreturn]] void too_large(const volume_grid& g) {
   throw radioprop::out_of_memory("out of memory: the volume needs " + std::to_string(g.lat.count) + " x " +
                                  std::to_string(g.lon.count) + " x " + std::to_string(g.height.count) +
@@ -125,7 +114,7 @@ ionosphere_volume build_volume(const volume_request& q, const radioprop::interru
   v.collisions = q.collisions;
   // The size is refused before any storage is taken: four arrays of doubles.
   const double bytes = volume_bytes(v.grid);
-  if (bytes > static_cast<double>(std::numeric_limits<std::ptrdiff_t>::max()) || bytes > physical_memory())
+  if (bytes > static_cast<double>(std::numeric_limits<std::ptrdiff_t>::max()) || bytes > radioprop::physical_memory())
     too_large(v.grid);
   v.fp = volume_array(v.grid);
   v.b_north = volume_array(v.grid);

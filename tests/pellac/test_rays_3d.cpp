@@ -386,6 +386,101 @@ TEST(Rays3d, MediumFarOutsideIsBoundedAndNaNStaysNaN) {
   EXPECT_TRUE(std::isnan(ms.fp2));
 }
 
+// Samples of the medium at (lat, lon, h), degrees and km.
+pellac::medium_sample sample_at(const pellac::volume_medium& m, double lat, double lon, double h) {
+  pellac::medium_sample ms;
+  m.sample(pellac::EARTH_RADIUS_KM + h, (90.0 - lat) / pellac::DEG_PER_RAD, lon / pellac::DEG_PER_RAD, true, ms);
+  return ms;
+}
+
+TEST(Rays3d, MediumSplinesReproduceCubicsUpToTheEnds) {
+  // fp^2 and the field's components products of cubics in latitude,
+  // longitude and height: the not-a-knot splines give them and their
+  // gradients back to rounding, in the end cells as well as inside.
+  const auto p = [](double x) { return 2.0 + x * (0.3 + x * (-0.05 + x * 0.004)); };  // x in grid steps
+  const auto dp = [](double x) { return 0.3 + x * (-0.1 + x * 0.012); };
+  const double lat0 = 40.0, lon0 = 0.0, dlat = 0.5, dlon = 0.5, dh = 10.0;
+  const auto cubic = [&](double lat, double lon, double h) {
+    return p((lat - lat0) / dlat) * p((lon - lon0) / dlon) * p(h / dh);
+  };
+  plasma::ionosphere_volume v = fixtures::formula_volume(
+      axis(lat0, dlat, 6), axis(lon0, dlon, 5), axis(0, dh, 7),
+      [&](double lat, double lon, double h) { return std::sqrt(cubic(lat, lon, h)); });
+  for (int k = 0; k < v.grid.height.count; ++k)
+    for (int j = 0; j < v.grid.lon.count; ++j)
+      for (int i = 0; i < v.grid.lat.count; ++i)
+        v.b_east[v.grid.index(i, j, k)] = 1e4 * cubic(v.grid.lat.at(i), v.grid.lon.at(j), v.grid.height.at(k));
+  const pellac::volume_medium medium(v);
+  const double per_rad = pellac::DEG_PER_RAD;
+  for (double lat : {40.0, 40.1, 40.77, 42.3, 42.5})
+    for (double lon : {0.0, 0.05, 1.3, 2.0})
+      for (double h : {0.0, 3.0, 31.0, 57.5, 60.0}) {
+        const pellac::medium_sample ms = sample_at(medium, lat, lon, h);
+        const double a = (lat - lat0) / dlat, b = (lon - lon0) / dlon, c = h / dh;
+        const double f = p(a) * p(b) * p(c);
+        const double grad[3] = {p(a) * p(b) * dp(c) / dh, -dp(a) * p(b) * p(c) / dlat * per_rad,
+                                p(a) * dp(b) * p(c) / dlon * per_rad};
+        EXPECT_NEAR(ms.fp2, f, 1e-12 * f) << lat << " " << lon << " " << h;
+        EXPECT_NEAR(ms.fh[2], 1e4 * pellac::GYRO_MHZ_PER_NT * f, 1e-12 * 1e4 * pellac::GYRO_MHZ_PER_NT * f);
+        for (std::size_t q = 0; q < 3; ++q) {
+          EXPECT_NEAR(ms.dfp2[q], grad[q], 1e-10 * std::fabs(grad[q]) + 1e-12) << q;
+          EXPECT_NEAR(ms.dfh[2][q], 1e4 * pellac::GYRO_MHZ_PER_NT * grad[q],
+                      1e4 * pellac::GYRO_MHZ_PER_NT * (1e-10 * std::fabs(grad[q]) + 1e-12));
+        }
+      }
+}
+
+TEST(Rays3d, MediumPassesThroughTheGridWithSmoothGradients) {
+  // Irregular values on a grid whose longitudes close around the globe:
+  // the medium takes the grid's values at its points, and the slope of its
+  // gradient is the same on either side of a row, in each axis and across
+  // the longitudes' seam (a spline's second derivative is continuous; a
+  // convolution kernel's jumps there, which the step control sees as kinks).
+  const auto rough = [](double lat, double lon, double h) {
+    const double u = std::sin(12.9898 * lat + 78.233 * lon + 37.719 * h) * 43758.5453;
+    return 3.0 + (u - std::floor(u));
+  };
+  const plasma::volume_axis lat = axis(30, 1, 8), lon = axis(-10, 10, 36), height = axis(100, 5, 9);
+  const plasma::ionosphere_volume v = fixtures::formula_volume(lat, lon, height, rough, [&](double a, double b, double h) {
+    return plasma::field_ned{1e4 * rough(a, b, h + 1), 1e4 * rough(a, b, h + 2), 1e4 * rough(a, b, h + 3)};
+  });
+  ASSERT_TRUE(v.grid.lon_closed());
+  const pellac::volume_medium medium(v);
+  for (int i : {0, 3, 7})
+    for (int j : {0, 17, 35})
+      for (int k : {0, 4, 8}) {
+        const double fp = rough(lat.at(i), lon.at(j), height.at(k));
+        EXPECT_NEAR(sample_at(medium, lat.at(i), lon.at(j), height.at(k)).fp2, fp * fp, 1e-12 * fp * fp);
+      }
+  struct row {
+    const char* what;
+    double lat, lon, h;  // a point on the row
+    int axis;            // 0 height, 1 latitude, 2 longitude
+  };
+  const row rows[] = {{"height row", 32.3, 3.7, 120.0, 0},
+                      {"latitude row", 33.0, 3.7, 117.0, 1},
+                      {"longitude row", 32.3, 40.0, 117.0, 2},
+                      {"longitude seam", 32.3, -10.0, 117.0, 2}};
+  const double eps = 1e-4;  // in grid steps
+  const double steps[3] = {height.step, lat.step, lon.step};
+  for (const row& r : rows) {
+    const auto at = [&](double t) {
+      const double x = t * eps * steps[r.axis];
+      return sample_at(medium, r.lat + (r.axis == 1 ? x : 0.0), r.lon + (r.axis == 2 ? x : 0.0),
+                       r.h + (r.axis == 0 ? x : 0.0));
+    };
+    const pellac::medium_sample below = at(-1), on = at(0), above = at(1);
+    const auto check = [&](double g_below, double g_on, double g_above, const char* what) {
+      const double left = g_on - g_below, right = g_above - g_on;
+      // The slopes of the gradient on the two sides agree to O(eps).
+      EXPECT_NEAR(left, right, 1e-2 * (std::fabs(left) + std::fabs(right))) << r.what << ", " << what;
+    };
+    const std::size_t a = static_cast<std::size_t>(r.axis);
+    check(below.dfp2[a], on.dfp2[a], above.dfp2[a], "fp2");
+    for (std::size_t q = 0; q < 3; ++q) check(below.dfh[q][a], on.dfh[q][a], above.dfh[q][a], "field");
+  }
+}
+
 // The skip distance (km) at frequency f: the shortest one-hop ground range,
 // over a fan of elevations refined by golden sections around its least.
 double skip_distance(const pellac::volume_medium& medium, pellac::wave_mode w, double f, double bearing) {
