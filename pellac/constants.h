@@ -1,9 +1,11 @@
 // Physical and numerical constants of the HF ray tracer.
 #pragma once
 
+#include "earth.h"
+
 namespace pellac {
 
-inline constexpr double EARTH_RADIUS_KM = 6378.135;           // spherical Earth, km
+inline constexpr double EARTH_RADIUS_KM = radioprop::EARTH_RADIUS_KM;  // spherical Earth, km
 inline constexpr double PLASMA_CONSTANT = 8.06e-5;            // X = PLASMA_CONSTANT * N / f^2, N in cm^-3, f in MHz
 inline constexpr double DEG_PER_RAD = 57.29577951308232;      // degrees per radian
 inline constexpr double FOUR_PI = 12.566370614359172;         // in the free-space loss

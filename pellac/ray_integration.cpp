@@ -111,8 +111,8 @@ inline double error_rate(const double (&k)[6][RAY_STATE_MAX], int i) {
 }
 
 // Absolute error floors of r, p, theta, u, v, P and the relative bound.
-constexpr double PRECISE_ATOL[RAY_STATE_TUBE] = {1e-5, 1e-8, 1e-5 / 6378.135, 1e-5, 1e-8, 1e-5,
-                                                  1e-5 / 6378.135};
+constexpr double PRECISE_ATOL[RAY_STATE_TUBE] = {1e-5, 1e-8, 1e-5 / EARTH_RADIUS_KM, 1e-5, 1e-8, 1e-5,
+                                                  1e-5 / EARTH_RADIUS_KM};
 constexpr double PRECISE_RTOL = 1e-8;
 constexpr int PRECISE_MAX_ATTEMPTS = 100;
 

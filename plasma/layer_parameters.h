@@ -5,10 +5,11 @@
 #pragma once
 
 #include "ccir_map.h"
+#include "earth.h"
 
 namespace plasma {
 
-inline constexpr float LAYER_EARTH_RADIUS_KM = 6378.135f;
+inline constexpr float LAYER_EARTH_RADIUS_KM = static_cast<float>(radioprop::EARTH_RADIUS_KM);
 inline constexpr float E_PEAK_KM = 110.0f;
 inline constexpr float E_THICKNESS_KM = 20.0f;
 

@@ -6,12 +6,14 @@
 #include <cstdint>
 
 #include "column_profile.h"
+#include "earth.h"
 #include "interrupt_poll.h"
 #include "model_options.h"
 
 namespace plasma {
 
-inline constexpr double GRID_EARTH_RADIUS_KM = 6378.134765625;  // 6378.135 as a float
+// The Earth radius as a float, held in double for the path geometry.
+inline constexpr double GRID_EARTH_RADIUS_KM = static_cast<float>(radioprop::EARTH_RADIUS_KM);
 inline constexpr double DEG_TO_RAD_D = 0.017453292519943295;
 inline constexpr double PROFILE_TOP_KM = 1500.0;
 inline constexpr int FIXED_DAY_OF_MONTH = 15;

@@ -19,7 +19,7 @@ mkdir -p "$pkg/inst" "$pkg/src/radioprop"
 
 # What the package's build needs of the tree, and nothing built.
 tar -C "$here" --exclude='*.configure.log' -cf - \
-    CMakeLists.txt LICENSE CITATION.cff cmake host errors parallel pellac plasma zorvan hf scripts/jobs.sh |
+    CMakeLists.txt LICENSE CITATION.cff cmake constants host errors parallel pellac plasma zorvan hf scripts/jobs.sh |
   tar -C "$pkg/src/radioprop" -xf -
 cp "$here/scripts/octave-package.mk" "$pkg/src/Makefile"
 cp "$here/examples/"*.m "$pkg/inst/"

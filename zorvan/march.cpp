@@ -16,14 +16,12 @@
 #include "out_of_memory.h"
 #include "threads.h"
 #include "two_ray.h"
+#include "units.h"
 
 namespace zorvan {
 namespace {
 
-constexpr double PI = 3.141592653589793;
-constexpr double FOUR_PI = 12.566370614359172;
 constexpr double MAX_PLANE_LOSS = 260.0;  // dB
-constexpr double EARTH_DIAMETER = 12756270.0;  // m, 2 EARTH_RADIUS
 // Within this share of the antenna's horizon distance sqrt(h R) the plane
 // loss is the free-space one of the distance to the antenna.
 constexpr double NEAR_HORIZON_SHARE = 0.10000000149011612;

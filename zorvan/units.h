@@ -4,12 +4,18 @@
 
 #include <complex>
 
+#include "earth.h"
+
 namespace zorvan {
 
 using complex = std::complex<double>;
 
-inline constexpr double EARTH_RADIUS = 6378135.0;   // m
+inline constexpr double EARTH_RADIUS = radioprop::EARTH_RADIUS_KM * 1000.0;  // m
+inline constexpr double EARTH_DIAMETER = 2.0 * EARTH_RADIUS;  // m
+inline constexpr double PI = 3.141592653589793;
 inline constexpr double TWO_PI = 6.283185307179586;
+inline constexpr double FOUR_PI = 12.566370614359172;
+inline constexpr double ETA0 = 376.99111843077515;  // ohm, 120 pi, the impedance of free space
 // The speed of light as the model rounds it, 3e8 m/s, in m MHz: the
 // wavelength in metres is LIGHT_SPEED / f with f in MHz.
 inline constexpr double LIGHT_SPEED = 300.0;

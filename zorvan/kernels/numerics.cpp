@@ -9,13 +9,12 @@
 #include "complex_parts.h"
 
 #include "numerics.h"
+#include "units.h"
 
 namespace zorvan {
 
 namespace {
 
-constexpr double ETA0 = 376.99111843077515;                // ohm, 120 pi
-constexpr double FOUR_PI = 12.566370614359172;
 constexpr double SIXTY_PI_SQUARED = 592.1762640653615;
 constexpr double LOSS_FLOOR = 4.999999980020986e-13;       // keeps log10 finite, ~246 dB
 

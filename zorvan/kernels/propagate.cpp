@@ -11,6 +11,7 @@
 #include "complex_parts.h"
 #include "numerics.h"
 #include "step_parts.h"
+#include "units.h"
 
 namespace zorvan {
 
@@ -22,7 +23,6 @@ long long truncate_index(double v) {
 
 namespace {
 
-constexpr double PI = 3.141592653589793;
 constexpr double LN2_SINGLE = 0.6931471824645996;  // ln 2 held in single precision
 constexpr double CURVATURE_RANGE = 200000.0;       // m: beyond it the flat-ground field is kept
 // Exponent of the raised cosine of the ground-field window, 0.01 in single

@@ -6,13 +6,12 @@
 #include <cmath>
 
 #include "numerics.h"
+#include "units.h"
 
 namespace zorvan {
 
 namespace {
 
-constexpr double ETA0 = 376.99111843077515;  // ohm, 120 pi
-constexpr double FOUR_PI = 12.566370614359172;
 constexpr double SLOPE_OFFSET = 9.999999974752427e-07;  // m, keeps the ground slope finite
 constexpr double GOLDEN_LOW = 0.381966031540415;
 constexpr double GOLDEN_HIGH = 0.6180340051651001;     // single precision
