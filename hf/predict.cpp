@@ -282,7 +282,7 @@ std::vector<double> grid_values(const geo_point& tx, const geo_point& rx, int mo
   q.lat0 = tx.lat;
   q.az = bearing(tx, rx);
   q.r = ssn;
-  q.k = 3.0;
+  q.k = plasma::ACTIVITY_INDEX;
   q.month = month;
   // UT to the nearest minute, carried into the hour (12.9999 h is 13:00).
   const int minutes = static_cast<int>(std::floor(hour * 60.0 + 0.5));

@@ -84,7 +84,7 @@ layer_set layer_parameters(float phi, float lambda, const date& d, const activit
   const map_values high = ccir_map(lambda, phi, ut, d.month, mu, 2, scratch, options.foF2_maps);
 
   // Interpolation weight between the levels of sunspot number 0 and 100.
-  const float w = std::min(std::fabs(std::min(r, 165.0f)) / 100.0f, 1.65f);
+  const float w = std::min(std::fabs(std::min(r, SUNSPOT_LIMIT)) / 100.0f, 1.65f);
   float fof2 = (1.0f - w) * low.fof2 + w * high.fof2;
 
   // F2 peak from M(3000)F2 with the E-layer correction; the ratio is held at
@@ -102,7 +102,7 @@ layer_set layer_parameters(float phi, float lambda, const date& d, const activit
   fof2 = fof2 * (1.1f - 0.025f * std::min(std::fabs(a.k) + 1.3f, 7.0f));
 
   // Lift of the F2 peak towards a topside reference height.
-  const float href = 300.0f + 0.4f * std::min(r, 165.0f);
+  const float href = 300.0f + 0.4f * std::min(r, SUNSPOT_LIMIT);
   const float t = 0.5f + 0.5f * std::tanh(0.25f * (hmf2 - href));
   const float hmf2_lifted = hmf2 * ((1.0f - t) + t * ((hmf2 - href) * 0.002f + 1.0f));
 

@@ -9,6 +9,10 @@
 
 namespace plasma {
 
+// The layer model holds its sunspot number here in the maps' interpolation
+// and the F2 peak's lift; the short-path method holds its own at 160
+// (hf's MAX_R12): two sources, two limits.
+inline constexpr float SUNSPOT_LIMIT = 165.0f;
 inline constexpr float LAYER_EARTH_RADIUS_KM = static_cast<float>(radioprop::EARTH_RADIUS_KM);
 inline constexpr float E_PEAK_KM = 110.0f;
 inline constexpr float E_THICKNESS_KM = 20.0f;

@@ -12,7 +12,6 @@
 
 namespace plasma {
 
-inline constexpr double ACTIVITY_INDEX = 3.0;  // fixed: the caller cannot set it
 inline constexpr double BASE_HEIGHT_KM = 0.0;  // row 1 lies on the ground
 
 // The foF2 and M(3000)F2 maps are fitted at sunspot numbers 0 and 100 and

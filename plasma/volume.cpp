@@ -122,7 +122,7 @@ ionosphere_volume build_volume(const volume_request& q, const radioprop::interru
   v.b_down = volume_array(v.grid);
 
   const date d{q.month, FIXED_DAY_OF_MONTH, q.hour, q.minute};
-  const activity act{static_cast<float>(q.ssn), 3.0f};
+  const activity act{static_cast<float>(q.ssn), static_cast<float>(ACTIVITY_INDEX)};
   auto ws = std::make_unique<profile_workspace>();
   std::vector<float> column(static_cast<std::size_t>(v.grid.height.count));
   field_coefficients igrf;
