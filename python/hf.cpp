@@ -3,6 +3,7 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -20,6 +21,45 @@ namespace radioprop_python {
 namespace {
 
 py::array column(std::vector<double>&& v) { return vector(std::move(v)); }
+
+// The outputs both calls return, each key beside the member it reads: one
+// value per listed frequency, per hop count, or per prediction.
+template <class Owner, class Value>
+struct output {
+  const char* key;
+  Value Owner::*member;
+};
+using frequency_output = output<hf::frequency_columns, std::vector<double>>;
+using hop_output = output<hf::prediction, std::vector<double>>;
+using prediction_value = output<hf::prediction, double>;
+
+constexpr frequency_output frequency_outputs[] = {
+    {"field", &hf::frequency_columns::field},
+    {"power", &hf::frequency_columns::power},
+    {"snr", &hf::frequency_columns::snr},
+    {"noise_atmospheric", &hf::frequency_columns::atmospheric},
+    {"noise_man_made", &hf::frequency_columns::man_made},
+    {"noise_galactic", &hf::frequency_columns::galactic},
+    {"noise_total", &hf::frequency_columns::noise_total},
+    {"noise_power", &hf::frequency_columns::noise_power},
+    {"mode_count", &hf::frequency_columns::modes},
+    {"field_upper", &hf::frequency_columns::field_upper},
+    {"field_lower", &hf::frequency_columns::field_lower},
+    {"snr_upper", &hf::frequency_columns::snr_upper},
+    {"snr_lower", &hf::frequency_columns::snr_lower},
+    {"probability", &hf::frequency_columns::probability},
+    {"reliability", &hf::frequency_columns::reliability},
+};
+constexpr hop_output hop_outputs[] = {
+    {"muf_f", &hf::prediction::muf_f},
+    {"muf_e", &hf::prediction::muf_e},
+};
+constexpr prediction_value prediction_values[] = {
+    {"distance", &hf::prediction::distance},
+    {"basic_muf", &hf::prediction::basic_muf},
+    {"muf", &hf::prediction::muf},
+    {"luf", &hf::prediction::luf},
+};
 
 // The Python parameters by position.
 std::vector<std::string> parameter_names() { return {"tx", "rx", "month", "hour", "ssn", "f"}; }
@@ -68,28 +108,10 @@ py::object predict_call(py::args args, const py::kwargs& kw) {
       crossings.append(column(std::move(points)));
     }
     py::dict out;
-    out["distance"] = p.distance;
+    for (const prediction_value& v : prediction_values) out[v.key] = p.*v.member;
     out["frequency"] = column(std::move(c.frequency));
-    out["field"] = column(std::move(c.field));
-    out["power"] = column(std::move(c.power));
-    out["snr"] = column(std::move(c.snr));
-    out["noise_atmospheric"] = column(std::move(c.atmospheric));
-    out["noise_man_made"] = column(std::move(c.man_made));
-    out["noise_galactic"] = column(std::move(c.galactic));
-    out["noise_total"] = column(std::move(c.noise_total));
-    out["noise_power"] = column(std::move(c.noise_power));
-    out["mode_count"] = column(std::move(c.modes));
-    out["field_upper"] = column(std::move(c.field_upper));
-    out["field_lower"] = column(std::move(c.field_lower));
-    out["snr_upper"] = column(std::move(c.snr_upper));
-    out["snr_lower"] = column(std::move(c.snr_lower));
-    out["probability"] = column(std::move(c.probability));
-    out["reliability"] = column(std::move(c.reliability));
-    out["basic_muf"] = p.basic_muf;
-    out["muf"] = p.muf;
-    out["luf"] = p.luf;
-    out["muf_f"] = column(std::move(p.muf_f));
-    out["muf_e"] = column(std::move(p.muf_e));
+    for (const frequency_output& o : frequency_outputs) out[o.key] = column(std::move(c.*o.member));
+    for (const hop_output& o : hop_outputs) out[o.key] = column(std::move(p.*o.member));
     py::dict modes;
     modes["frequency"] = column(std::move(m_f));
     modes["hops"] = column(std::move(m_hops));
@@ -175,10 +197,10 @@ py::object predict_points_call(py::sequence tx, py::sequence rx, py::sequence mo
 
     const std::size_t nf = q.empty() ? 0 : q.front().frequencies.size();
     const std::size_t nh = q.empty() ? 0 : static_cast<std::size_t>(q.front().options.max_hops);
-    point_rows field(n, nf), power(n, nf), snr(n, nf), atmospheric(n, nf), man_made(n, nf), galactic(n, nf),
-        noise_total(n, nf), noise_power(n, nf), modes(n, nf), field_upper(n, nf), field_lower(n, nf),
-        snr_upper(n, nf), snr_lower(n, nf), probability(n, nf), reliability(n, nf), muf_f(n, nh), muf_e(n, nh);
-    std::vector<double> muf(n, NAN), luf(n, NAN), basic_muf(n, NAN), distance(n, NAN), frequency;
+    std::vector<point_rows> per_frequency(std::size(frequency_outputs), point_rows(n, nf));
+    std::vector<point_rows> per_hop(std::size(hop_outputs), point_rows(n, nh));
+    std::vector<std::vector<double>> per_point(std::size(prediction_values), std::vector<double>(n, NAN));
+    std::vector<double> frequency;
     py::list messages;
     for (std::size_t i = 0; i < n; ++i) {
       if (!errors[i].empty()) {
@@ -189,50 +211,18 @@ py::object predict_points_call(py::sequence tx, py::sequence rx, py::sequence mo
       const hf::prediction& p = results[i];
       const hf::frequency_columns c = hf::columns_of(p);
       if (frequency.empty()) frequency = c.frequency;
-      field.set(i, c.field);
-      power.set(i, c.power);
-      snr.set(i, c.snr);
-      atmospheric.set(i, c.atmospheric);
-      man_made.set(i, c.man_made);
-      galactic.set(i, c.galactic);
-      noise_total.set(i, c.noise_total);
-      noise_power.set(i, c.noise_power);
-      modes.set(i, c.modes);
-      field_upper.set(i, c.field_upper);
-      field_lower.set(i, c.field_lower);
-      snr_upper.set(i, c.snr_upper);
-      snr_lower.set(i, c.snr_lower);
-      probability.set(i, c.probability);
-      reliability.set(i, c.reliability);
-      muf_f.set(i, p.muf_f);
-      muf_e.set(i, p.muf_e);
-      muf[i] = p.muf;
-      luf[i] = p.luf;
-      basic_muf[i] = p.basic_muf;
-      distance[i] = p.distance;
+      for (std::size_t k = 0; k < std::size(frequency_outputs); ++k)
+        per_frequency[k].set(i, c.*frequency_outputs[k].member);
+      for (std::size_t k = 0; k < std::size(hop_outputs); ++k) per_hop[k].set(i, p.*hop_outputs[k].member);
+      for (std::size_t k = 0; k < std::size(prediction_values); ++k)
+        per_point[k][i] = p.*prediction_values[k].member;
     }
     py::dict out;
-    out["field"] = field.array();
-    out["power"] = power.array();
-    out["snr"] = snr.array();
-    out["noise_atmospheric"] = atmospheric.array();
-    out["noise_man_made"] = man_made.array();
-    out["noise_galactic"] = galactic.array();
-    out["noise_total"] = noise_total.array();
-    out["noise_power"] = noise_power.array();
-    out["mode_count"] = modes.array();
-    out["field_upper"] = field_upper.array();
-    out["field_lower"] = field_lower.array();
-    out["snr_upper"] = snr_upper.array();
-    out["snr_lower"] = snr_lower.array();
-    out["probability"] = probability.array();
-    out["reliability"] = reliability.array();
-    out["muf_f"] = muf_f.array();
-    out["muf_e"] = muf_e.array();
-    out["muf"] = column(std::move(muf));
-    out["luf"] = column(std::move(luf));
-    out["basic_muf"] = column(std::move(basic_muf));
-    out["distance"] = column(std::move(distance));
+    for (std::size_t k = 0; k < std::size(frequency_outputs); ++k)
+      out[frequency_outputs[k].key] = per_frequency[k].array();
+    for (std::size_t k = 0; k < std::size(hop_outputs); ++k) out[hop_outputs[k].key] = per_hop[k].array();
+    for (std::size_t k = 0; k < std::size(prediction_values); ++k)
+      out[prediction_values[k].key] = column(std::move(per_point[k]));
     out["frequency"] = column(std::move(frequency));  // empty when every point failed
     out["errors"] = messages;
     return out;

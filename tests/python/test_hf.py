@@ -131,8 +131,10 @@ def test_a_table_of_hours_is_the_calls_hour_by_hour_whatever_the_threads():
     for h in HOURS:
         one = radioprop.hf_predict(MOSCOW, BIRMINGHAM, 5, h, 10, F, power=-10)
         got = table.sel(hour=h)
-        for name in ("field", "snr", "noise_power", "mode_count", "snr_lower", "reliability",
-                     "muf_f", "muf_e", "muf", "luf", "basic_muf"):
+        # Every per-frequency, per-hop and per-call value of the one call, whichever the table returns.
+        names = [k for k, v in one.data_vars.items() if set(v.dims) <= {"frequency", "hops"}]
+        assert {"field", "reliability", "muf_f", "luf", "basic_muf"} <= set(names)
+        for name in names:
             assert same_bits(got[name].values, one[name].values), (h, name)
         assert float(got.distance) == one.attrs["distance_km"]
 
