@@ -63,6 +63,34 @@ def _inside_a_starting_worker() -> bool:
 
 
 @contextlib.contextmanager
+def _interrupt_held() -> Iterator[list[int]]:
+    """Ctrl-C held while a cluster and its client start. A KeyboardInterrupt
+    raised inside their constructors leaves a half-started cluster that no
+    one holds, closed only at exit after a wait. The first Ctrl-C is counted
+    in the list yielded, for the caller to close what started and raise; a
+    second one raises at once, to leave a start that hangs. Only where Ctrl-C
+    raises KeyboardInterrupt as Python's own handler does, in the main thread."""
+    import signal
+    import threading
+    if (threading.current_thread() is not threading.main_thread()
+            or signal.getsignal(signal.SIGINT) is not signal.default_int_handler):
+        yield []
+        return
+    count: list[int] = []
+
+    def hold(signum: int, frame: Any) -> None:
+        if count:
+            raise KeyboardInterrupt
+        count.append(signum)
+
+    previous = signal.signal(signal.SIGINT, hold)
+    try:
+        yield count
+    finally:
+        signal.signal(signal.SIGINT, previous)
+
+
+@contextlib.contextmanager
 def _open_client(client: ClientLike, workers: Optional[int]) -> Iterator[Any]:
     """The Dask client a sweep runs on, or None for the serial loop (distributed
     has no type information: Any)."""
@@ -77,13 +105,20 @@ def _open_client(client: ClientLike, workers: Optional[int]) -> Iterator[Any]:
         n = default_workers() if workers is None else int(workers)
         if n < 1:
             raise ValueError("workers must be at least 1")
-        with _workers_without_main():
+        with _workers_without_main(), _interrupt_held() as interrupted:
             # No dashboard; the scheduler's own HTTP server (health, metrics)
             # on a free port, not on 8787, which another cluster may hold.
             cluster = LocalCluster(n_workers=n, threads_per_worker=1,  # type: ignore[no-untyped-call]
                                    processes=True, dashboard_address=None,
                                    scheduler_kwargs={"dashboard_address": ":0"})
-        with cluster, Client(cluster) as c:  # type: ignore[no-untyped-call]
+            try:
+                c = Client(cluster)  # type: ignore[no-untyped-call]
+            except BaseException:
+                cluster.close()  # type: ignore[no-untyped-call]
+                raise
+        with cluster, c:
+            if interrupted:
+                raise KeyboardInterrupt
             yield c
     elif isinstance(client, str):
         with Client(client) as c:  # type: ignore[no-untyped-call]

@@ -97,3 +97,61 @@ def test_a_sweep_inside_a_starting_worker_stops_at_once(monkeypatch):
     monkeypatch.setattr(__main__, "__name__", "__mp_main__")
     with pytest.raises(RuntimeError, match='if __name__ == "__main__"'):
         sweep.coverage(RADIALS, **SETTINGS)
+
+
+# Ctrl-C while the LocalCluster starts: a hook on the cluster's worker start
+# sends SIGINT once the workers are up, while the constructor still waits,
+# then (with two presses) a second one and a start that hangs.
+START_INTERRUPTED = """\
+import asyncio, os, signal, sys, time
+import psutil
+from distributed.deploy.spec import SpecCluster
+from radioprop import sweep
+
+presses = int(sys.argv[1])
+original = SpecCluster._correct_state_internal
+
+async def start_then_ctrl_c(self):
+    await original(self)
+    if getattr(self, "pressed", False):
+        return  # the close corrects the state too
+    self.pressed = True
+    for _ in range(presses):
+        os.kill(os.getpid(), signal.SIGINT)
+        await asyncio.sleep(1.0)
+    await asyncio.sleep(60 if presses > 1 else 1)
+
+SpecCluster._correct_state_internal = start_then_ctrl_c
+sea = [[0, 5000], [0, 0], [4, 4], [70, 70], [0, 0]]
+t0 = time.monotonic()
+try:
+    sweep.coverage([sea, sea], f=300, ht=20, pol=1, levh=[20, 1000], levm=[330, 448],
+                   xmax=3000, zmax=100, nr=16, nc=11, workers=2)
+    print("finished")
+except KeyboardInterrupt:
+    print(f"interrupted after {time.monotonic() - t0:.1f} s")
+    deadline = time.monotonic() + 10
+    def workers():
+        return [p for p in psutil.Process().children(recursive=True)
+                if "--multiprocessing-fork" in " ".join(p.cmdline())]
+    while workers() and time.monotonic() < deadline:
+        time.sleep(0.1)
+    print("workers", len(workers()))
+    print("clusters open", sum(str(c.status) != "Status.closed" for c in SpecCluster._instances))
+"""
+
+
+def test_ctrl_c_while_the_cluster_starts_closes_it_and_a_second_one_gets_out(tmp_path):
+    script = tmp_path / "start_interrupted.py"
+    script.write_text(START_INTERRUPTED)
+    package = os.path.dirname(os.path.dirname(os.path.abspath(sweep.__file__)))
+    run = dict(capture_output=True, text=True, timeout=120, cwd=tmp_path,
+               env={**os.environ, "PYTHONPATH": package})
+    once = subprocess.run([sys.executable, str(script), "1"], **run)
+    assert "interrupted" in once.stdout, once.stdout + once.stderr[-2000:]
+    # The sweep stops with its cluster closed, not left to the exit hook.
+    assert "workers 0" in once.stdout and "clusters open 0" in once.stdout, once.stdout
+    # A second Ctrl-C leaves a start that hangs (60 s) at once.
+    twice = subprocess.run([sys.executable, str(script), "2"], **run)
+    assert "interrupted" in twice.stdout, twice.stdout + twice.stderr[-2000:]
+    assert float(twice.stdout.split("interrupted after ")[1].split()[0]) < 40, twice.stdout
