@@ -9,6 +9,10 @@ The first figure is the best of several calls (the machine may be shared:
 the load average is printed beside each figure). The cluster is started
 before the timing, as a running cluster would be; its start-up is given
 apart. The table call and the sweep alternate, `repeats` times each.
+Beside each wall time, the CPU seconds it took (this process and, for the
+sweep, its worker processes): on a loaded machine the wall times say more
+of the load than of the code, while equal CPU seconds show that the threads
+of the one call do the workers' work without waiting on each other.
 
     PYTHONPATH=build/python /usr/bin/python3 bench/hf_predict.py [workers] [repeats]
 """
@@ -25,6 +29,20 @@ from radioprop import sweep
 TX, RX = (38.72, -9.14), (55.75, 37.62)   # Lisbon - Moscow
 FREQUENCIES = np.arange(2.0, 30.0)        # 28 frequencies, MHz
 MONTH, SSN = 3, 80
+
+
+def cpu_seconds():
+    """User and system CPU seconds of this process and its children (the
+    cluster's workers, which run as long as the cluster does)."""
+    import psutil
+    me = psutil.Process()
+    total = sum(me.cpu_times()[:2])
+    for child in me.children(recursive=True):
+        try:
+            total += sum(child.cpu_times()[:2])
+        except psutil.NoSuchProcess:
+            pass
+    return total
 
 
 def load():
@@ -52,15 +70,15 @@ def month_of_hours(workers, repeats):
                       dashboard_address=None) as cluster, Client(cluster) as client:
         started = time.perf_counter() - t0
         for _ in range(repeats):
-            t1 = time.perf_counter()
+            t1, c1 = time.perf_counter(), cpu_seconds()
             table = radioprop.hf_predict(TX, RX, MONTH, HOURS, SSN, FREQUENCIES)
-            took = time.perf_counter() - t1
+            took, cpu = time.perf_counter() - t1, cpu_seconds() - c1
             print(f"hf_predict, 24 hours x {FREQUENCIES.size} frequencies in one call on "
-                  f"{os.cpu_count()} threads: {took:.2f} s ({load()})")
-            t1 = time.perf_counter()
+                  f"{os.cpu_count()} threads: {took:.2f} s, CPU {cpu:.1f} s ({load()})")
+            t1, c1 = time.perf_counter(), cpu_seconds()
             ds = sweep.hf_predict([(TX, RX)], [MONTH], HOURS, [SSN], FREQUENCIES, client=client)
-            took = time.perf_counter() - t1
-            print(f"sweep.hf_predict, the same on {workers} workers: {took:.2f} s "
+            took, cpu = time.perf_counter() - t1, cpu_seconds() - c1
+            print(f"sweep.hf_predict, the same on {workers} workers: {took:.2f} s, CPU {cpu:.1f} s "
                   f"(cluster start-up {started:.1f} s apart; {load()})")
     for name in ("field", "snr", "muf", "luf", "reliability"):
         a = ds[name].sel(path=0, month=MONTH, ssn=SSN).values
