@@ -55,10 +55,11 @@ function result = hf_link_study(outdir, opts)
   height_km = (0:s.nh - 1)' * s.dh;
   range_km = (0:s.nr - 1) * s.dr;
 
-  % Every mode at every frequency, and the MUF of each hop count.
+  % Every mode at every frequency, and the MUF of each hop count with the
+  % layer (E or F) that sets it.
   link_opts = struct('hops', s.hops, 'elevations', s.elevations, 'points', false);
   t0 = tic;
-  [modes, muf] = pellac_link(s.tx_height, s.distance, s.frequencies, s.dh, s.dr, fp, link_opts);
+  [modes, muf, mufs] = pellac_link(s.tx_height, s.distance, s.frequencies, s.dh, s.dr, fp, link_opts);
   time_link = toc(t0);
   % The rays of one frequency, traced again with their points.
   link_opts.points = true;
@@ -76,7 +77,8 @@ function result = hf_link_study(outdir, opts)
       continue;
     end
     plot([mine.frequency], [mine.group], '.', 'Color', colours(k, :), 'MarkerSize', 10);
-    labels{end + 1} = sprintf('%d hop%s, MUF %.2f MHz', s.hops(k), plural(s.hops(k)), muf(k));
+    labels{end + 1} = sprintf('%d hop%s, MUF %.2f MHz (%s layer)', s.hops(k), plural(s.hops(k)), ...
+                              muf(k), mufs(k).layer);
   end
   group_range = [s.distance, max([modes.group, s.distance + 1])];
   for k = 1:numel(s.hops)
@@ -122,6 +124,7 @@ function result = hf_link_study(outdir, opts)
   result.settings = s;
   result.modes = modes;
   result.muf = muf;
+  result.muf_layer = {mufs.layer};
   result.time_plasma = time_plasma;
   result.time_link = time_link;
   result.files = files;

@@ -38,29 +38,31 @@ def main():
     frequencies = np.arange(2.0, 30.05, 0.25) if not args.small else np.arange(2.0, 30.0, 2.0)
     ds = sweep.hf_muf(PATH, MONTH, hours, SSN, hops=(1, 2, 3), dh=DH, dr=DR, nh=NH,
                       client=args.client)
-    muf = ds.muf.sel(path=0, month=MONTH, ssn=SSN)
-    for n in muf.hops.values:
-        m = muf.sel(hops=n)
+    day = ds.sel(path=0, month=MONTH, ssn=SSN)
+    for n in day.hops.values:
+        m = day.muf.sel(hops=n)
+        # The hours at which each layer sets the MUF.
+        f_sets, e_sets = (int((day[k].sel(hops=n) == m).sum()) for k in ("muf_f", "muf_e"))
         print(f"{n} hop{'s' if n > 1 else ' '}: MUF {float(m.min()):5.1f} to "
-              f"{float(m.max()):5.1f} MHz over the day")
+              f"{float(m.max()):5.1f} MHz over the day (F layer's at {f_sets} hours, "
+              f"E layer's at {e_sets})")
 
     # Noon: every mode of the link, for the ionogram.
     nr = int(ds.grid_columns[0])
     grid = radioprop.plasma(PATH["lon0"], PATH["lat0"], PATH["azimuth"], SSN, MONTH, 12, 0,
                             DH, DR, nr, NH)
-    modes, mufs = radioprop.pellac_link(0, PATH["distance"], frequencies, DH, DR, grid,
-                                        points=False)
-    print(f"noon: {len(modes)} modes from 2 to 30 MHz, MUFs " +
-          ", ".join(f"{m:.2f}" for m in mufs) + " MHz")
+    link = radioprop.pellac_link(0, PATH["distance"], frequencies, DH, DR, grid, points=False)
+    print(f"noon: {len(link.modes)} modes from 2 to 30 MHz, MUFs " +
+          ", ".join(f"{m:.2f}" for m in link.muf) + " MHz")
 
     import matplotlib
     matplotlib.use("Agg")
     import matplotlib.pyplot as plt
 
     fig, (left, right) = plt.subplots(1, 2, figsize=(10, 3.8), constrained_layout=True)
-    plot.muf_hours(muf, ax=left, title=f"{PATH['distance']:g} km east from {PATH['lat0']:g} N, "
+    plot.muf_hours(day, ax=left, title=f"{PATH['distance']:g} km east from {PATH['lat0']:g} N, "
                                        f"June, sunspot number {SSN}")
-    plot.ionogram(modes, mufs, hops=(1, 2, 3), ax=right,
+    plot.ionogram(link.modes, link.muf, hops=(1, 2, 3), ax=right, muf_e=link.muf_e,
                   title="Oblique ionogram at 12 UT (dashed: MUF)")
     fig.savefig(args.output, dpi=80)
     print("wrote", args.output)

@@ -6,7 +6,8 @@ of 2 dBi, SSB bandwidth 3 kHz in a residential area: one radioprop.hf_predict
 call takes the 24 hours and runs them on the library's threads (with
 --client, sweep.hf_predict runs one task per hour on that cluster); the
 monthly median SNR is drawn over hour and frequency by radioprop.plot.planner,
-with the MUF and the LUF (the lowest frequency whose SNR reaches 10 dB).
+with the MUF of each layer and the LUF (the lowest frequency up to the MUF
+whose SNR reaches 10 dB; hatched where none does).
 
     PYTHONPATH=build/python /usr/bin/python3 examples/hf_planner.py planner.png
     ... --client tcp://scheduler:8786    ... --small (every sixth hour, 7 frequencies)
@@ -59,7 +60,9 @@ def main():
     draw(ds, args.out)
     for h in hours[::max(1, len(hours) // 4)]:
         row = ds.sel(hour=h)
-        print(f"{h:02.0f} UT: MUF {float(row.muf):5.2f} MHz, LUF {float(row.luf):5.2f} MHz, "
+        layer = "F" if float(row.muf_f.max()) == float(row.muf) else "E"
+        luf = f"LUF {float(row.luf):5.2f} MHz" if np.isfinite(row.luf) else "no usable frequency"
+        print(f"{h:02.0f} UT: MUF {float(row.muf):5.2f} MHz ({layer} layer), {luf}, "
               f"best SNR {float(row.snr.max()):5.1f} dB at {float(row.snr.idxmax()):4.1f} MHz")
 
 

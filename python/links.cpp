@@ -78,7 +78,14 @@ py::object link_call(py::args args, py::kwargs kw) {
       modes.append(py::make_tuple(m.frequency, m.hops, m.elevation, m.group_path, m.phase_path,
                                   m.loss, m.apex, pellac::branch_name(m.ray),
                                   column(std::move(m.ground_range)), column(std::move(m.height))));
-    return py::make_tuple(modes, column(std::move(result.muf)));
+    // Each hop count's MUF per layer, beside the MUF of all layers.
+    std::vector<double> muf_e, muf_f;
+    for (const pellac::hop_muf& h : result.mufs) {
+      muf_e.push_back(h.e.frequency);
+      muf_f.push_back(h.f.frequency);
+    }
+    return py::make_tuple(modes, column(std::move(result.muf)), column(std::move(muf_e)),
+                          column(std::move(muf_f)));
   }, &interrupt);
 }
 

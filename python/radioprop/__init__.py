@@ -348,12 +348,19 @@ class LinkMode:
     height: Array
 
 
-class Link(NamedTuple):
-    """The modes of a link (a list of LinkMode, by frequency, hop count and
-    elevation) and, per hop count asked for, its MUF in MHz (an array; NaN
-    where no listed frequency has a mode)."""
+class _LinkFields(NamedTuple):
     modes: list[LinkMode]
     muf: Array
+
+
+class Link(_LinkFields):
+    """The modes of a link (a list of LinkMode, by frequency, hop count and
+    elevation) and, per hop count asked for, its MUF in MHz (an array; NaN
+    where no listed frequency has a mode). Unpacks as (modes, muf); the MUF
+    of each layer, per hop count, is in muf_e and muf_f (MHz, NaN where the
+    layer has no mode; muf is the higher)."""
+    muf_e: Array
+    muf_f: Array
 
 
 def _fan_keywords(mode: Any, **flags: Any) -> None:
@@ -450,7 +457,8 @@ def pellac_link(hs: Number, D: Number, f: npt.ArrayLike, dh: Number, dr: Number,
     -------
     Link(modes, muf): a list of LinkMode and the MUF of each hop count in
     MHz, refined to 0.01 MHz above the highest listed frequency that has a
-    mode.
+    mode; Link.muf_e and Link.muf_f hold each layer's (E: rays turning below
+    130 km).
 
     Examples
     --------
@@ -462,10 +470,12 @@ def pellac_link(hs: Number, D: Number, f: npt.ArrayLike, dh: Number, dr: Number,
     """
     _one_values(_MANY_LINKS, [(1, "hs", hs), (2, "D", D)])
     _fan_keywords(mode, points=points, muf=muf)
-    modes, mufs = _radioprop.pellac_link(
+    modes, mufs, muf_e, muf_f = _radioprop.pellac_link(
         hs, D, f, dh, dr, grid, mode=mode, threads=threads, max_hops=max_hops, points=points,
         hops=hops, elevations=elevations, tolerance=tolerance, muf=muf)
-    return Link([LinkMode(*m) for m in modes], mufs)
+    link = Link([LinkMode(*m) for m in modes], mufs)
+    link.muf_e, link.muf_f = muf_e, muf_f
+    return link
 
 
 def __getattr__(name: str) -> ModuleType:

@@ -4,9 +4,9 @@
     coverage      the loss of one radial over range and height, with its terrain
     coverage_map  the loss of a coverage sweep at one height, over azimuth and range
     ionogram      an oblique ionogram: group path of every mode against frequency
-    muf_hours     the MUF of each hop count against the hour of the day
+    muf_hours     the MUF of each hop count and layer against the hour of the day
     planner       a planner's table: an hf_predict quantity over hour and
-                  frequency, with the MUF and the LUF
+                  frequency, with each layer's MUF and the LUF
     area_map      a quantity over a latitude-longitude grid of receivers
 
 Each draws into the axes given (ax=) or into new ones, and returns the axes
@@ -205,13 +205,14 @@ def coverage_map(cov: xr.Dataset, height: float, *, above_ground: bool = False,
 
 def ionogram(modes: Sequence[Any], muf: npt.ArrayLike, hops: Sequence[int] = (1, 2, 3), *,
              distance: Optional[float] = None, ax: Any = None,
-             title: Optional[str] = None) -> Any:
+             title: Optional[str] = None, muf_e: Optional[npt.ArrayLike] = None) -> Any:
     """An oblique ionogram: the group path of every mode against frequency,
     one colour per hop count, each MUF dashed.
 
     modes     LinkMode list of radioprop.pellac_link
     muf       its MUF of each hop count (MHz), in the order of hops
     distance  ground range of the link (km), for the title
+    muf_e     the link's muf_e: each MUF's label then names its layer
 
     Returns the axes.
     """
@@ -219,6 +220,7 @@ def ionogram(modes: Sequence[Any], muf: npt.ArrayLike, hops: Sequence[int] = (1,
 
     ax = _axes(ax)
     mufs = np.asarray(muf, dtype=np.float64).reshape(-1)
+    e_mufs = None if muf_e is None else np.asarray(muf_e, dtype=np.float64).reshape(-1)
     colours = plt.get_cmap("tab10").colors
     groups = [m.group for m in modes]
     span = (min(groups, default=0.0), max(groups, default=1.0))
@@ -228,6 +230,8 @@ def ionogram(modes: Sequence[Any], muf: npt.ArrayLike, hops: Sequence[int] = (1,
         label = f"{n} hop{'s' if n != 1 else ''}"
         if k < mufs.size and np.isfinite(mufs[k]):
             label += f", MUF {mufs[k]:.2f} MHz"
+            if e_mufs is not None:
+                label += f" ({'E' if e_mufs[k] == mufs[k] else 'F'} layer)"
             ax.plot([mufs[k], mufs[k]], span, "--", color=colour, linewidth=1)
         if mine:
             ax.plot([m.frequency for m in mine], [m.group for m in mine], ".", color=colour,
@@ -244,22 +248,38 @@ def ionogram(modes: Sequence[Any], muf: npt.ArrayLike, hops: Sequence[int] = (1,
     return ax
 
 
-def muf_hours(muf: xr.DataArray, *, ax: Any = None, title: Optional[str] = None) -> Any:
+def muf_hours(muf: xr.DataArray | xr.Dataset, *, ax: Any = None,
+              title: Optional[str] = None) -> Any:
     """The MUF of each hop count against the hour of universal time.
 
-    muf  a hf_muf Dataset's muf with only the dimensions hour and hops
-         left, e.g. ds.muf.sel(path=0, month=6, ssn=100)
+    muf  a hf_muf Dataset with only the dimensions hour and hops left, e.g.
+         ds.sel(path=0, month=6, ssn=100): each hop count's MUF of the F
+         layer solid and of the E layer dashed, in one colour; or its muf
+         alone (the higher of the two, whichever layer it is)
 
     Returns the axes.
     """
+    import matplotlib.pyplot as plt
+
     ax = _axes(ax)
-    for n in muf.hops.values:
-        ax.plot(muf.hour.values, muf.sel(hops=n).values, ".-",
-                label=f"{n} hop{'s' if n != 1 else ''}")
+    colours = plt.get_cmap("tab10").colors
+    layered = hasattr(muf, "data_vars") and "muf_e" in muf and "muf_f" in muf
+    curves = muf.muf if hasattr(muf, "data_vars") else muf
+    for k, n in enumerate(curves.hops.values):
+        name = f"{n} hop{'s' if n != 1 else ''}"
+        colour = colours[k % len(colours)]
+        if not layered:
+            ax.plot(curves.hour.values, curves.sel(hops=n).values, ".-", color=colour, label=name)
+            continue
+        for layer, style in (("F", "o-"), ("E", "s--")):
+            values = muf[f"muf_{layer.lower()}"].sel(hops=n).values
+            if np.any(np.isfinite(values)):
+                ax.plot(muf.hour.values, values, style, color=colour, markersize=3,
+                        label=f"{name}, {layer} layer")
     ax.grid(True, alpha=0.3)
     ax.set_xlabel("hour (UT)")
     ax.set_ylabel("MUF (MHz)")
-    ax.set_xlim(float(muf.hour.min()), float(muf.hour.max()))
+    ax.set_xlim(float(curves.hour.min()), float(curves.hour.max()))
     ax.set_xticks(range(0, 25, 3))
     if title:
         ax.set_title(title)
@@ -270,7 +290,9 @@ def muf_hours(muf: xr.DataArray, *, ax: Any = None, title: Optional[str] = None)
 def planner(ds: xr.Dataset, *, value: str = "snr", ax: Any = None, title: Optional[str] = None,
             vmin: Optional[float] = None, vmax: Optional[float] = None) -> tuple[Any, Any]:
     """A planner's table: one hf_predict quantity over hour and frequency,
-    with the MUF (white line) and the LUF (red dashes).
+    with the MUF of the F and of the E layer (white, solid and dotted), the
+    LUF (red dashes) and, hatched, the hours where no listed frequency up to
+    the MUF reaches the required SNR (no LUF).
 
     Parameters
     ----------
@@ -296,8 +318,24 @@ def planner(ds: xr.Dataset, *, value: str = "snr", ax: Any = None, title: Option
                          vmin=vmin, vmax=vmax)
     name = table.attrs.get("long_name", value)
     bar = plt.colorbar(mesh, ax=ax, label=name)
-    ax.plot(hours, ds.muf.values, "w-", lw=2, label="MUF")
+    # Each layer's MUF, the highest over the hop counts; the path's MUF where
+    # no layer has one (beyond the modes' range).
+    layers = [(layer, style) for layer, style in (("F", "-"), ("E", ":"))
+              if f"muf_{layer.lower()}" in ds and bool(ds[f"muf_{layer.lower()}"].notnull().any())]
+    for layer, style in layers:
+        ax.plot(hours, ds[f"muf_{layer.lower()}"].max("hops").values, "w" + style, lw=2,
+                label=f"MUF, {layer} layer")
+    if not layers:
+        ax.plot(hours, ds.muf.values, "w-", lw=2, label="MUF")
     ax.plot(hours, ds.luf.values, "r--", lw=2, label="LUF")
+    # Hours without a LUF: no listed frequency up to the MUF reaches the
+    # required SNR.
+    unusable = np.isnan(ds.luf.values)
+    if unusable.any():
+        width = float(np.min(np.diff(hours))) if hours.size > 1 else 1.0
+        for k, h in enumerate(hours[unusable]):
+            ax.axvspan(h - width / 2, h + width / 2, facecolor="none", edgecolor="red",
+                       hatch="//", lw=0, alpha=0.6, label="no usable frequency" if k == 0 else None)
     ax.set_xlabel("hour (UT)")
     ax.set_ylabel("frequency (MHz)")
     step = float(np.min(np.diff(frequencies))) / 2 if frequencies.size > 1 else 0.5

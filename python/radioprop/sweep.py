@@ -248,9 +248,11 @@ PLASMA_KEYWORDS = ("foF2_maps", "field", "year", "profile")
 def _hf_point(lon0: float, lat0: float, az: float, distance: float, month: int, hour: int,
               minute: int, ssn: float, hops: list[int], frequencies: npt.NDArray[np.float64],
               elevations: npt.NDArray[np.float64], hs: float, dh: float, dr: float, nh: int,
-              model: dict[str, Any]) -> tuple[npt.NDArray[np.float64], float]:
-    """One path, month, hour and sunspot number: the MUF of each hop count and
-    the group path (km) of the one-hop mode at the one-hop MUF."""
+              model: dict[str, Any]) -> tuple[npt.NDArray[np.float64], float,
+                                              npt.NDArray[np.float64], npt.NDArray[np.float64]]:
+    """One path, month, hour and sunspot number: the MUF of each hop count,
+    the group path (km) of the one-hop mode at the one-hop MUF, and each hop
+    count's MUF of the E and of the F layer."""
     # Columns a little past the receiver, so that rays landing there are traced.
     nr = max(4, int(math.ceil(distance / dr)) + 3)
     grid = plasma(lon0, lat0, az, ssn, month, hour, minute, dh, dr, nr, nh, **model)
@@ -259,7 +261,8 @@ def _hf_point(lon0: float, lat0: float, az: float, distance: float, month: int, 
                          "path at this sunspot number")
     options: dict[str, Any] = dict(threads=1, points=False, max_hops=max(hops),
                                    elevations=elevations)
-    muf = pellac_link(hs, distance, frequencies, dh, dr, grid, hops=hops, **options).muf
+    link = pellac_link(hs, distance, frequencies, dh, dr, grid, hops=hops, **options)
+    muf = link.muf
     group = math.nan
     if 1 in hops and math.isfinite(muf[hops.index(1)]):
         modes = pellac_link(hs, distance, [muf[hops.index(1)]], dh, dr, grid, hops=[1],
@@ -268,7 +271,8 @@ def _hf_point(lon0: float, lat0: float, az: float, distance: float, month: int, 
         if modes:
             low = [m for m in modes if m.ray == "low"] or modes
             group = low[0].group
-    return np.asarray(muf, dtype=np.float64), group
+    return (np.asarray(muf, dtype=np.float64), group, np.asarray(link.muf_e, dtype=np.float64),
+            np.asarray(link.muf_f, dtype=np.float64))
 
 
 PATH_FIELDS = ("lat0", "lon0", "azimuth", "distance")
@@ -392,6 +396,9 @@ def hf_muf(paths: Any, months: Values, hours: Values, ssn: Values,
                                          by pellac_link on its own probe
                                          frequencies, not capped at the
                                          scanned ones
+      muf_e, muf_f (the same)            MHz, the MUF of the E and of the F
+                                         modes (rays turning below and above
+                                         130 km); muf is the higher
       group(path, month, hour, ssn)      km, group path of the one-hop mode
                                          at the one-hop MUF (NaN without one)
     the path's lon0, lat0, azimuth, distance and grid columns as coordinates,
@@ -441,10 +448,12 @@ def hf_muf(paths: Any, months: Values, hours: Values, ssn: Values,
                     labels.append(f"path {n}, month {m}, hour {h:g}, ssn {r:g}")
     results = _run(_hf_point, labels, arguments, client, workers, progress, keep=keep)
     failed = failed_labels(results)
-    results = [(np.full(len(hop_list), np.nan), math.nan) if isinstance(r, Failed) else r
+    nothing = np.full(len(hop_list), np.nan)
+    results = [(nothing, math.nan, nothing, nothing) if isinstance(r, Failed) else r
                for r in results]
     shape = (len(path_list), len(month_list), len(hour_list), len(ssn_list))
-    muf = np.stack([r[0] for r in results]).reshape(shape + (len(hop_list),))
+    muf, muf_e, muf_f = (np.stack([r[k] for r in results]).reshape(shape + (len(hop_list),))
+                         for k in (0, 2, 3))
     at_top = int(np.count_nonzero(muf == scan_f.max()))
     if at_top:
         warnings.warn(f"the MUF of {at_top} of {muf.size} cells is the highest scanned frequency, "
@@ -458,6 +467,10 @@ def hf_muf(paths: Any, months: Values, hours: Values, ssn: Values,
     return xr.Dataset(
         {"muf": (("path", "month", "hour", "ssn", "hops"), muf,
                  {"units": "MHz", "long_name": "maximum usable frequency"}),
+         "muf_e": (("path", "month", "hour", "ssn", "hops"), muf_e,
+                   {"units": "MHz", "long_name": "MUF of the E modes"}),
+         "muf_f": (("path", "month", "hour", "ssn", "hops"), muf_f,
+                   {"units": "MHz", "long_name": "MUF of the F modes"}),
          "group": (("path", "month", "hour", "ssn"), group,
                    {"units": "km", "long_name": "group path of the one-hop mode at its MUF"})},
         coords={

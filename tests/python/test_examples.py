@@ -9,6 +9,7 @@ from pathlib import Path
 import matplotlib
 import numpy as np
 import pytest
+import xarray as xr
 
 matplotlib.use("Agg")
 import matplotlib.image  # noqa: E402
@@ -19,6 +20,8 @@ from radioprop import plot  # noqa: E402
 from conftest import HILL_LAND  # noqa: E402
 
 EXAMPLES = Path(__file__).resolve().parents[2] / "examples"
+# An SNR (dB) that some hours of the planner's small table reach and others not.
+REQUIRED = 10.0
 
 
 @pytest.mark.parametrize("script, arguments, printed", [
@@ -74,9 +77,9 @@ def test_coverage_leaves_the_ground_blank():
 
 
 def test_ionogram_draws_each_hop_count_and_its_muf(grid):
-    modes, muf = radioprop.pellac_link(0, 800, np.arange(3.0, 20.0, 1.0), 4, 20, grid,
-                                       hops=[1, 2], elevations=np.arange(2.0, 60.0, 2.0),
-                                       points=False)
+    link = radioprop.pellac_link(0, 800, np.arange(3.0, 20.0, 1.0), 4, 20, grid,
+                                 hops=[1, 2], elevations=np.arange(2.0, 60.0, 2.0), points=False)
+    modes, muf = link
     fig, ax = plt.subplots()
     plot.ionogram(modes, muf, hops=[1, 2], ax=ax, distance=800)
     labels = [t.get_text() for t in ax.get_legend().get_texts()]
@@ -84,21 +87,58 @@ def test_ionogram_draws_each_hop_count_and_its_muf(grid):
     dashed = [line for line in ax.get_lines() if line.get_linestyle() == "--"]
     assert sorted(line.get_xdata()[0] for line in dashed) == sorted(muf)
     assert "800 km" in ax.get_title()
+    # With the E layer's MUFs, each label names the layer that sets the MUF.
+    ax.clear()
+    plot.ionogram(modes, muf, hops=[1, 2], ax=ax, muf_e=link.muf_e)
+    layers = ["E" if e == m else "F" for e, m in zip(link.muf_e, muf)]
+    assert [t.get_text() for t in ax.get_legend().get_texts()] == [
+        f"{name}, MUF {m:.2f} MHz ({layer} layer)"
+        for name, m, layer in zip(["1 hop", "2 hops"], muf, layers)]
     plt.close(fig)
 
 
-def test_planner_draws_the_table_with_its_muf_and_luf():
+def test_planner_draws_the_table_each_layers_muf_and_where_no_frequency_is_usable():
     day = radioprop.hf_predict([55.75, 37.58], [52.49, -1.89], 5, [0.0, 6.0, 12.0, 18.0], 10,
-                               [4.0, 8.0, 12.0, 16.0, 20.0], geometry="method")
+                               [4.0, 8.0, 12.0, 16.0, 20.0], geometry="method", required_snr=REQUIRED)
+    unusable = day.hour.values[np.isnan(day.luf.values)]
+    assert 0 < unusable.size < day.hour.size  # both kinds of hour in the table
     fig, ax = plt.subplots()
     _, bar = plot.planner(day, value="reliability", ax=ax)
     mesh = ax.collections[0]
     assert np.array_equal(np.asarray(mesh.get_array()).reshape(5, 4), day.reliability.values.T,
                           equal_nan=True)
-    muf, luf = ax.get_lines()
-    assert np.array_equal(muf.get_ydata(), day.muf.values)
-    assert np.array_equal(luf.get_ydata(), day.luf.values, equal_nan=True)
+    lines = {line.get_label(): line.get_ydata() for line in ax.get_lines()}
+    assert np.array_equal(lines["MUF, F layer"], day.muf_f.max("hops").values, equal_nan=True)
+    if day.muf_e.notnull().any():
+        assert np.array_equal(lines["MUF, E layer"], day.muf_e.max("hops").values, equal_nan=True)
+    assert np.array_equal(lines["LUF"], day.luf.values, equal_nan=True)
+    # The hours without a LUF hatched, one span each, named once in the legend.
+    to_data = ax.transData.inverted()
+    spans = [p.get_window_extent().transformed(to_data) for p in ax.patches if p.get_hatch()]
+    assert np.allclose(sorted((b.x0 + b.x1) / 2 for b in spans), unusable)
+    assert ax.get_legend_handles_labels()[1].count("no usable frequency") == 1
     assert bar.ax.get_ylabel() == day.reliability.attrs["long_name"]
+    plt.close(fig)
+
+
+def test_muf_hours_draws_each_hop_counts_mufs_per_layer():
+    hours, hops = np.arange(0.0, 24.0, 6.0), [1, 2]
+    e = np.array([[np.nan, np.nan], [9.0, 14.0], [10.0, 15.0], [np.nan, np.nan]])
+    f = np.array([[7.0, 11.0], [8.0, 13.0], [12.0, 18.0], [6.0, 9.0]])
+    day = xr.Dataset({"muf": (("hour", "hops"), np.fmax(e, f)), "muf_e": (("hour", "hops"), e),
+                      "muf_f": (("hour", "hops"), f)}, coords={"hour": hours, "hops": hops})
+    fig, ax = plt.subplots()
+    plot.muf_hours(day, ax=ax)
+    lines = {line.get_label(): line.get_ydata() for line in ax.get_lines()}
+    assert sorted(lines) == ["1 hop, E layer", "1 hop, F layer", "2 hops, E layer", "2 hops, F layer"]
+    for k, n in enumerate(hops):
+        name = f"{n} hop{'s' if n > 1 else ''}"
+        assert np.array_equal(lines[f"{name}, E layer"], e[:, k], equal_nan=True)
+        assert np.array_equal(lines[f"{name}, F layer"], f[:, k])
+    # The MUF alone: one curve a hop count, as before.
+    ax.clear()
+    plot.muf_hours(day.muf, ax=ax)
+    assert [line.get_label() for line in ax.get_lines()] == ["1 hop", "2 hops"]
     plt.close(fig)
 
 

@@ -31,10 +31,11 @@ def test_bits_equal_to_the_mex_functions(grid):
     values = octave_values(
         [f"g = plasma({', '.join(map(str, PLASMA))});",
          f"rays = pellac_fan(0, {ELEVATIONS}, 10, 2, 10, g, struct('max_hops', 3));",
-         f"[modes, muf] = pellac_link(0, 1500, {LINK_FREQUENCIES}, 2, 10, g,"
+         f"[modes, muf, mufs] = pellac_link(0, 1500, {LINK_FREQUENCIES}, 2, 10, g,"
          " struct('elevations', 2:2:40, 'points', false));"],
         [f"rays({i + 1}).{f}" for i in range(len(ELEVATIONS)) for f in fields + ["ending"]]
-        + [f"[modes.{f}]" for f in mode_fields] + ["strcmp({modes.ray}, 'low')", "muf"])
+        + [f"[modes.{f}]" for f in mode_fields] + ["strcmp({modes.ray}, 'low')", "muf",
+                                                    "[mufs.layer]"])
     values = iter(values)
     for r in rays:
         for f in fields:
@@ -46,6 +47,11 @@ def test_bits_equal_to_the_mex_functions(grid):
         assert same_bits(np.array([[getattr(m, f) for m in link.modes]], float), next(values)), f
     assert [m.ray == "low" for m in link.modes] == list(next(values).ravel() == 1)
     assert same_bits(link.muf.reshape(-1, 1), next(values))
+    # Each layer's MUF; the higher is the MUF, of the layer the MEX names.
+    layers = "".join(map(chr, next(values).astype(int).ravel()))
+    assert same_bits(np.fmax(link.muf_e, link.muf_f), link.muf)
+    assert np.isfinite(link.muf_e).any() and np.isfinite(link.muf_f).any()
+    assert [("E" if e == m else "F") for e, m in zip(link.muf_e, link.muf)] == list(layers)
 
 
 def test_prescribed_fan_rays_are_pellac_rays(grid):
@@ -119,7 +125,9 @@ def test_hf_muf_is_the_link_muf_per_task(grid):
     # The noon grid of this path is the fixture's grid.
     link = radioprop.pellac_link(0, 1500, settings["frequencies"], 2, 10, grid, hops=[1, 2],
                                  max_hops=2, elevations=LINK_ELEVATIONS, points=False, threads=1)
-    assert same_bits(ds.muf.sel(path=0, month=6, hour=12, ssn=100).values, link.muf)
+    for name in ("muf", "muf_e", "muf_f"):
+        assert same_bits(ds[name].sel(path=0, month=6, hour=12, ssn=100).values,
+                         getattr(link, name)), name
     at_muf = radioprop.pellac_link(0, 1500, [link.muf[0]], 2, 10, grid, hops=[1], max_hops=2,
                                    elevations=LINK_ELEVATIONS, points=False, muf=False).modes
     low = [m.group for m in at_muf if m.ray == "low"] or [m.group for m in at_muf]
