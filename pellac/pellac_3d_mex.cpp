@@ -10,42 +10,9 @@
 #include "interrupt.h"
 #include "structs.h"
 #include "trace_3d.h"
+#include "volume_mex_input.h"
 
 namespace {
-
-// Field `name` of the volume struct: a real double array of n values (n = 0:
-// a vector of any length), copied.
-std::vector<double> volume_field(const mxArray* v, const char* name, std::size_t n) {
-  const std::string what = std::string("v.") + name;
-  std::optional<std::vector<double>> values = host::field_values(v, name, what);
-  if (!values) host::gateway::fail(std::string("input 5 (v) must be a volume of plasma_volume: it has no field ") + name);
-  if (n > 0 && values->size() != n)
-    host::gateway::fail(what + " must hold " + std::to_string(n) + " values (lat x lon x height), not " +
-                        std::to_string(values->size()));
-  return std::move(*values);
-}
-
-plasma::volume_axis volume_axis_field(const mxArray* v, const char* name) {
-  const std::vector<double> values = volume_field(v, name, 0);
-  const plasma::axis_check c = plasma::equal_steps(values, plasma::MIN_VOLUME_AXIS_POINTS);
-  if (c.problem) host::gateway::fail(std::string("v.") + name + " " + c.problem);
-  return c.axis;
-}
-
-plasma::ionosphere_volume read_volume(const mxArray* v) {
-  if (v == nullptr || !mxIsStruct(v) || mxGetNumberOfElements(v) != 1)
-    host::gateway::fail("input 5 (v) must be a volume of plasma_volume (a 1 x 1 struct)");
-  plasma::ionosphere_volume vol;
-  vol.grid = {volume_axis_field(v, "lat"), volume_axis_field(v, "lon"), volume_axis_field(v, "height")};
-  const std::size_t n = vol.grid.points();
-  vol.fp = volume_field(v, "fp", n);
-  vol.b_north = volume_field(v, "b_north", n);
-  vol.b_east = volume_field(v, "b_east", n);
-  vol.b_down = volume_field(v, "b_down", n);
-  const std::vector<double> c = volume_field(v, "collisions", 6);
-  vol.collisions = {c[0], c[1], c[2], c[3], c[4], c[5]};
-  return vol;  // the medium checks the rest
-}
 
 // One row per hop, the columns of the help.
 std::vector<double> hop_table(const std::vector<pellac::hop_3d>& hops) {
@@ -68,16 +35,10 @@ void rays_entry(host::gateway& g, const mxArray* v) {
   const std::vector<double> elevation = g.vector_of(2, "input 2 (elevation)");
   const std::vector<double> bearing = g.vector_of(3, "input 3 (bearing)");
   const std::vector<double> f = g.vector_of(4, "input 4 (f)");
-  const pellac::volume_medium medium(read_volume(v));
+  const pellac::volume_medium medium(pellac::mex::read_volume(v, "input 5 (v)"));
   const auto o = g.options(6, {"wave", "max_hops", "points", "point_spacing", "spreading", "tolerance", "threads"});
   pellac::options_3d opts;
-  if (o.has("wave")) {
-    const std::string w = o.text("wave");
-    if (w == "O") opts.wave = pellac::wave_mode::ordinary;
-    else if (w == "X") opts.wave = pellac::wave_mode::extraordinary;
-    else if (w == "none") opts.wave = pellac::wave_mode::none;
-    else host::gateway::fail(o.name("wave") + " must be 'O', 'X' or 'none', not '" + w + "'");
-  }
+  if (o.has("wave")) opts.wave = pellac::mex::wave_option(o);
   if (o.has("max_hops")) opts.max_hops = o.whole("max_hops", 1, 10);
   if (o.has("points")) opts.points = o.flag("points");
   if (o.has("point_spacing")) opts.point_spacing = o.scalar("point_spacing");

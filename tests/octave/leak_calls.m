@@ -7,6 +7,8 @@ function calls = leak_calls()
   g = plasma(0, 45, 90, 100, 6, 12, 0, 2, 10, 60, 150);
   sea = [0 2000; 0 0; 4 4; 70 70; 0 0];
   v = plasma_volume(40:2:46, 0:2:6, 0:10:300, 6, 12, 0, 80);
+  v4 = plasma_volume(42:1:47, 0:1:7, 0:4:400, 6, 12, 0, 80);
+  link3d_opts = struct('wave', 'X', 'hops', 1, 'points', false, 'tolerance', 1e-2, 'point_spacing', 0, 'threads', 2);
   fan_opts = struct('mode', 'prescribed', 'threads', 2, 'max_hops', 3, 'points', false);
   link_opts = struct('mode', 'precise', 'threads', 2, 'max_hops', 2, 'points', true, ...
                      'hops', [1 2], 'elevations', 2:4:40, 'tolerance', 1e-2);
@@ -25,6 +27,8 @@ function calls = leak_calls()
     'pellac_3d',   1, {[43 3], 20, [0 90], [7 9], v, struct('wave', 'X', 'max_hops', 2, 'points', false, 'point_spacing', 0, 'spreading', false, 'tolerance', 10, 'threads', 2)}, ''
     'pellac_3d',   1, {[43 3], 20, 0, 9, setfield(v, 'fp', -v.fp)}, 'pellac_3d: v.fp must hold finite plasma frequencies of at least 0 MHz'
     'pellac_3d',   1, {[43 3], 20, 0, 9, v, struct('colour', 1)}, '~pellac_3d: opts has an unknown field ''colour'''
+    'pellac_link_3d', 1, {[43 1], [46 6], 4, v4, link3d_opts}, ''
+    'pellac_link_3d', 2, {[43 1], [46 6], 4, v4, struct('wave', 'Q')}, 'pellac_link_3d: opts.wave must be ''O'', ''X'', ''both'' or ''none'', not ''Q'''
     'Pellac',      6, {0, 15, 10, 2, 10, 60, 150, g}, ''
     'Pellac',      6, {0, 15, -10, 2, 10, 60, 150, g}, ''  % without losses
     'Pellac',      6, {0, 15, 10, 2, 10, 60, 150, g(1:10)}, 'Pellac: input 8 must hold at least nh*nr values'

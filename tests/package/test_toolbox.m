@@ -82,7 +82,14 @@ function r = small_calls(names)
     assert(numel(rays) == 2);
     r{end + 1} = rays;
   end
-  known = {'plasma', 'Pellac', 'Zorvan', 'pellac_fan', 'pellac_link', 'hf_predict', 'plasma_volume', 'pellac_3d'};
+  if all(ismember({'plasma_volume', 'pellac_link_3d'}, names))
+    v4 = plasma_volume(42:1:47, 0:1:7, 0:4:400, 6, 12, 0, 80);
+    modes = pellac_link_3d([43 1], [46 6], 4, v4, struct('wave', 'X', 'hops', 1, 'threads', 2));
+    assert(numel(modes) >= 1 && all([modes.miss] < 1e-3));
+    r{end + 1} = modes;
+  end
+  known = {'plasma', 'Pellac', 'Zorvan', 'pellac_fan', 'pellac_link', 'hf_predict', 'plasma_volume', 'pellac_3d', ...
+           'pellac_link_3d'};
   unknown = setdiff(names, known);
   assert(isempty(unknown), 'no small call for %s: add one here', strjoin(unknown, ', '));
 end
