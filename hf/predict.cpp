@@ -3,18 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <memory>
 #include <stdexcept>
 #include <string>
 
-#include "ccir_map.h"
-#include "magnetic_field.h"
 #include "constants.h"
 #include "link.h"
 #include "long_path.h"
 #include "option_error.h"
-#include "plasma_grid.h"
-#include "work_pool.h"
+#include "path_ionosphere.h"
+#include "threads.h"
 
 namespace hf {
 
@@ -274,30 +271,23 @@ ray_mode reduce_ray(const pellac::link_mode& lm, double ray_distance) {
   return r;
 }
 
+// The plasma grid along the path, from the transmitter past the receiver.
 std::vector<double> grid_values(const geo_point& tx, const geo_point& rx, int month, double hour, double ssn,
                                 int nr, const plasma::model_options& model,
                                 const radioprop::interrupt_poll& poll) {
-  plasma::grid_request q{};
-  q.lon0 = tx.lon;
-  q.lat0 = tx.lat;
-  q.az = bearing(tx, rx);
-  q.r = ssn;
-  q.k = plasma::ACTIVITY_INDEX;
-  q.month = month;
-  // UT to the nearest minute, carried into the hour (12.9999 h is 13:00).
-  const int minutes = static_cast<int>(std::floor(hour * 60.0 + 0.5));
-  q.hour = minutes / 60;
-  q.minute = minutes % 60;
-  q.dr = GRID_DR;
-  q.nr = nr;
-  q.nh = GRID_NH;
-  q.dh = GRID_DH;
-  q.h0 = 0.0;
-  q.options = model;
-  std::vector<double> grid(static_cast<std::size_t>(nr) * GRID_NH);
-  auto ws = std::make_unique<plasma::profile_workspace>();
-  plasma::fill_plasma_grid(q, grid.data(), *ws, poll);
-  return grid;
+  plasma::path_grid_spec spec;
+  spec.lon0 = tx.lon;
+  spec.lat0 = tx.lat;
+  spec.az = bearing(tx, rx);
+  spec.r = ssn;
+  spec.month = month;
+  spec.hour = hour;
+  spec.dr = GRID_DR;
+  spec.nr = nr;
+  spec.dh = GRID_DH;
+  spec.nh = GRID_NH;
+  spec.options = model;
+  return plasma::path_grid(spec, poll);
 }
 
 // Launch elevations scanned: from 0.5 degrees (never below the horizon) in
@@ -396,6 +386,206 @@ predicted_mode evaluate(const path_context& path, const mode_geometry& g, double
   return m;
 }
 
+// The path stage: the method's view of the path and, beyond 7000 km, the
+// long-path references.
+struct path_stage {
+  method_path mp;
+  double distance = 0.0;   // along the arc taken, km
+  bool long_only = false;  // the long way, or from 9000 km: the long-path field alone, no modes
+  long_path_references long_path;
+};
+
+path_stage describe_link(const geo_point& tx, const geo_point& rx, int month, double t, double ssn,
+                         const predict_options& o) {
+  path_stage p;
+  p.mp = describe_path(tx, rx, month, t, ssn, o.c, o.model.foF2_maps);
+  const bool long_way = o.way == path_way::long_way;
+  p.distance = arc_length(tx, rx, long_way);
+  p.long_only = long_way || p.mp.distance >= LONG_PATH_ALONE;
+  if (p.distance > SHORT_PATH_REACH) {
+    plasma::map_scratch scratch;
+    // The published long-path outputs read the maps one hour after the Sun's UT.
+    const double map_hour = o.c == conventions::reference ? 1.0 : 0.0;
+    const ionosphere_at at = [&](const geo_point& q, double ut) {
+      return point_ionosphere(q, month, ut + map_hour, ssn, o.c, o.model.foF2_maps, scratch);
+    };
+    p.long_path = long_path(tx, rx, month, t, ssn, at, o.c, long_way);
+  }
+  return p;
+}
+
+// The ray-scan stage: the plasma grid along the path and, through it, the
+// rays of every listed frequency and the rays' MUFs.
+ray_search scan_rays(const geo_point& tx, const geo_point& rx, int month, double hour, double ssn,
+                     const method_path& mp, const std::vector<double>& frequencies, const predict_options& o,
+                     const radioprop::interrupt_poll& poll) {
+  const int nh = o.max_hops;
+  const double re = pellac::EARTH_RADIUS_KM;
+  const double ray_distance = mp.distance / EARTH_RADIUS * re;
+  const int nr = static_cast<int>(std::ceil((ray_distance + GRID_MARGIN) / GRID_DR)) + 1;
+  const pellac::grid_geometry geom{0.0, GRID_DH, GRID_DR, nr, GRID_NH};
+  const pellac::density_grid grid(grid_values(tx, rx, month, hour, ssn, nr, o.model, poll), geom);
+  pellac::link_options lo;
+  lo.fan.mode = pellac::stepping::precise;
+  lo.fan.threads = o.threads;
+  lo.fan.max_hops = nh;
+  lo.fan.points = true;
+  lo.muf = false;
+  lo.high_rays = false;  // the method knows no high rays
+  lo.hops.clear();
+  for (int n = 1; n <= nh; ++n) lo.hops.push_back(n);
+  lo.elevations = scan_elevations(mp.distance, nh);
+  return search_rays(ray_distance, frequencies, grid, lo, poll);
+}
+
+// The MUF stage: per hop count the MUF of each layer, from the rays where
+// they are traced, else the method's; and the F modes' lowest order.
+struct muf_stage {
+  std::vector<double> muf_f, muf_e;           // as reported, NaN where none
+  std::vector<muf_ray> muf_f_ray, muf_e_ray;  // with traced rays
+  std::vector<double> ordinary_f;             // the rays' own F MUFs, before the X-wave term
+  int lowest_f_hops = 0;
+};
+
+muf_stage layer_mufs(const path_stage& p, const ray_search* found, const predict_options& o) {
+  const method_path& mp = p.mp;
+  const int nh = o.max_hops;
+  muf_stage s;
+  s.muf_f.assign(static_cast<std::size_t>(nh), NOT_A_NUMBER);
+  s.muf_e.assign(static_cast<std::size_t>(nh), NOT_A_NUMBER);
+  s.ordinary_f.assign(static_cast<std::size_t>(nh), NOT_A_NUMBER);
+  if (p.long_only) {
+    // The long-path basic MUF stands for them (see hf_predict).
+  } else if (found != nullptr) {
+    s.muf_e = found->muf_e;
+    s.muf_f = found->muf_f;
+    s.muf_e_ray = found->muf_e_ray;
+    s.muf_f_ray = found->muf_f_ray;
+    for (int n = nh; n >= 1; --n)
+      if (!std::isnan(s.muf_f[static_cast<std::size_t>(n - 1)])) s.lowest_f_hops = n;
+    // The rays are ordinary waves in an unmagnetised plasma; the
+    // extraordinary wave reflects where fN^2 = f (f - fH), higher in
+    // frequency by about fH/2 at vertical incidence, less on longer hops:
+    // the F MUF takes the method's term for it.
+    s.ordinary_f = s.muf_f;
+    for (int n = 1; n <= nh; ++n) {
+      double& v = s.muf_f[static_cast<std::size_t>(n - 1)];
+      if (!std::isnan(v)) v = v + extraordinary_gain(mp, n);
+    }
+  } else {
+    for (int n = 1; n <= nh; ++n) {
+      const std::size_t k = static_cast<std::size_t>(n - 1);
+      if (method_considers(mp, layer_class::f, n)) s.muf_f[k] = method_muf(mp, layer_class::f, n);
+      if (method_considers(mp, layer_class::e, n)) s.muf_e[k] = method_muf(mp, layer_class::e, n);
+    }
+    s.lowest_f_hops = std::min(mp.n0_f, METHOD_F_HOPS);
+  }
+  if (s.lowest_f_hops == 0) s.lowest_f_hops = std::min(mp.n0_f, METHOD_F_HOPS);
+  return s;
+}
+
+// The assembly stage, one frequency: its modes, each (layer, hops) from its
+// ray where one lands, else from the method's geometry where the method
+// has the mode and it is not screened or below the rays' MUF.
+std::vector<predicted_mode> frequency_modes(const geo_point& tx, const geo_point& rx, const path_stage& p,
+                                            const path_context& path, const muf_stage& mufs,
+                                            const std::vector<ray_mode>& rays, double f, const predict_options& o) {
+  const method_path& mp = p.mp;
+  const int mode_hops = p.long_only ? 0 : o.max_hops;
+  const double re = pellac::EARTH_RADIUS_KM;
+  auto point_at = [&](double ray_range) {
+    return path_point(tx, rx, (ray_range / re) / (mp.distance / EARTH_RADIUS));
+  };
+  std::vector<predicted_mode> here;
+  for (layer_class layer : {layer_class::e, layer_class::f}) {
+    const std::vector<double>& layer_muf = layer == layer_class::e ? mufs.muf_e : mufs.muf_f;
+    for (int n = 1; n <= mode_hops; ++n) {
+      const double ray_muf = layer_muf[static_cast<std::size_t>(n - 1)];
+      const ray_mode* ray = nullptr;
+      for (const ray_mode& r : rays)
+        if (r.hops == n && r.layer == layer) ray = &r;
+      if (ray != nullptr) {
+        mode_geometry g;
+        g.hops = n;
+        g.layer = layer;
+        g.launch_elevation = ray->launch;
+        g.arrival_elevation = ray->arrival;
+        g.path_length = ray->group;
+        for (double s : ray->crossings) g.penetration.push_back(point_at(s));
+        g.muf = std::isnan(ray_muf) ? f : std::max(ray_muf, f);
+        predicted_mode m = evaluate(path, g, f, o);
+        m.muf = ray_muf;
+        m.apex = ray->apex;
+        here.push_back(m);
+        continue;
+      }
+      if (!method_considers(mp, layer, n)) continue;
+      const double fb = std::isnan(ray_muf) ? method_muf(mp, layer, n) : ray_muf;
+      const double ordinary = layer == layer_class::f ? mufs.ordinary_f[static_cast<std::size_t>(n - 1)] : ray_muf;
+      const double elev = method_elevation(mp, layer, n);
+      if (o.geometry == geometry_source::method) {
+        // E screening of the F modes below 4000 km.
+        if (layer == layer_class::f && mp.distance <= LONGEST_HOP &&
+            !(1.05 * mp.screen_foe / std::cos(incidence_angle(elev, E_MIRROR_HEIGHT)) < f))
+          continue;
+      } else if (!(f > (std::isnan(ordinary) ? fb : ordinary)) && mp.distance <= LONGEST_HOP) {
+        // Below the ordinary MUF without a ray: screened by E (which the
+        // method does only up to 4000 km), or beyond the scanned
+        // elevations. Between the ordinary and the extraordinary MUF the
+        // X wave carries the mode without an above-MUF loss.
+        continue;
+      }
+      predicted_mode m = evaluate(path, method_geometry(path, n, layer, elev, fb), f, o);
+      m.above_muf = f > fb;
+      m.apex = NOT_A_NUMBER;
+      here.push_back(m);
+    }
+  }
+  return here;
+}
+
+// The assembly stage, one frequency's sums: the modes' field and power,
+// the noise, the SNR and, beyond 7000 km, the long-path field.
+frequency_result frequency_sums(const geo_point& rx, int month, double t, double f,
+                                const std::vector<predicted_mode>& here, const path_stage& p,
+                                const predict_options& o) {
+  frequency_result fr;
+  fr.frequency = f;
+  fr.modes = static_cast<int>(here.size());
+  std::vector<double> fields, powers;
+  for (const predicted_mode& m : here) {
+    fields.push_back(m.field);
+    powers.push_back(m.power);
+  }
+  fr.noise = noise_at(rx, month, t, f, o.environment);
+  fr.noise_power = noise_power(fr.noise.median_sum, o.bandwidth);
+  if (here.empty()) {
+    fr.field = fr.power = fr.snr = NOT_A_NUMBER;
+  } else {
+    fr.field = power_sum(fields);
+    fr.power = power_sum(powers);
+    fr.snr = signal_to_noise(fr.power, fr.noise, o.bandwidth);
+  }
+  if (p.distance > SHORT_PATH_REACH) long_path_frequency(fr, p.long_path, o);
+  return fr;
+}
+
+// The path's MUF, the highest of the layers' (the long-path basic MUF
+// where there are no modes), and the LUF among the frequencies the path
+// supports, those up to the MUF: above-MUF modes add to the SNR of such a
+// frequency, but a frequency above the MUF (carried by above-MUF modes
+// alone) is never the LUF.
+void muf_and_luf(prediction& out, const path_stage& p, const predict_options& o) {
+  out.muf = p.long_only ? p.long_path.bmuf : NOT_A_NUMBER;
+  for (double v : out.muf_f)
+    if (!std::isnan(v) && !(out.muf >= v)) out.muf = v;
+  for (double v : out.muf_e)
+    if (!std::isnan(v) && !(out.muf >= v)) out.muf = v;
+  out.luf = NOT_A_NUMBER;
+  for (const frequency_result& fr : out.frequencies)
+    if (fr.frequency <= out.muf && fr.snr >= o.required_snr && !(out.luf <= fr.frequency)) out.luf = fr.frequency;
+}
+
 }  // namespace
 
 double gain_pattern::at(double e) const {
@@ -436,161 +626,30 @@ prediction hf_predict(const geo_point& tx, const geo_point& rx, int month, doubl
                       const radioprop::interrupt_poll& poll) {
   check_inputs(tx, rx, month, hour, ssn, frequencies, o);
   const double t = hour;
-  const method_path mp = describe_path(tx, rx, month, t, ssn, o.c, o.model.foF2_maps);
+  const path_stage p = describe_link(tx, rx, month, t, ssn, o);
+  const bool traced = !p.long_only && o.geometry == geometry_source::rays;
+  ray_search found;
+  if (traced) found = scan_rays(tx, rx, month, hour, ssn, p.mp, frequencies, o, poll);
+  muf_stage mufs = layer_mufs(p, traced ? &found : nullptr, o);
+  const path_context path =
+      make_path(tx, rx, month, t, ssn, p.mp.dmax, p.mp.distance / mufs.lowest_f_hops, o.c);
+
   prediction out;
-  const bool long_way = o.way == path_way::long_way;
-  out.distance = arc_length(tx, rx, long_way);
-  const int nh = o.max_hops;
-  out.muf_f.assign(static_cast<std::size_t>(nh), NOT_A_NUMBER);
-  out.muf_e.assign(static_cast<std::size_t>(nh), NOT_A_NUMBER);
-  const std::size_t nf = frequencies.size();
-  // From 9000 km the long-path field alone: no modes.
-  const bool long_only = long_way || mp.distance >= LONG_PATH_ALONE;
-  const int mode_hops = long_only ? 0 : nh;
-  if (out.distance > SHORT_PATH_REACH) {
-    plasma::map_scratch scratch;
-    // The published long-path outputs read the maps one hour after the Sun's UT.
-    const double map_hour = o.c == conventions::reference ? 1.0 : 0.0;
-    const ionosphere_at at = [&](const geo_point& p, double ut) {
-      return point_ionosphere(p, month, ut + map_hour, ssn, o.c, o.model.foF2_maps, scratch);
-    };
-    out.long_path = long_path(tx, rx, month, t, ssn, at, o.c, long_way);
-  }
-
-  // Per frequency the rays that land, one per (layer, hops): the lowest
-  // low-branch ray (the method knows no high rays).
-  std::vector<std::vector<ray_mode>> rays(nf);
-  std::vector<double> ordinary_f(static_cast<std::size_t>(nh), NOT_A_NUMBER);  // the rays' own F MUFs
-  int lowest_f_hops = 0;
-  if (long_only) {
-    out.muf = out.long_path.bmuf;
-  } else if (o.geometry == geometry_source::rays) {
-    const double re = pellac::EARTH_RADIUS_KM;
-    const double ray_distance = mp.distance / EARTH_RADIUS * re;
-    const int nr = static_cast<int>(std::ceil((ray_distance + GRID_MARGIN) / GRID_DR)) + 1;
-    const pellac::grid_geometry geom{0.0, GRID_DH, GRID_DR, nr, GRID_NH};
-    const pellac::density_grid grid(grid_values(tx, rx, month, hour, ssn, nr, o.model, poll), geom);
-    pellac::link_options lo;
-    lo.fan.mode = pellac::stepping::precise;
-    lo.fan.threads = o.threads;
-    lo.fan.max_hops = nh;
-    lo.fan.points = true;
-    lo.muf = false;
-    lo.high_rays = false;  // the method knows no high rays
-    lo.hops.clear();
-    for (int n = 1; n <= nh; ++n) lo.hops.push_back(n);
-    lo.elevations = scan_elevations(mp.distance, nh);
-    const ray_search found = search_rays(ray_distance, frequencies, grid, lo, poll);
-    rays = found.rays;
-    out.muf_e = found.muf_e;
-    out.muf_f = found.muf_f;
-    out.muf_e_ray = found.muf_e_ray;
-    out.muf_f_ray = found.muf_f_ray;
-    for (int n = nh; n >= 1; --n)
-      if (!std::isnan(out.muf_f[static_cast<std::size_t>(n - 1)])) lowest_f_hops = n;
-    // The rays are ordinary waves in an unmagnetised plasma; the
-    // extraordinary wave reflects where fN^2 = f (f - fH), higher in
-    // frequency by about fH/2 at vertical incidence, less on longer hops:
-    // the F MUF takes the method's term for it.
-    ordinary_f = out.muf_f;
-    for (int n = 1; n <= nh; ++n) {
-      double& v = out.muf_f[static_cast<std::size_t>(n - 1)];
-      if (!std::isnan(v)) v = v + extraordinary_gain(mp, n);
-    }
-  } else {
-    for (int n = 1; n <= nh; ++n) {
-      const std::size_t k = static_cast<std::size_t>(n - 1);
-      if (method_considers(mp, layer_class::f, n)) out.muf_f[k] = method_muf(mp, layer_class::f, n);
-      if (method_considers(mp, layer_class::e, n)) out.muf_e[k] = method_muf(mp, layer_class::e, n);
-    }
-    lowest_f_hops = std::min(mp.n0_f, METHOD_F_HOPS);
-  }
-  if (lowest_f_hops == 0) lowest_f_hops = std::min(mp.n0_f, METHOD_F_HOPS);
-  const path_context path = make_path(tx, rx, month, t, ssn, mp.dmax, mp.distance / lowest_f_hops, o.c);
-
-  const double re = pellac::EARTH_RADIUS_KM;
-  auto point_at = [&](double ray_range) {
-    return path_point(tx, rx, (ray_range / re) / (mp.distance / EARTH_RADIUS));
-  };
-  for (std::size_t fi = 0; fi < nf; ++fi) {
+  out.distance = p.distance;
+  out.long_path = p.long_path;
+  const std::vector<ray_mode> no_rays;
+  for (std::size_t fi = 0; fi < frequencies.size(); ++fi) {
     const double f = frequencies[fi];
-    std::vector<predicted_mode> here;
-    for (layer_class layer : {layer_class::e, layer_class::f}) {
-      const std::vector<double>& mufs = layer == layer_class::e ? out.muf_e : out.muf_f;
-      for (int n = 1; n <= mode_hops; ++n) {
-        const double ray_muf = mufs[static_cast<std::size_t>(n - 1)];
-        const ray_mode* ray = nullptr;
-        for (const ray_mode& r : rays[fi])
-          if (r.hops == n && r.layer == layer) ray = &r;
-        if (ray != nullptr) {
-          mode_geometry g;
-          g.hops = n;
-          g.layer = layer;
-          g.launch_elevation = ray->launch;
-          g.arrival_elevation = ray->arrival;
-          g.path_length = ray->group;
-          for (double s : ray->crossings) g.penetration.push_back(point_at(s));
-          g.muf = std::isnan(ray_muf) ? f : std::max(ray_muf, f);
-          predicted_mode m = evaluate(path, g, f, o);
-          m.muf = ray_muf;
-          m.apex = ray->apex;
-          here.push_back(m);
-          continue;
-        }
-        if (!method_considers(mp, layer, n)) continue;
-        const double fb = std::isnan(ray_muf) ? method_muf(mp, layer, n) : ray_muf;
-        const double ordinary = layer == layer_class::f ? ordinary_f[static_cast<std::size_t>(n - 1)] : ray_muf;
-        const double elev = method_elevation(mp, layer, n);
-        if (o.geometry == geometry_source::method) {
-          // E screening of the F modes below 4000 km.
-          if (layer == layer_class::f && mp.distance <= LONGEST_HOP &&
-              !(1.05 * mp.screen_foe / std::cos(incidence_angle(elev, E_MIRROR_HEIGHT)) < f))
-            continue;
-        } else if (!(f > (std::isnan(ordinary) ? fb : ordinary)) && mp.distance <= LONGEST_HOP) {
-          // Below the ordinary MUF without a ray: screened by E (which the
-          // method does only up to 4000 km), or beyond the scanned
-          // elevations. Between the ordinary and the extraordinary MUF the
-          // X wave carries the mode without an above-MUF loss.
-          continue;
-        }
-        predicted_mode m = evaluate(path, method_geometry(path, n, layer, elev, fb), f, o);
-        m.above_muf = f > fb;
-        m.apex = NOT_A_NUMBER;
-        here.push_back(m);
-      }
-    }
-    frequency_result fr;
-    fr.frequency = f;
-    fr.modes = static_cast<int>(here.size());
-    std::vector<double> fields, powers;
-    for (const predicted_mode& m : here) {
-      fields.push_back(m.field);
-      powers.push_back(m.power);
-    }
-    fr.noise = noise_at(rx, month, t, f, o.environment);
-    fr.noise_power = noise_power(fr.noise.median_sum, o.bandwidth);
-    if (here.empty()) {
-      fr.field = fr.power = fr.snr = NOT_A_NUMBER;
-    } else {
-      fr.field = power_sum(fields);
-      fr.power = power_sum(powers);
-      fr.snr = signal_to_noise(fr.power, fr.noise, o.bandwidth);
-    }
-    if (out.distance > SHORT_PATH_REACH) long_path_frequency(fr, out.long_path, o);
-    out.frequencies.push_back(fr);
+    const std::vector<predicted_mode> here =
+        frequency_modes(tx, rx, p, path, mufs, traced ? found.rays[fi] : no_rays, f, o);
+    out.frequencies.push_back(frequency_sums(rx, month, t, f, here, p, o));
     out.modes.insert(out.modes.end(), here.begin(), here.end());
   }
-  if (!long_only) out.muf = NOT_A_NUMBER;
-  for (double v : out.muf_f)
-    if (!std::isnan(v) && !(out.muf >= v)) out.muf = v;
-  for (double v : out.muf_e)
-    if (!std::isnan(v) && !(out.muf >= v)) out.muf = v;
-  // The LUF among the frequencies the path supports, those up to the MUF:
-  // above-MUF modes add to the SNR of such a frequency, but a frequency above
-  // the MUF (carried by above-MUF modes alone) is never the LUF.
-  out.luf = NOT_A_NUMBER;
-  for (const frequency_result& fr : out.frequencies)
-    if (fr.frequency <= out.muf && fr.snr >= o.required_snr && !(out.luf <= fr.frequency)) out.luf = fr.frequency;
+  out.muf_f = std::move(mufs.muf_f);
+  out.muf_e = std::move(mufs.muf_e);
+  out.muf_f_ray = std::move(mufs.muf_f_ray);
+  out.muf_e_ray = std::move(mufs.muf_e_ray);
+  muf_and_luf(out, p, o);
   add_variability(out, tx, rx, month, t, ssn, o);
   return out;
 }

@@ -11,8 +11,8 @@
 #include "interrupt_poll.h"
 #include "long_path.h"
 #include "method.h"
-#include "model_options.h"
 #include "noise.h"
+#include "path_ionosphere.h"
 
 namespace hf {
 

@@ -18,6 +18,7 @@ inline constexpr double DEG_TO_RAD_D = 0.017453292519943295;
 inline constexpr double PROFILE_TOP_KM = 1500.0;
 inline constexpr int FIXED_DAY_OF_MONTH = 15;
 inline constexpr double ACTIVITY_INDEX = 3.0;  // fixed: no caller sets it
+inline constexpr double BASE_HEIGHT_KM = 0.0;  // row 1 lies on the ground
 // sin(1 degree): a great circle whose highest latitude lies closer than this
 // to a pole is walked with the well-conditioned longitude formula.
 inline constexpr double NEAR_POLE_VERTEX = 0.01745240643728351;

@@ -12,8 +12,6 @@
 
 namespace plasma {
 
-inline constexpr double BASE_HEIGHT_KM = 0.0;  // row 1 lies on the ground
-
 // The foF2 and M(3000)F2 maps are fitted at sunspot numbers 0 and 100 and
 // interpolated linearly; the interpolation is held at 165, so above it foF2
 // no longer grows while foE and foF1 (linear in R) still do. 200 is about the
