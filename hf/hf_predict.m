@@ -116,6 +116,15 @@
 %     muf_f, muf_e  MUF of the F and E modes per hop count 1..max_hops, MHz
 %                   (NaN where no ray of that layer and hop count lands; the
 %                   F MUFs with the extraordinary wave's term)
+%     muf_f_elevation, muf_f_group, muf_e_elevation, muf_e_group
+%                   launch elevation (degrees) and group path (km) per hop
+%                   count of the ray at the traced MUF, where the low and
+%                   the high ray meet (for F the ordinary ray, at the MUF
+%                   before the extraordinary term); NaN where no MUF is
+%                   traced (geometry 'method', or from 9000 km)
+%     muf_f_lower_bound, muf_e_lower_bound
+%                   1 where the search's highest probe frequency still has
+%                   the mode: the MUF lies above the value given
 %     modes         struct array, by frequency, layer (E first) and hops:
 %       frequency, hops, layer ('E' or 'F'), above_muf (1: no ray, the
 %       method's above-MUF mode; a mode without a ray below the MUF has 0

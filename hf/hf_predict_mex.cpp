@@ -58,7 +58,8 @@ void predict_entry(host::gateway& g) {
   host::struct_output out(1, {"distance", "frequency", "field", "power", "snr", "noise_atmospheric",
                               "noise_man_made", "noise_galactic", "noise_total", "noise_power", "muf", "luf",
                               "muf_f", "muf_e", "modes", "field_upper", "field_lower", "snr_upper", "snr_lower",
-                              "probability", "reliability", "basic_muf"});
+                              "probability", "reliability", "basic_muf", "muf_f_elevation", "muf_f_group",
+                              "muf_f_lower_bound", "muf_e_elevation", "muf_e_group", "muf_e_lower_bound"});
   out.set(0, "distance", p.distance);
   // The per-frequency columns.
   const std::pair<const char*, const std::vector<double>*> columns[] = {
@@ -76,6 +77,11 @@ void predict_entry(host::gateway& g) {
   out.set(0, "muf_f", p.muf_f.size(), 1, p.muf_f.data());
   out.set(0, "muf_e", p.muf_e.size(), 1, p.muf_e.data());
   out.set(0, "basic_muf", p.basic_muf);
+  const hf::muf_ray_columns r = hf::muf_rays_of(p);
+  const std::pair<const char*, const std::vector<double>*> muf_rays[] = {
+      {"muf_f_elevation", &r.f_elevation}, {"muf_f_group", &r.f_group}, {"muf_f_lower_bound", &r.f_lower_bound},
+      {"muf_e_elevation", &r.e_elevation}, {"muf_e_group", &r.e_group}, {"muf_e_lower_bound", &r.e_lower_bound}};
+  for (const auto& [name, values] : muf_rays) out.set(0, name, values->size(), 1, values->data());
   mxArray* modes = modes_output(p.modes);
   out.set(0, "modes", modes);
   g.output(1, out);

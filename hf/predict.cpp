@@ -621,6 +621,24 @@ frequency_columns columns_of(const prediction& p) {
   return c;
 }
 
+muf_ray_columns muf_rays_of(const prediction& p) {
+  muf_ray_columns c;
+  const auto fill = [&](const std::vector<muf_ray>& rays, std::size_t n, std::vector<double>& elevation,
+                        std::vector<double>& group, std::vector<double>& lower_bound) {
+    elevation.assign(n, NOT_A_NUMBER);
+    group.assign(n, NOT_A_NUMBER);
+    lower_bound.assign(n, 0.0);
+    for (std::size_t k = 0; k < std::min(n, rays.size()); ++k) {
+      elevation[k] = rays[k].elevation;
+      group[k] = rays[k].group_path;
+      lower_bound[k] = rays[k].lower_bound ? 1.0 : 0.0;
+    }
+  };
+  fill(p.muf_f_ray, p.muf_f.size(), c.f_elevation, c.f_group, c.f_lower_bound);
+  fill(p.muf_e_ray, p.muf_e.size(), c.e_elevation, c.e_group, c.e_lower_bound);
+  return c;
+}
+
 prediction hf_predict(const geo_point& tx, const geo_point& rx, int month, double hour, double ssn,
                       const std::vector<double>& frequencies, const predict_options& o,
                       const radioprop::interrupt_poll& poll) {

@@ -117,6 +117,15 @@ struct frequency_columns {
 };
 frequency_columns columns_of(const prediction& p);
 
+// The rays at the layers' MUFs as columns over hop counts 1..max_hops, for
+// the host functions: launch elevation (degrees) and group path (km) of the
+// ordinary ray where the low and the high ray meet, and 1 where the MUF is a
+// lower bound. NaN (and 0) without a traced MUF.
+struct muf_ray_columns {
+  std::vector<double> f_elevation, f_group, f_lower_bound, e_elevation, e_group, e_lower_bound;
+};
+muf_ray_columns muf_rays_of(const prediction& p);
+
 // tx, rx in degrees, 10 km to half the circumference apart (not within 10 km
 // of each other's antipode); month 1..12; hour UT (h, in [0, 24)); ssn the 12-month
 // smoothed sunspot number; frequencies in MHz (2 .. 30 in the method's range,

@@ -66,6 +66,10 @@
 %       lower_bound          true where the highest probe still has a mode
 %                            (the MUF lies above it)
 %       muf_e, muf_f         the MUF of each layer alone (NaN where none)
+%       muf_e_elevation, muf_e_group, muf_e_lower_bound,
+%       muf_f_elevation, muf_f_group, muf_f_lower_bound
+%                            the ray at each layer's MUF and its flag, as
+%                            elevation, group and lower_bound above
 
 %   Ctrl-C stops a long call.
 %

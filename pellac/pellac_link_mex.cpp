@@ -2,6 +2,7 @@
 // rays that land at ground range D after n hops, and the MUF of each n.
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gateway.h"
@@ -35,8 +36,10 @@ void link_entry(host::gateway& g) {
   g.output(1, out);
   if (g.wanted(2)) g.output(2, result.muf.size(), 1, result.muf.data());
   if (!g.wanted(3)) return;
-  host::struct_output mufs(result.mufs.size(), {"hops", "muf", "layer", "elevation", "group", "lower_bound",
-                                                "muf_e", "muf_f"});
+  host::struct_output mufs(result.mufs.size(),
+                           {"hops", "muf", "layer", "elevation", "group", "lower_bound", "muf_e", "muf_e_elevation",
+                            "muf_e_group", "muf_e_lower_bound", "muf_f", "muf_f_elevation", "muf_f_group",
+                            "muf_f_lower_bound"});
   for (std::size_t k = 0; k < result.mufs.size(); ++k) {
     const pellac::hop_muf& h = result.mufs[k];
     mufs.set(k, "hops", static_cast<double>(h.hops));
@@ -45,8 +48,13 @@ void link_entry(host::gateway& g) {
     mufs.set(k, "elevation", h.all.elevation);
     mufs.set(k, "group", h.all.group_path);
     mufs.set(k, "lower_bound", mxCreateLogicalScalar(h.all.lower_bound));
-    mufs.set(k, "muf_e", h.e.frequency);
-    mufs.set(k, "muf_f", h.f.frequency);
+    for (const auto& [layer, name] : {std::pair{&h.e, "muf_e"}, std::pair{&h.f, "muf_f"}}) {
+      const std::string n = name;
+      mufs.set(k, name, layer->frequency);
+      mufs.set(k, (n + "_elevation").c_str(), layer->elevation);
+      mufs.set(k, (n + "_group").c_str(), layer->group_path);
+      mufs.set(k, (n + "_lower_bound").c_str(), mxCreateLogicalScalar(layer->lower_bound));
+    }
   }
   g.output(3, mufs);
 }

@@ -32,6 +32,7 @@ struct output {
 using frequency_output = output<hf::frequency_columns, std::vector<double>>;
 using hop_output = output<hf::prediction, std::vector<double>>;
 using prediction_value = output<hf::prediction, double>;
+using muf_ray_output = output<hf::muf_ray_columns, std::vector<double>>;
 
 constexpr frequency_output frequency_outputs[] = {
     {"field", &hf::frequency_columns::field},
@@ -53,6 +54,14 @@ constexpr frequency_output frequency_outputs[] = {
 constexpr hop_output hop_outputs[] = {
     {"muf_f", &hf::prediction::muf_f},
     {"muf_e", &hf::prediction::muf_e},
+};
+constexpr muf_ray_output muf_ray_outputs[] = {
+    {"muf_f_elevation", &hf::muf_ray_columns::f_elevation},
+    {"muf_f_group", &hf::muf_ray_columns::f_group},
+    {"muf_f_lower_bound", &hf::muf_ray_columns::f_lower_bound},
+    {"muf_e_elevation", &hf::muf_ray_columns::e_elevation},
+    {"muf_e_group", &hf::muf_ray_columns::e_group},
+    {"muf_e_lower_bound", &hf::muf_ray_columns::e_lower_bound},
 };
 constexpr prediction_value prediction_values[] = {
     {"distance", &hf::prediction::distance},
@@ -76,6 +85,7 @@ py::object predict_call(py::args args, const py::kwargs& kw) {
     }
 
     hf::frequency_columns c = hf::columns_of(p);
+    hf::muf_ray_columns r = hf::muf_rays_of(p);
     const std::size_t nm = p.modes.size();
     std::vector<double> m_f(nm), m_hops(nm), m_above(nm), m_launch(nm), m_arrival(nm), m_group(nm), m_apex(nm),
         m_muf(nm), l_fs(nm), l_abs(nm), l_muf(nm), l_g(nm), l_h(nm), l_z(nm), l_b(nm), m_field(nm), m_power(nm);
@@ -112,6 +122,7 @@ py::object predict_call(py::args args, const py::kwargs& kw) {
     out["frequency"] = column(std::move(c.frequency));
     for (const frequency_output& o : frequency_outputs) out[o.key] = column(std::move(c.*o.member));
     for (const hop_output& o : hop_outputs) out[o.key] = column(std::move(p.*o.member));
+    for (const muf_ray_output& o : muf_ray_outputs) out[o.key] = column(std::move(r.*o.member));
     py::dict modes;
     modes["frequency"] = column(std::move(m_f));
     modes["hops"] = column(std::move(m_hops));
@@ -199,6 +210,7 @@ py::object predict_points_call(py::sequence tx, py::sequence rx, py::sequence mo
     const std::size_t nh = q.empty() ? 0 : static_cast<std::size_t>(q.front().options.max_hops);
     std::vector<point_rows> per_frequency(std::size(frequency_outputs), point_rows(n, nf));
     std::vector<point_rows> per_hop(std::size(hop_outputs), point_rows(n, nh));
+    std::vector<point_rows> per_muf_ray(std::size(muf_ray_outputs), point_rows(n, nh));
     std::vector<std::vector<double>> per_point(std::size(prediction_values), std::vector<double>(n, NAN));
     std::vector<double> frequency;
     py::list messages;
@@ -214,6 +226,9 @@ py::object predict_points_call(py::sequence tx, py::sequence rx, py::sequence mo
       for (std::size_t k = 0; k < std::size(frequency_outputs); ++k)
         per_frequency[k].set(i, c.*frequency_outputs[k].member);
       for (std::size_t k = 0; k < std::size(hop_outputs); ++k) per_hop[k].set(i, p.*hop_outputs[k].member);
+      const hf::muf_ray_columns r = hf::muf_rays_of(p);
+      for (std::size_t k = 0; k < std::size(muf_ray_outputs); ++k)
+        per_muf_ray[k].set(i, r.*muf_ray_outputs[k].member);
       for (std::size_t k = 0; k < std::size(prediction_values); ++k)
         per_point[k][i] = p.*prediction_values[k].member;
     }
@@ -221,6 +236,8 @@ py::object predict_points_call(py::sequence tx, py::sequence rx, py::sequence mo
     for (std::size_t k = 0; k < std::size(frequency_outputs); ++k)
       out[frequency_outputs[k].key] = per_frequency[k].array();
     for (std::size_t k = 0; k < std::size(hop_outputs); ++k) out[hop_outputs[k].key] = per_hop[k].array();
+    for (std::size_t k = 0; k < std::size(muf_ray_outputs); ++k)
+      out[muf_ray_outputs[k].key] = per_muf_ray[k].array();
     for (std::size_t k = 0; k < std::size(prediction_values); ++k)
       out[prediction_values[k].key] = column(std::move(per_point[k]));
     out["frequency"] = column(std::move(frequency));  // empty when every point failed

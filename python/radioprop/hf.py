@@ -88,6 +88,18 @@ _MODE_UNITS = {
 }
 
 
+# The ray at each layer's traced MUF, over hops: NaN without one; the flag
+# 1 where the MUF lies above the search's highest probe (NaN in a table
+# where the point failed).
+_MUF_RAYS = {f"muf_{layer}_{part}": meta
+             for layer in ("f", "e")
+             for part, meta in (
+                 ("elevation", {"units": "degree",
+                                "long_name": f"launch elevation of the ray at the {layer.upper()} MUF"}),
+                 ("group", {"units": "km", "long_name": f"group path of the ray at the {layer.upper()} MUF"}),
+                 ("lower_bound", {"long_name": f"the {layer.upper()} MUF lies above the search's highest probe"}))}
+
+
 def _dataset(r: dict[str, Any], max_hops: int, attrs: dict[str, Any]) -> xr.Dataset:
     import xarray as xr
 
@@ -103,6 +115,9 @@ def _dataset(r: dict[str, Any], max_hops: int, attrs: dict[str, Any]) -> xr.Data
     data["mode_count"] = ("frequency", r["mode_count"].astype(np.int64), {"long_name": "number of modes"})
     data["muf_f"] = ("hops", r["muf_f"], {"units": "MHz", "long_name": "MUF of the F modes"})
     data["muf_e"] = ("hops", r["muf_e"], {"units": "MHz", "long_name": "MUF of the E modes"})
+    for k, meta in _MUF_RAYS.items():
+        values = r[k].astype(bool) if k.endswith("_lower_bound") else r[k]
+        data[k] = ("hops", values, meta)
     data["muf"] = ((), r["muf"], {"units": "MHz", "long_name": "highest MUF of any layer and hop count"})
     data["luf"] = ((), r["luf"], {"units": "MHz", "long_name": _LUF})
     data["basic_muf"] = ((), r["basic_muf"], {"units": "MHz", "long_name": "the path's MUF that the deciles scale by"})
@@ -253,7 +268,10 @@ def hf_predict(tx: npt.ArrayLike, rx: npt.ArrayLike, month: Any, hour: Any, ssn:
         muf_f and muf_e over ``hops`` (NaN where no ray lands), muf and
         luf (MHz): the LUF is the lowest listed frequency up to the MUF
         whose snr reaches `required_snr` (above-MUF modes add to the SNR
-        below the MUF, but a frequency above it is never the LUF). For one link also the modes as a table over ``mode``
+        below the MUF, but a frequency above it is never the LUF). For one
+        link also the ray at each traced MUF over ``hops``
+        (muf_f_elevation, muf_f_group, muf_f_lower_bound and the same for
+        E; NaN without one) and the modes as a table over ``mode``
         (mode_frequency, mode_hops, mode_layer, mode_above_muf, elevations,
         group_path, apex, crossings, every loss term, mode_field,
         mode_power): take ``ds[["field", "snr"]].to_dataframe()`` for a
@@ -394,6 +412,8 @@ def _table(txs: list[Any], rxs: list[Any], has_paths: bool, months: Array, hours
                      {"units": "MHz", "long_name": "MUF of the F modes"})
     data["muf_e"] = (tuple(keep) + ("hops",), cube("muf_e", (nh,)),
                      {"units": "MHz", "long_name": "MUF of the E modes"})
+    for k, meta in _MUF_RAYS.items():
+        data[k] = (tuple(keep) + ("hops",), cube(k, (nh,)), meta)
     data["muf"] = (tuple(keep), cube("muf"), {"units": "MHz",
                                               "long_name": "highest MUF of any layer and hop count"})
     data["luf"] = (tuple(keep), cube("luf"), {"units": "MHz", "long_name": _LUF})

@@ -13,6 +13,13 @@ function test_hf_predict()
   assert(max(abs(p.noise_galactic - (52 - 23 * log10(f(:))))) < 1e-9);
   assert(isequal(size(p.muf_f), [6 1]) && isequal(size(p.muf_e), [6 1]));
   assert(p.muf == max([p.muf_f; p.muf_e]));
+  % Beside each traced MUF the ray there; none where no MUF is traced.
+  for layer = {'muf_f', 'muf_e'}
+    v = p.(layer{1});
+    e = p.([layer{1} '_elevation']); gp = p.([layer{1} '_group']); lb = p.([layer{1} '_lower_bound']);
+    assert(isequal(size(e), [6 1]) && isequal(size(gp), [6 1]) && isequal(size(lb), [6 1]));
+    assert(isequal(isnan(v), isnan(e), isnan(gp)) && all(gp(~isnan(v)) > p.distance) && all(lb == 0));
+  end
   % Modes: rays carry no above-MUF loss, nor do the modes without a ray
   % below the MUF (the extraordinary wave's); the field is the power sum.
   m = p.modes;
@@ -32,6 +39,7 @@ function test_hf_predict()
   end
   % LUF: the lowest listed frequency up to the MUF reaching the required SNR.
   q = hf_predict(tx, rx, 5, 18, 10, f, struct('power', -10, 'bandwidth', 1, 'required_snr', 30, 'geometry', 'method'));
+  assert(all(isnan([q.muf_f_elevation; q.muf_e_group])));
   ok = f(q.snr >= 30 & f(:) <= q.muf);
   if isempty(ok), assert(isnan(q.luf)); else, assert(q.luf == ok(1)); end
   % Power and gains shift the field and the power.

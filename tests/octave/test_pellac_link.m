@@ -26,6 +26,22 @@ function test_pellac_link()
     assert(muf(k) >= top && muf(k) < min([8 12 20 30]([8 12 20 30] > top)));
   end
 
+  % Beside each MUF the ray there: the overall one is its layer's, and each
+  % layer's ray exists where its MUF does and runs longer than D.
+  [~, ~, mufs] = pellac_link(0, D, [8 12 20 30], dh, dr, g, opts);
+  assert(isequal([mufs.muf]', muf));
+  for k = 1:numel(mufs)
+    h = mufs(k);
+    own = ['muf_' lower(h.layer)];
+    assert(h.(own) == h.muf && h.([own '_elevation']) == h.elevation && h.([own '_group']) == h.group);
+    for layer = {'muf_e', 'muf_f'}
+      v = layer{1};
+      assert(isnan(h.(v)) == isnan(h.([v '_elevation'])) && isnan(h.(v)) == isnan(h.([v '_group'])));
+      assert(isnan(h.(v)) || (h.([v '_group']) > D && h.([v '_elevation']) > 0));
+      assert(islogical(h.([v '_lower_bound'])));
+    end
+  end
+
   % The same modes on one thread, without points; one output skips the MUF.
   lean = pellac_link(0, D, [8 12 20 30], dh, dr, g, struct('hops', [1 2], 'threads', 1, 'points', false));
   assert(isequal([lean.elevation], [modes.elevation]) && isequal([lean.group], [modes.group]));

@@ -34,6 +34,14 @@ def test_dataset_by_frequency_and_modes_as_a_table(rays):
     counts = np.sum(np.isfinite(rays.crossings.values[:, :, 0]), axis=1)
     assert np.array_equal(counts, 2 * rays.mode_hops.values)
     assert float(rays.muf) == np.nanmax(np.concatenate([rays.muf_f.values, rays.muf_e.values]))
+    # Beside each traced MUF the ray there, its group path longer than the path.
+    for layer in ("f", "e"):
+        muf, group = rays[f"muf_{layer}"].values, rays[f"muf_{layer}_group"]
+        assert group.dims == ("hops",) and group.attrs["units"] == "km"
+        assert rays[f"muf_{layer}_elevation"].attrs["units"] == "degree"
+        assert np.array_equal(np.isnan(muf), np.isnan(rays[f"muf_{layer}_elevation"].values))
+        assert np.all(group.values[~np.isnan(muf)] > rays.attrs["distance_km"])
+        assert rays[f"muf_{layer}_lower_bound"].dtype == bool
 
 
 def test_provenance_records_inputs_and_options(rays):
