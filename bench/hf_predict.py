@@ -66,8 +66,10 @@ def month_of_hours(workers, repeats):
     from distributed import Client, LocalCluster
 
     t0 = time.perf_counter()
+    # As the sweeps start theirs: the scheduler's HTTP server on a free port.
     with LocalCluster(n_workers=workers, threads_per_worker=1, processes=True,
-                      dashboard_address=None) as cluster, Client(cluster) as client:
+                      dashboard_address=None, scheduler_kwargs={"dashboard_address": ":0"}
+                      ) as cluster, Client(cluster) as client:
         started = time.perf_counter() - t0
         for _ in range(repeats):
             t1, c1 = time.perf_counter(), cpu_seconds()
