@@ -116,6 +116,8 @@ async def start_then_ctrl_c(self):
     if getattr(self, "pressed", False):
         return  # the close corrects the state too
     self.pressed = True
+    global first_press
+    first_press = time.monotonic()
     for _ in range(presses):
         os.kill(os.getpid(), signal.SIGINT)
         await asyncio.sleep(1.0)
@@ -123,13 +125,13 @@ async def start_then_ctrl_c(self):
 
 SpecCluster._correct_state_internal = start_then_ctrl_c
 sea = [[0, 5000], [0, 0], [4, 4], [70, 70], [0, 0]]
-t0 = time.monotonic()
+first_press = None
 try:
     sweep.coverage([sea, sea], f=300, ht=20, pol=1, levh=[20, 1000], levm=[330, 448],
                    xmax=3000, zmax=100, nr=16, nc=11, workers=2)
     print("finished")
 except KeyboardInterrupt:
-    print(f"interrupted after {time.monotonic() - t0:.1f} s")
+    print(f"interrupted {time.monotonic() - first_press:.1f} s after the first Ctrl-C")
     deadline = time.monotonic() + 10
     def workers():
         return [p for p in psutil.Process().children(recursive=True)
@@ -154,4 +156,4 @@ def test_ctrl_c_while_the_cluster_starts_closes_it_and_a_second_one_gets_out(tmp
     # A second Ctrl-C leaves a start that hangs (60 s) at once.
     twice = subprocess.run([sys.executable, str(script), "2"], **run)
     assert "interrupted" in twice.stdout, twice.stdout + twice.stderr[-2000:]
-    assert float(twice.stdout.split("interrupted after ")[1].split()[0]) < 40, twice.stdout
+    assert float(twice.stdout.split("interrupted ")[1].split()[0]) < 40, twice.stdout
