@@ -47,10 +47,13 @@ constexpr double STEEP_SLOPE = 1e4, STEEP_MISS_KM = 1.0;
 // Two converged rays closer than this in elevation and bearing (degrees) are one mode.
 constexpr double SAME_MODE = 1e-3;
 // The skip search: a window of WINDOW_RAYS elevations WINDOW_STEP apart
-// about the last skip ray, moved at most WINDOW_MOVES times, then golden
+// about the plane's skip ray (NEAR_RAYS, NEAR_STEP apart, about a skip ray
+// of this search, which moves little between frequencies), moved at most
+// WINDOW_MOVES times, then golden
 // sections to SKIP_WIDTH degrees.
-constexpr int WINDOW_RAYS = 11;
-constexpr double WINDOW_STEP = 0.4;
+constexpr std::size_t WINDOW_RAYS = 11;
+constexpr double WINDOW_STEP = 0.4, NEAR_STEP = 0.1;
+constexpr std::size_t NEAR_RAYS = 5;
 constexpr int WINDOW_MOVES = 4;
 constexpr double SKIP_WIDTH = 1e-3;
 constexpr double LOWEST_ELEVATION = 0.05, HIGHEST_ELEVATION = 89.95;
@@ -234,7 +237,7 @@ struct skip_ray {
   double along = INF, elevation = 0, bearing = 0, group = 0;
 };
 
-skip_ray find_skip(const aimer& a, layer_name layer, double e_c, double b) {
+skip_ray find_skip(const aimer& a, layer_name layer, double e_c, double b, bool near) {
   const auto range = [&](double e) {
     const shot s = a.fire(e, b);
     return s.landed && layer_of_apex(s.apex) == layer ? s.along : INF;
@@ -242,23 +245,28 @@ skip_ray find_skip(const aimer& a, layer_name layer, double e_c, double b) {
   const double lowest = a.ends.tx_height > 0.0 ? -HIGHEST_ELEVATION : LOWEST_ELEVATION;
   skip_ray out;
   std::array<double, WINDOW_RAYS> e{}, r{};
+  const std::size_t count = near ? NEAR_RAYS : WINDOW_RAYS;
+  const double spacing = near ? NEAR_STEP : WINDOW_STEP;
   std::size_t best = 0;
   for (int move = 0; move <= WINDOW_MOVES; ++move) {
-    const double half = 0.5 * (WINDOW_RAYS - 1) * WINDOW_STEP;
+    const double half = 0.5 * static_cast<double>(count - 1) * spacing;
     const double first = std::clamp(e_c - half, lowest, HIGHEST_ELEVATION - 2.0 * half);
-    for (std::size_t k = 0; k < e.size(); ++k) {
-      e[k] = first + static_cast<double>(k) * WINDOW_STEP;
+    for (std::size_t k = 0; k < count; ++k) {
+      e[k] = first + static_cast<double>(k) * spacing;
       r[k] = range(e[k]);
     }
-    best = static_cast<std::size_t>(std::min_element(r.begin(), r.end()) - r.begin());
-    if (r[best] == INF) return out;
-    const bool low_edge = best == 0 && first > lowest, high_edge = best + 1 == e.size() && e[best] < HIGHEST_ELEVATION - WINDOW_STEP;
+    best = static_cast<std::size_t>(std::min_element(r.begin(), r.begin() + count) - r.begin());
+    // No ray of the layer lands near the last skip ray, or the least one
+    // runs away: the wide window.
+    if (r[best] == INF) return near ? find_skip(a, layer, e_c, b, false) : out;
+    const bool low_edge = best == 0 && first > lowest;
+    const bool high_edge = best + 1 == count && e[best] < HIGHEST_ELEVATION - spacing;
     if (!low_edge && !high_edge) break;
-    if (move == WINDOW_MOVES) return out;
+    if (move == WINDOW_MOVES) return near ? find_skip(a, layer, e_c, b, false) : out;
     e_c = e[best] + (low_edge ? -half : half);
   }
   // Golden sections between the neighbours of the least scanned ray.
-  double lo = e[best > 0 ? best - 1 : 0], hi = e[std::min(best + 1, e.size() - 1)];
+  double lo = e[best > 0 ? best - 1 : 0], hi = e[std::min(best + 1, count - 1)];
   const double g = 0.6180339887498949;
   double c = hi - g * (hi - lo), d = lo + g * (hi - lo), fc = range(c), fd = range(d);
   while (hi - lo > SKIP_WIDTH) {
@@ -298,11 +306,13 @@ link_muf_3d layer_muf(aimer a, layer_name layer, double f0, double e0, double b0
   link_muf_3d m;
   m.layer = layer;
   double e_c = e0, b_c = b0;
+  bool near = false;  // e_c is a skip ray of this search
   skip_ray at_lo;
   // Less than 0 where a mode exists; a layer without a skip ray has none.
   const auto excess = [&](double f, skip_ray& k) {
     a.frequency = f;
-    k = find_skip(a, layer, e_c, b_c);
+    k = find_skip(a, layer, e_c, b_c, near);
+    near = near || k.found;
     if (!k.found) return INF;
     e_c = k.elevation;
     b_c = k.bearing;
