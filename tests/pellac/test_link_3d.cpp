@@ -105,14 +105,7 @@ TEST(Link3d, ModesOfBothWavesLandOnTheReceiver) {
   // The June-noon model over Europe with the layer model's dipole: every
   // mode's launch, traced on its own, lands within the tolerance of the
   // receiver, off the great circle's bearing; the same on one thread and three.
-  plasma::volume_request q;
-  for (double x = 36; x <= 60; x += 1) q.lat.push_back(x);
-  for (double x = -6; x <= 30; x += 1) q.lon.push_back(x);
-  for (double x = 0; x <= 600; x += 2) q.heights.push_back(x);
-  q.month = 6;
-  q.hour = 12;
-  q.ssn = 100;
-  const pellac::volume_medium medium(plasma::build_volume(q));
+  const pellac::volume_medium medium(fixtures::june_noon(36, 60, -6, 30));
   const pellac::link_ends ends{45.0, 2.0, 0.0, 52.0, 21.0};
   pellac::link_3d_options o;
   o.hops = {1, 2};

@@ -77,14 +77,7 @@ TEST(Rays3d, StratifiedWithoutFieldLandsWherePlaneRaysLand) {
 
 TEST(Rays3d, DispersionRelationHoldsAlongEveryRay) {
   // The June-noon model over Europe with the layer model's dipole field.
-  plasma::volume_request q;
-  for (double x = 30; x <= 62; x += 1) q.lat.push_back(x);
-  for (double x = -10; x <= 30; x += 1) q.lon.push_back(x);
-  for (double x = 0; x <= 600; x += 2) q.heights.push_back(x);
-  q.month = 6;
-  q.hour = 12;
-  q.ssn = 100;
-  const pellac::volume_medium medium(plasma::build_volume(q));
+  const pellac::volume_medium medium(fixtures::june_noon(30, 62, -10, 30));
   for (pellac::wave_mode w : {pellac::wave_mode::none, pellac::wave_mode::ordinary, pellac::wave_mode::extraordinary}) {
     pellac::options_3d o;
     o.wave = w;

@@ -46,6 +46,19 @@ inline double chapman_fp(double fo, double hm, double scale, double h) {
   return fo * std::sqrt(std::exp(1.0 - z - std::exp(-z)));
 }
 
+// The layer model at noon in June, sunspot number 100 (its dipole field),
+// on whole degrees of latitude and longitude and 2 km rows up to 600 km.
+inline plasma::ionosphere_volume june_noon(int lat0, int lat1, int lon0, int lon1) {
+  plasma::volume_request q;
+  for (int x = lat0; x <= lat1; ++x) q.lat.push_back(x);
+  for (int x = lon0; x <= lon1; ++x) q.lon.push_back(x);
+  for (int x = 0; x <= 600; x += 2) q.heights.push_back(x);
+  q.month = 6;
+  q.hour = 12;
+  q.ssn = 100;
+  return plasma::build_volume(q);
+}
+
 // A centred dipole whose field points down at the pole (axis_lat, axis_lon),
 // b0 nT on its equator at the surface.
 struct dipole {
