@@ -82,7 +82,7 @@
 %
 %   Example (O and X modes and MUFs from Paris to Warsaw at noon in June):
 %     v = plasma_volume(40:1:60, -5:1:30, 0:2:600, 6, 12, 0, 100);
-%     [modes, mufs] = pellac_link_3d([48.9 2.3], [52.2 21.0], [9 12], v);
+%     [modes, mufs] = pellac_link_3d([48.9 2.3], [52.2 21.0], 9, v, struct('hops', 1:2));
 %     [{modes.wave}; num2cell([modes.frequency; modes.hops; modes.elevation])]
 %     [{mufs.wave}; num2cell([mufs.hops; mufs.muf])]
 %
