@@ -42,7 +42,7 @@
 %                     every core)
 %
 %   Outputs:
-%     modes  struct array, one element per mode, ordered by frequency (as
+%     modes  1 x N struct array, one element per mode, ordered by frequency (as
 %            listed), wave, hop count and elevation, with fields
 %       frequency, wave ('O', 'X' or 'none'), hops
 %       elevation, bearing   the launch, degrees (bearing clockwise from north)
@@ -57,8 +57,8 @@
 %       miss                 distance of the landing from rx, km
 %       axial_ratio, tilt    the landing polarisation as in pellac_3d
 %       lat, lon, height     the points of the ray (empty if opts.points is false)
-%     mufs   (numel of the waves x numel(opts.hops)) x 1 struct array, the
-%            hop counts of each wave in turn, with fields
+%     mufs   1 x (waves x numel(opts.hops)) struct array, the hop counts of
+%            each wave in turn (O before X), with fields
 %       wave, hops
 %       muf, layer           the highest frequency at which a mode of n hops
 %                            exists, to 0.01 MHz (the lower end of the final
@@ -70,6 +70,9 @@
 %       lower_bound          true where modes still exist at six times the
 %                            highest plasma frequency of the path's plane
 %       muf_e, muf_f         the MUF of each layer alone (NaN where none)
+%       muf_e_elevation, muf_e_bearing, muf_e_group, muf_e_lower_bound,
+%       muf_f_elevation, muf_f_bearing, muf_f_group, muf_f_lower_bound
+%                            the ray at each layer's MUF, as above
 %            The MUF of a layer is the frequency at which its skip distance
 %            (the least along-track landing range over elevation, the
 %            bearing turned so that the skip ray lands on the path) equals

@@ -2,6 +2,7 @@
 // ordinary and extraordinary waves between two places through a volume of
 // plasma_volume, and the MUF of each wave and hop count.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gateway.h"
@@ -79,8 +80,10 @@ void link_entry(host::gateway& g, const mxArray* v) {
   }
   g.output(1, out);
   if (!g.wanted(2)) return;
-  host::struct_output mufs(r.mufs.size(), {"wave", "hops", "muf", "layer", "elevation", "bearing", "group",
-                                           "lower_bound", "muf_e", "muf_f"});
+  host::struct_output mufs(r.mufs.size(),
+                           {"wave", "hops", "muf", "layer", "elevation", "bearing", "group", "lower_bound", "muf_e",
+                            "muf_e_elevation", "muf_e_bearing", "muf_e_group", "muf_e_lower_bound", "muf_f",
+                            "muf_f_elevation", "muf_f_bearing", "muf_f_group", "muf_f_lower_bound"});
   for (std::size_t k = 0; k < r.mufs.size(); ++k) {
     const pellac::hop_muf_3d& h = r.mufs[k];
     mufs.set(k, "wave", pellac::wave_label(h.wave));
@@ -91,8 +94,14 @@ void link_entry(host::gateway& g, const mxArray* v) {
     mufs.set(k, "bearing", h.all.bearing);
     mufs.set(k, "group", h.all.group_path);
     mufs.set(k, "lower_bound", mxCreateLogicalScalar(h.all.lower_bound));
-    mufs.set(k, "muf_e", h.e.frequency);
-    mufs.set(k, "muf_f", h.f.frequency);
+    for (const auto& [layer, name] : {std::pair{&h.e, "muf_e"}, std::pair{&h.f, "muf_f"}}) {
+      const std::string n = name;
+      mufs.set(k, name, layer->frequency);
+      mufs.set(k, (n + "_elevation").c_str(), layer->elevation);
+      mufs.set(k, (n + "_bearing").c_str(), layer->bearing);
+      mufs.set(k, (n + "_group").c_str(), layer->group_path);
+      mufs.set(k, (n + "_lower_bound").c_str(), mxCreateLogicalScalar(layer->lower_bound));
+    }
   }
   g.output(2, mufs);
 }

@@ -24,6 +24,14 @@ function test_pellac_link_3d()
   assert([mufs(3:4).muf] > [mufs(1:2).muf]);
   assert([mufs.muf] == max([mufs.muf_e; mufs.muf_f]));
   assert(~any([mufs.lower_bound]));
+  % The ray of each layer's MUF, that of the overall MUF among them.
+  for k = 1:numel(mufs)
+    m = mufs(k);
+    layer = lower(m.layer);
+    assert([m.elevation m.bearing m.group], [m.(['muf_' layer '_elevation']) m.(['muf_' layer '_bearing']) ...
+                                             m.(['muf_' layer '_group'])]);
+    assert(isnan(m.muf_e) == isnan(m.muf_e_elevation) && islogical(m.muf_f_lower_bound));
+  end
 
   one = pellac_link_3d(tx, rx, 9, v, struct('hops', 1:2, 'threads', 1));
   assert(isequaln(one, modes));
