@@ -24,7 +24,8 @@ inline constexpr double MIN_ELEVATION = 3.0;            // degrees, the method's
 inline constexpr double LONGEST_HOP = 4000.0;           // km
 
 // Where small differences from the published reference implementation are a
-// choice: `reference` reproduces its outputs; `clean` takes the evident
+// choice: `reference` reproduces its outputs (and reads the foF2 maps one
+// hour after the Sun's UT, as they do); `clean` takes the evident
 // intent (night-time foE from the solar time, the southern polar-night rule
 // for latitudes below -72.56 degrees, the mid-path local time not truncated).
 enum class conventions { clean, reference };

@@ -110,13 +110,16 @@ double wrap_lon360(double lon) {
 // foF2 and M(3000)F2 of the numerical maps, linear in the sunspot number
 // between the levels 0 and 100 (held at 160); foE of the short-path method;
 // fH at 300 km of its field model, whose dip gives the modified dip the maps use.
+// The published outputs read the maps one hour after the Sun's UT (their
+// printed control-point foF2 and every mode's loss agree only so).
 control_ionosphere point_ionosphere(const geo_point& p, int month, double t, double ssn, conventions c,
                                     plasma::foF2_map_set maps, plasma::map_scratch& scratch) {
   const double r = std::min(ssn, MAX_R12);
   const field_values f300 = magnetic_field(p, 300.0);
   const double mu = std::atan(f300.dip * DEG / std::sqrt(std::cos(p.lat * DEG))) / DEG;
   const float lam = static_cast<float>(wrap_lon360(p.lon)), phi = static_cast<float>(p.lat);
-  const float ut = static_cast<float>(wrap_lon360(t * 15.0) / 15.0);
+  const double map_t = c == conventions::reference ? t + 1.0 : t;
+  const float ut = static_cast<float>(wrap_lon360(map_t * 15.0) / 15.0);
   const plasma::map_values low = plasma::ccir_map(lam, phi, ut, month, static_cast<float>(mu), 1, scratch, maps);
   const plasma::map_values high = plasma::ccir_map(lam, phi, ut, month, static_cast<float>(mu), 2, scratch, maps);
   control_ionosphere ci;
@@ -404,10 +407,8 @@ path_stage describe_link(const geo_point& tx, const geo_point& rx, int month, do
   p.long_only = long_way || p.mp.distance >= LONG_PATH_ALONE;
   if (p.distance > SHORT_PATH_REACH) {
     plasma::map_scratch scratch;
-    // The published long-path outputs read the maps one hour after the Sun's UT.
-    const double map_hour = o.c == conventions::reference ? 1.0 : 0.0;
     const ionosphere_at at = [&](const geo_point& q, double ut) {
-      return point_ionosphere(q, month, ut + map_hour, ssn, o.c, o.model.foF2_maps, scratch);
+      return point_ionosphere(q, month, ut, ssn, o.c, o.model.foF2_maps, scratch);
     };
     p.long_path = long_path(tx, rx, month, t, ssn, at, o.c, long_way);
   }

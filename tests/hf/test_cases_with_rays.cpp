@@ -127,6 +127,57 @@ TEST(CasesWithRays, FieldStrengthAgainstTheReference) {
   }
 }
 
+// The method's geometry from the maps, end to end, against every mode of the
+// published dumps. Their printed control-point foF2 is that of the maps one
+// hour after the Sun's UT, and only with that hour do the modes agree:
+// Kranji-Beijing (4477 km) to 0.002 MHz and 0.01 dB in every mode; Caracas-
+// Birmingham (7405 km, twelve hours, 48 modes) to 0.31 MHz (our maps' fM
+// there differs by up to 0.41 MHz), mean 0.13 dB, sd 0.67 dB (largest 2.2 dB,
+// where the above-MUF loss is steep). With the maps at the Sun's UT the
+// basic MUFs were up to 3.4 MHz off and the losses scattered by 10 dB.
+TEST(CasesWithRays, MethodGeometryMatchesTheDumpsAtTheirMapHour) {
+  struct dump_case {
+    const char* file;
+    geo_point tx, rx;
+    int month;
+    double r12, f;
+    double muf_tol, mean_tol, sd_max;  // MHz, dB, dB
+  };
+  const dump_case cases[] = {
+      {"itu_old.out", {1.42, 103.73}, {40.0, 116.4}, 1, 140.0, 6.2, 0.01, 0.01, 0.01},
+      {"caracas_201805_10_31_B4.out", {10.48, -66.9}, {52.4862, -1.8904}, 5, 10.0, 14.0, 0.45, 0.4, 1.3},
+  };
+  hf::predict_options o;
+  o.geometry = geometry_source::method;
+  o.c = hf::conventions::reference;
+  o.model.foF2_maps = plasma::foF2_map_set::ccir;
+  for (const dump_case& c : cases) {
+    compared loss;
+    double worst_muf = 0.0;
+    for (const auto& h : hf_test::read_dump(c.file)) {
+      const hf::prediction p = hf::hf_predict(c.tx, c.rx, c.month, h.label - 1.0, c.r12, {c.f}, o);
+      for (const auto& m : h.modes) {
+        if (m.e || m.bmuf <= 0.0) continue;
+        const std::string at = std::string(c.file) + " label " + std::to_string(h.label) + " " +
+                               std::to_string(m.hops) + "F2";
+        const hf::predicted_mode* ours = nullptr;
+        for (const hf::predicted_mode& q : p.modes)
+          if (q.hops == m.hops && q.layer == hf::layer_class::f) ours = &q;
+        ASSERT_NE(ours, nullptr) << at;
+        EXPECT_NEAR(ours->muf, m.bmuf, c.muf_tol) << at;
+        worst_muf = std::max(worst_muf, std::fabs(ours->muf - m.bmuf));
+        loss.add(ours->losses.basic - m.basic_loss);
+      }
+    }
+    ASSERT_GT(loss.count, 0) << c.file;
+    std::printf("%s, maps one hour after the Sun: basic MUF within %.3f MHz; basic loss mean %+.3f sd %.3f "
+                "largest %.2f dB (%d modes)\n",
+                c.file, worst_muf, loss.mean(), loss.sd(), loss.worst, loss.count);
+    EXPECT_LT(std::fabs(loss.mean()), c.mean_tol) << c.file;
+    EXPECT_LT(loss.sd(), c.sd_max) << c.file;
+  }
+}
+
 TEST(CasesWithRays, MufsOfTheRays) {
   hf::predict_options o;
   o.bandwidth = 1000.0;
