@@ -107,12 +107,15 @@
 %     probability   fraction of the days on which a mode's MUF exceeds f (0
 %                   to 1), from the decile factors of the MUF (foF2 decile
 %                   tables at the midpoint for the F modes, 0.95 and 1.05
-%                   for the E modes); the largest over the modes' MUFs
+%                   for the E modes); the largest over the modes' MUFs,
+%                   a mode whose ray lands at f counting its MUF as at least f
 %     reliability   basic circuit reliability, %: the days on which the SNR
 %                   reaches required_snr
 %     basic_muf     the path's MUF that the spreads scale by: the larger of
-%                   the lowest-order E and F modes' (the long path's own
-%                   from 9000 km), MHz
+%                   the lowest-order E and F modes' (from 7000 to 9000 km
+%                   the method's lowest-order F2 MUF at the two control
+%                   points d0/2 from the ends, each with its own dmax; the
+%                   long path's own from 9000 km), MHz
 %     muf_f, muf_e  MUF of the F and E modes per hop count 1..max_hops, MHz
 %                   (NaN where no ray of that layer and hop count lands; the
 %                   F MUFs with the extraordinary wave's term)
@@ -133,7 +136,10 @@
 %       apex (km, NaN without a ray), crossings (2*hops x 2 [lat lon] where
 %       the ray crosses 90 km), muf (MHz), loss_free_space,
 %       loss_absorption, loss_above_muf, loss_ground, loss_auroral,
-%       loss_other, basic_loss (dB), field (dB(1 uV/m)), power (dBW)
+%       loss_other, basic_loss (dB), field (dB(1 uV/m)), power (dBW),
+%       probability (fraction of the days on which the mode's MUF exceeds
+%       its frequency, with its layer's decile factors; NaN where the mode
+%       has no MUF)
 %
 %   Example: 14 MHz from Moscow to Birmingham at 18 UT in May, 100 W:
 %     p = hf_predict([55.75 37.58], [52.49 -1.89], 5, 18, 10, 14, ...

@@ -17,7 +17,7 @@ mxArray* modes_output(const std::vector<hf::predicted_mode>& modes) {
                           {"frequency", "hops", "layer", "above_muf", "launch_elevation", "arrival_elevation",
                            "group_path", "apex", "crossings", "muf", "loss_free_space", "loss_absorption",
                            "loss_above_muf", "loss_ground", "loss_auroral", "loss_other", "basic_loss", "field",
-                           "power"});
+                           "power", "probability"});
   for (std::size_t i = 0; i < modes.size(); ++i) {
     const hf::predicted_mode& m = modes[i];
     out.set(i, "frequency", m.frequency);
@@ -44,6 +44,7 @@ mxArray* modes_output(const std::vector<hf::predicted_mode>& modes) {
     out.set(i, "basic_loss", m.losses.basic);
     out.set(i, "field", m.field);
     out.set(i, "power", m.power);
+    out.set(i, "probability", m.probability);
   }
   return out.release();
 }

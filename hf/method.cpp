@@ -425,6 +425,13 @@ double f2_basic_muf(int hops, int lowest_hops, double distance, double path_dmax
   return base * std::min(ratio(near_tx), ratio(near_rx));
 }
 
+double transition_basic_muf(int lowest_hops, double distance, const control_ionosphere& near_tx,
+                            const control_ionosphere& near_rx) {
+  const double d0 = distance / lowest_hops;
+  return std::min(f2_muf(d0, near_tx, dmax(near_tx.fof2, near_tx.foe, near_tx.m3000)),
+                  f2_muf(d0, near_rx, dmax(near_rx.fof2, near_rx.foe, near_rx.m3000)));
+}
+
 double e_basic_muf(double foe, double elevation) {
   return foe / std::cos(incidence_angle(elevation, E_MIRROR_HEIGHT));
 }

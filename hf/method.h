@@ -167,6 +167,10 @@ double f2_muf(double hop_length, const control_ionosphere& cp, double cp_dmax);
 double f2_basic_muf(int hops, int lowest_hops, double distance, double path_dmax,
                     const control_ionosphere& mid, const control_ionosphere& near_tx,
                     const control_ionosphere& near_rx);
+// Basic MUF of a path of 7000-9000 km: the lowest-order F2 hop at the two
+// points d0/2 from the ends, each with its own dmax (at most 4000 km).
+double transition_basic_muf(int lowest_hops, double distance, const control_ionosphere& near_tx,
+                            const control_ionosphere& near_rx);
 // Basic MUF of an E mode at elevation (degrees) with foE (MHz) at its control point.
 double e_basic_muf(double foe, double elevation);
 

@@ -656,6 +656,9 @@ prediction hf_predict(const geo_point& tx, const geo_point& rx, int month, doubl
   prediction out;
   out.distance = p.distance;
   out.long_path = p.long_path;
+  if (!p.long_only && p.distance > SHORT_PATH_REACH)
+    out.transition_muf =
+        transition_basic_muf(std::min(p.mp.n0_f, METHOD_F_HOPS), p.mp.distance, p.mp.near_tx, p.mp.near_rx);
   const std::vector<ray_mode> no_rays;
   for (std::size_t fi = 0; fi < frequencies.size(); ++fi) {
     const double f = frequencies[fi];

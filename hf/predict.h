@@ -58,6 +58,8 @@ struct predicted_mode {
   double group_path = 0.0;          // km (virtual slant range for the method's geometry)
   double apex = 0.0;                // km; NaN for a mode without a ray
   double muf = 0.0;                 // MHz, the basic MUF that Lm uses
+  double probability = 0.0;         // fraction of the days on which this mode's MUF exceeds f (a
+                                    // landed ray's MUF is at least f); NaN without a MUF
   std::vector<geo_point> crossings; // 2 n points where the ray crosses 90 km
   mode_losses losses;
   double field = 0.0;  // dB(1 uV/m)
@@ -75,7 +77,8 @@ struct frequency_result {
   // Exceeded on 10 % (upper) and 90 % (lower) of the days and hours of the month.
   double field_upper = 0.0, field_lower = 0.0;  // dB(1 uV/m)
   double snr_upper = 0.0, snr_lower = 0.0;      // dB
-  double probability = 0.0;  // fraction of the days on which some mode's MUF exceeds f
+  double probability = 0.0;  // fraction of the days on which some mode's MUF exceeds f: the largest
+                             // over the MUFs and the modes' own
   double reliability = 0.0;  // %, of the days on which the SNR reaches required_snr
 };
 
@@ -102,6 +105,10 @@ struct prediction {
   // muf its basic MUF.
   long_path_references long_path;
   double basic_muf = 0.0;     // MHz, the path's MUF that the deciles scale by
+  // 7000-9000 km: the method's basic MUF of the path from the control points
+  // d0/2 from the ends, each with its own dmax; the path's MUF there (the
+  // probability of support still comes from the modes' MUFs). NaN elsewhere.
+  double transition_muf = std::numeric_limits<double>::quiet_NaN();
   bool high_latitude = false; // the path reaches 60 degrees geomagnetic
 };
 

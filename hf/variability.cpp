@@ -43,12 +43,28 @@ void add_variability(prediction& p, const geo_point& tx, const geo_point& rx, in
   const double e0 = lowest_order_muf(p.muf_e), f0 = lowest_order_muf(p.muf_f);
   double bmuf = std::isnan(e0) ? f0 : (std::isnan(f0) ? e0 : std::fmax(e0, f0));
   if (long_only || (std::isnan(bmuf) && p.distance > SHORT_PATH_REACH)) bmuf = p.long_path.bmuf;
+  // The modes' MUFs for the probability of support; 7000-9000 km the
+  // control points' own for the signal's deviations and the reliability.
+  const double modes_bmuf = bmuf;
+  if (!long_only && !std::isnan(p.transition_muf)) bmuf = p.transition_muf;
   p.basic_muf = bmuf;
   p.high_latitude = high_latitude_path(tx, rx, o.c, long_way);
   // F2 deciles at the midpoint; beyond 9000 km at the control point of the
   // MUF, with the path's season.
   const geo_point at = long_only ? p.long_path.muf_point : mid;
   const decile_factors f2 = f2_muf_deciles(std::fabs(at.lat), table_hour(at, t, o.c), season, ssn);
+
+  // Each mode's own: its MUF with its layer's decile factors. A ray that
+  // lands at f has a median MUF of at least f, whatever the MUF search of
+  // its hop count found (where modes come and go with frequency it may
+  // have bracketed another nose).
+  for (predicted_mode& m : p.modes) {
+    double fb = m.muf;
+    if (!std::isnan(m.apex)) fb = std::isnan(fb) ? m.frequency : std::fmax(fb, m.frequency);
+    m.probability = std::isnan(fb) ? NOT_A_NUMBER
+                                   : support_probability(m.frequency, fb,
+                                                         m.layer == layer_class::e ? E_MUF_DECILES : f2);
+  }
 
   for (frequency_result& r : p.frequencies) {
     const double f = r.frequency;
@@ -71,7 +87,9 @@ void add_variability(prediction& p, const geo_point& tx, const geo_point& rx, in
       for (double v : p.muf_e)
         if (!std::isnan(v)) best = std::fmax(best, support_probability(f, v, E_MUF_DECILES));
       if (p.distance > SHORT_PATH_REACH && std::isnan(lowest_order_muf(p.muf_f)) && std::isnan(e0))
-        best = support_probability(f, bmuf, f2);
+        best = support_probability(f, modes_bmuf, f2);
+      for (const predicted_mode& m : p.modes)
+        if (m.frequency == f && !std::isnan(m.probability)) best = std::fmax(best, m.probability);
     }
     r.probability = best;
   }

@@ -85,6 +85,7 @@ _MODE_UNITS = {
     "basic_loss": (DB, "basic transmission loss"),
     "field": (DB_UV_M, "median field strength of the mode in dB(1 uV/m)"),
     "power": ("dBW", "median received power of the mode"),
+    "probability": ("1", "fraction of the days on which the mode's MUF exceeds its frequency"),
 }
 
 
@@ -127,7 +128,7 @@ def _dataset(r: dict[str, Any], max_hops: int, attrs: dict[str, Any]) -> xr.Data
     data["mode_above_muf"] = ("mode", modes["above_muf"].astype(bool),
                               {"long_name": "the method's above-MUF mode (no ray lands)"})
     for k, (u, n) in _MODE_UNITS.items():
-        data[k if k not in ("muf", "field", "power") else f"mode_{k}"] = ("mode", modes[k],
+        data[k if k not in ("muf", "field", "power", "probability") else f"mode_{k}"] = ("mode", modes[k],
                                                                          {"units": u, "long_name": n})
     data["crossings"] = (("mode", "crossing", "latlon"), crossings,
                          {"units": "degree", "long_name": "where the ray crosses 90 km (NaN padded)"})
@@ -274,7 +275,7 @@ def hf_predict(tx: npt.ArrayLike, rx: npt.ArrayLike, month: Any, hour: Any, ssn:
         E; NaN without one) and the modes as a table over ``mode``
         (mode_frequency, mode_hops, mode_layer, mode_above_muf, elevations,
         group_path, apex, crossings, every loss term, mode_field,
-        mode_power): take ``ds[["field", "snr"]].to_dataframe()`` for a
+        mode_power, mode_probability): take ``ds[["field", "snr"]].to_dataframe()`` for a
         table by frequency, since ``ds.to_dataframe()`` crosses every
         dimension. For a table the dimensions ``path``, ``month``,
         ``hour`` (or ``time``) and ``ssn`` of the inputs given as arrays

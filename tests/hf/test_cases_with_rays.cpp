@@ -133,8 +133,9 @@ TEST(CasesWithRays, FieldStrengthAgainstTheReference) {
 // Kranji-Beijing (4477 km) to 0.002 MHz and 0.01 dB in every mode; Caracas-
 // Birmingham (7405 km, twelve hours, 48 modes) to 0.31 MHz (our maps' fM
 // there differs by up to 0.41 MHz), mean 0.13 dB, sd 0.67 dB (largest 2.2 dB,
-// where the above-MUF loss is steep). With the maps at the Sun's UT the
-// basic MUFs were up to 3.4 MHz off and the losses scattered by 10 dB.
+// where the above-MUF loss is steep), each mode's probability of support to
+// 0.07 and the path's basic MUF as its modes'. With the maps at the Sun's UT
+// the basic MUFs were up to 3.4 MHz off and the losses scattered by 10 dB.
 TEST(CasesWithRays, MethodGeometryMatchesTheDumpsAtTheirMapHour) {
   struct dump_case {
     const char* file;
@@ -142,10 +143,11 @@ TEST(CasesWithRays, MethodGeometryMatchesTheDumpsAtTheirMapHour) {
     int month;
     double r12, f;
     double muf_tol, mean_tol, sd_max;  // MHz, dB, dB
+    double probability_tol;            // per-mode probability of support
   };
   const dump_case cases[] = {
-      {"itu_old.out", {1.42, 103.73}, {40.0, 116.4}, 1, 140.0, 6.2, 0.01, 0.01, 0.01},
-      {"caracas_201805_10_31_B4.out", {10.48, -66.9}, {52.4862, -1.8904}, 5, 10.0, 14.0, 0.45, 0.4, 1.3},
+      {"itu_old.out", {1.42, 103.73}, {40.0, 116.4}, 1, 140.0, 6.2, 0.01, 0.01, 0.01, 0.002},
+      {"caracas_201805_10_31_B4.out", {10.48, -66.9}, {52.4862, -1.8904}, 5, 10.0, 14.0, 0.45, 0.4, 1.3, 0.15},
   };
   hf::predict_options o;
   o.geometry = geometry_source::method;
@@ -153,9 +155,12 @@ TEST(CasesWithRays, MethodGeometryMatchesTheDumpsAtTheirMapHour) {
   o.model.foF2_maps = plasma::foF2_map_set::ccir;
   for (const dump_case& c : cases) {
     compared loss;
-    double worst_muf = 0.0;
+    double worst_muf = 0.0, worst_probability = 0.0, worst_path_muf = 0.0;
     for (const auto& h : hf_test::read_dump(c.file)) {
       const hf::prediction p = hf::hf_predict(c.tx, c.rx, c.month, h.label - 1.0, c.r12, {c.f}, o);
+      // The path's basic MUF (7000-9000 km: the control points' own).
+      EXPECT_NEAR(p.basic_muf, h.printed.at("basic MUF"), c.muf_tol) << c.file << " label " << h.label;
+      worst_path_muf = std::max(worst_path_muf, std::fabs(p.basic_muf - h.printed.at("basic MUF")));
       for (const auto& m : h.modes) {
         if (m.e || m.bmuf <= 0.0) continue;
         const std::string at = std::string(c.file) + " label " + std::to_string(h.label) + " " +
@@ -166,13 +171,15 @@ TEST(CasesWithRays, MethodGeometryMatchesTheDumpsAtTheirMapHour) {
         ASSERT_NE(ours, nullptr) << at;
         EXPECT_NEAR(ours->muf, m.bmuf, c.muf_tol) << at;
         worst_muf = std::max(worst_muf, std::fabs(ours->muf - m.bmuf));
+        EXPECT_NEAR(ours->probability, m.printed.at("Fprob"), c.probability_tol) << at;
+        worst_probability = std::max(worst_probability, std::fabs(ours->probability - m.printed.at("Fprob")));
         loss.add(ours->losses.basic - m.basic_loss);
       }
     }
     ASSERT_GT(loss.count, 0) << c.file;
-    std::printf("%s, maps one hour after the Sun: basic MUF within %.3f MHz; basic loss mean %+.3f sd %.3f "
-                "largest %.2f dB (%d modes)\n",
-                c.file, worst_muf, loss.mean(), loss.sd(), loss.worst, loss.count);
+    std::printf("%s, maps one hour after the Sun: basic MUF within %.3f MHz (the path's %.3f); basic loss mean "
+                "%+.3f sd %.3f largest %.2f dB; probability of support within %.3f (%d modes)\n",
+                c.file, worst_muf, worst_path_muf, loss.mean(), loss.sd(), loss.worst, worst_probability, loss.count);
     EXPECT_LT(std::fabs(loss.mean()), c.mean_tol) << c.file;
     EXPECT_LT(loss.sd(), c.sd_max) << c.file;
   }

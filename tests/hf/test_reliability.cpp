@@ -94,6 +94,22 @@ TEST(Reliability, LongPathMufDecilesAtTheControlPointOfItsMuf) {
   EXPECT_NEAR(d.lower * bmuf, h.printed.at("90% MUF"), PRINTED_3);
 }
 
+// A ray that lands at f is a mode whose median MUF is at least f. Moscow-
+// Birmingham at 06 UT: a 1F ray (apex near 196 km) lands at 14 MHz while
+// the 1F MUF search brackets another nose at 6 MHz; the mode and the
+// frequency were given no support at all.
+TEST(Reliability, ALandedRayIsSupportedOnHalfTheDaysAtLeast) {
+  const hf::prediction p = hf::hf_predict({55.75, 37.58}, {52.4862, -1.8904}, 5, 6.0, 10.0, {14.0});
+  int landed = 0;
+  for (const hf::predicted_mode& m : p.modes) {
+    if (std::isnan(m.apex)) continue;
+    ++landed;
+    EXPECT_GE(m.probability, 0.5) << m.hops << (m.layer == hf::layer_class::e ? "E" : "F");
+  }
+  ASSERT_GT(landed, 0);
+  EXPECT_GE(p.frequencies[0].probability, 0.5);
+}
+
 TEST(Reliability, PredictionsSpreadAboutTheirMediansByFrequency) {
   const geo_point moscow{55.75, 37.58}, birmingham{52.4862, -1.8904};
   std::vector<double> f;

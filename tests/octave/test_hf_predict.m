@@ -53,6 +53,12 @@ function test_hf_predict()
   assert(all(s.field_upper > s.field & s.field_lower < s.field & s.snr_upper > s.snr & s.snr_lower < s.snr));
   assert(all(diff(s.probability) <= 0) && s.probability(1) == 1 && s.probability(end) == 0);
   assert(all(s.reliability >= 0 & s.reliability <= 100) && isfinite(s.basic_muf));
+  % Each mode's own probability, at most the frequency's (the largest over the MUFs).
+  mp = [s.modes.probability];
+  assert(all(mp >= 0 & mp <= 1));
+  for k = 1:numel(s.modes)
+    assert(mp(k) <= s.probability(s.frequency == s.modes(k).frequency) + 1e-12);
+  end
   h = hf_predict(tx, rx, 5, 18, 10, 15, struct('geometry', 'method', 'power', -10, 'required_snr', s.snr(14)));
   assert(abs(h.reliability - 50) < 1e-9);
 

@@ -42,6 +42,10 @@ def test_dataset_by_frequency_and_modes_as_a_table(rays):
         assert np.array_equal(np.isnan(muf), np.isnan(rays[f"muf_{layer}_elevation"].values))
         assert np.all(group.values[~np.isnan(muf)] > rays.attrs["distance_km"])
         assert rays[f"muf_{layer}_lower_bound"].dtype == bool
+    # Each mode's probability of support, at most its frequency's (the largest over the MUFs).
+    p = rays.mode_probability.values
+    assert np.all((p >= 0) & (p <= 1)) and rays.mode_probability.attrs["units"] == "1"
+    assert np.all(p <= rays.probability.sel(frequency=rays.mode_frequency).values + 1e-12)
 
 
 def test_provenance_records_inputs_and_options(rays):
