@@ -20,6 +20,10 @@ name=value (e.g. --option geometry=method, --option profile=text).
 
     PYTHONPATH=build/python /usr/bin/python3 bench/hf_d1.py DIR \\
         [--sample N --seed S] [--km LO:HI] [--workers W] [--option name=value ...] [--csv FILE]
+    /usr/bin/python3 bench/hf_d1.py --from-csv FILE [FILE ...]
+
+--from-csv prints the same table from the values that earlier runs wrote
+with --csv (e.g. one run per distance class), predicting nothing.
 
 Each hour is one single-threaded call; the calls run on W processes
 (default: every core, or RADIOPROP_THREADS).
@@ -144,7 +148,7 @@ def stats(d):
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    ap.add_argument("directory")
+    ap.add_argument("directory", nargs="?")
     ap.add_argument("--sample", type=int, default=0, help="circuit-months drawn at random (0: all)")
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--km", default="", metavar="LO:HI", help="only circuits of LO <= distance < HI km")
@@ -152,7 +156,21 @@ def main():
     ap.add_argument("--option", action="append", default=[], metavar="NAME=VALUE")
     ap.add_argument("--csv", help="write every value (id, year, month, hour, km, MHz, measured, comparison, "
                                   "predicted) to this file")
+    ap.add_argument("--from-csv", nargs="+", metavar="FILE", help="the table from earlier runs' --csv files")
     args = ap.parse_args()
+    if args.from_csv:
+        rows = []
+        for name in args.from_csv:
+            with open(name, newline="") as f:
+                for r in csv.DictReader(f):
+                    rows.append((int(r["id"]), int(r["yy"]), int(r["month"]), int(r["hour"]), float(r["km"]),
+                                 float(r["mhz"]), float(r["measured"]), float(r["comparison"]),
+                                 float(r["predicted"])))
+        print(f"{len(rows)} measured hours from {len(args.from_csv)} files")
+        report(rows, {})
+        return 0
+    if not args.directory:
+        ap.error("give the data bank's directory, or --from-csv")
     options = {}
     for o in args.option:
         k, _, v = o.partition("=")
@@ -200,6 +218,11 @@ def main():
     opts = " ".join(f"{k}={v}" for k, v in sorted(options.items()))
     print(f"{len(circuits)} circuit-months, {len(rows)} measured hours, options: {opts}; "
           f"{took:.1f} s on {workers} processes")
+    report(rows, errors)
+
+
+def report(rows, errors):
+    """Per distance class and overall: predicted and the comparison minus measured."""
     print("predicted minus measured, dB: count mean std rms; the comparison file on the same values")
     print("%-16s %-28s %-28s %s" % ("distance", "hf_predict", "comparison", "no prediction"))
 

@@ -24,14 +24,22 @@ def test_other_files_are_named_as_such_and_measured(tmp_path):
         import hf_d1
     finally:
         sys.path.pop(0)
+    values = tmp_path / "values.csv"
     out = subprocess.run([sys.executable, BENCH, str(tmp_path), "--workers", "1",
-                          "--option", "geometry=method"],
+                          "--option", "geometry=method", "--csv", str(values)],
                          capture_output=True, text=True, timeout=120, check=True).stdout
     for name, text in BANK.items():
         digest = hashlib.sha256(text.encode()).hexdigest()
         assert f"{name}: sha256 {digest} ({hf_d1.NOT_PUBLISHED})" in out
     assert "D1_Table3.csv: absent" in out
     assert "1 circuit-months, 1 measured hours" in out
+    # The table again from the values written, twice over: the same figures, twice the count.
+    again = subprocess.run([sys.executable, BENCH, "--from-csv", str(values), str(values)],
+                           capture_output=True, text=True, timeout=60, check=True).stdout
+    first = [line for line in out.splitlines() if line.startswith("all ")][0]
+    second = [line for line in again.splitlines() if line.startswith("all ")][0]
+    assert "2 measured hours from 2 files" in again
+    assert second.split()[2:5] == first.split()[2:5] and second.split()[1] == "2"
     # The published digests are those of the files the figures were measured on.
     known = dict(hf_d1.PUBLISHED_SHA256)
     try:
