@@ -48,15 +48,21 @@ def draw(ds, out):
     print(f"wrote {out}")
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("out", nargs="?", default="hf_planner.png")
+def table_of_command_line(description, default_out):
+    """The planner scripts' command line and the table it asks for:
+    (arguments, hours, table)."""
+    parser = argparse.ArgumentParser(description=description)
+    parser.add_argument("out", nargs="?", default=default_out)
     parser.add_argument("--client", default=None)
     parser.add_argument("--small", action="store_true", help="every sixth hour, 7 frequencies")
     args = parser.parse_args()
     hours = np.arange(24.0) if not args.small else np.arange(0.0, 24.0, 6.0)
     frequencies = FREQUENCIES if not args.small else FREQUENCIES[::4]
-    ds = plan(hours, frequencies, client=args.client)
+    return args, hours, plan(hours, frequencies, client=args.client)
+
+
+def main():
+    args, hours, ds = table_of_command_line(__doc__.splitlines()[0], "hf_planner.png")
     draw(ds, args.out)
     for h in hours[::max(1, len(hours) // 4)]:
         row = ds.sel(hour=h)

@@ -29,6 +29,7 @@ REQUIRED = 10.0
     ("sweep_coverage.py", ["--client", "serial"], "12 radials, loss 20 m above the ground"),
     ("hf_fan.py", [], "MHz: 2 of 2 rays come back"),
     ("hf_planner.py", [], "18 UT: MUF"),
+    ("hf_reliability.py", [], "18 UT: most reliable"),
     ("hf_area_map.py", [], "25 receivers; field from"),
 ])
 def test_gallery_script_draws_its_picture(tmp_path, script, arguments, printed):
