@@ -16,8 +16,10 @@
 %   there with its above-MUF loss, the ray-traced MUF standing for the basic
 %   MUF. The rays are ordinary waves without a magnetic field: the F MUF of
 %   n hops takes the method's term for the extraordinary wave,
-%   (fH/2)(1 - D/(n dmax)), and between the rays' own MUF and that one the
-%   mode keeps the method's geometry without an above-MUF loss. Where the
+%   (fH/2)(1 - D/(n dmax)) with each control point's fH, as the method's
+%   basic MUF carries it (never below zero), and between the rays' own MUF
+%   and that one the mode keeps the method's geometry without an above-MUF
+%   loss. Where the
 %   model's smooth E layer turns back the F rays of a path longer than
 %   4000 km, the method (which screens only shorter paths) keeps its F mode
 %   with its own geometry. The modes are summed in power; the noise is the method's

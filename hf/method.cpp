@@ -425,6 +425,19 @@ double f2_basic_muf(int hops, int lowest_hops, double distance, double path_dmax
   return base * std::min(ratio(near_tx), ratio(near_rx));
 }
 
+double extraordinary_term(int hops, int lowest_hops, double distance, double path_dmax,
+                          const control_ionosphere& mid, const control_ionosphere& near_tx,
+                          const control_ionosphere& near_rx) {
+  auto without_field = [](control_ionosphere c) {
+    c.fh = 0.0;
+    return c;
+  };
+  const double with = f2_basic_muf(hops, lowest_hops, distance, path_dmax, mid, near_tx, near_rx);
+  const double without = f2_basic_muf(hops, lowest_hops, distance, path_dmax, without_field(mid),
+                                      without_field(near_tx), without_field(near_rx));
+  return std::max(0.0, with - without);
+}
+
 double transition_basic_muf(int lowest_hops, double distance, const control_ionosphere& near_tx,
                             const control_ionosphere& near_rx) {
   const double d0 = distance / lowest_hops;

@@ -167,6 +167,12 @@ double f2_muf(double hop_length, const control_ionosphere& cp, double cp_dmax);
 double f2_basic_muf(int hops, int lowest_hops, double distance, double path_dmax,
                     const control_ionosphere& mid, const control_ionosphere& near_tx,
                     const control_ionosphere& near_rx);
+// The extraordinary wave's part of that basic MUF: the terms (fH/2)(1 - d/dmax)
+// at the control points with their own fH, carried through it (the MUF with
+// fH less the MUF without), never below zero: the X wave reflects above the O.
+double extraordinary_term(int hops, int lowest_hops, double distance, double path_dmax,
+                          const control_ionosphere& mid, const control_ionosphere& near_tx,
+                          const control_ionosphere& near_rx);
 // Basic MUF of a path of 7000-9000 km: the lowest-order F2 hop at the two
 // points d0/2 from the ends, each with its own dmax (at most 4000 km).
 double transition_basic_muf(int lowest_hops, double distance, const control_ionosphere& near_tx,

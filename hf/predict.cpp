@@ -350,10 +350,10 @@ ray_search search_rays(double ray_distance, const std::vector<double>& frequenci
   return out;
 }
 
-// The method's extraordinary-wave term of the n-hop F MUF: fH/2 at the
-// midpoint's 300 km, falling linearly to nothing at a hop of dmax.
+// The method's extraordinary-wave term of the n-hop F MUF on this path.
 double extraordinary_gain(const method_path& m, int n) {
-  return std::max(0.0, (m.at_mid.fh / 2.0) * (1.0 - (m.distance / n) / m.dmax));
+  return extraordinary_term(n, std::min(m.n0_f, METHOD_F_HOPS), m.distance, m.dmax, m.at_mid, m.near_tx,
+                            m.near_rx);
 }
 
 // The largest gain at whole elevations 0..8 degrees: the long-path field's

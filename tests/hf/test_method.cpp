@@ -155,6 +155,36 @@ TEST(MethodParity, MoscowBirminghamTwelveHours) {
   std::printf("moscow: largest |difference| basic loss %.4f dB\n", worst_lb);
 }
 
+// The extraordinary wave's part of the basic MUF: the midpoint's
+// (fH/2)(1 - d/dmax) up to dmax; beyond it the term of the control point d0/2
+// from an end that sets the MUF, with its own fH (not the midpoint's); never
+// negative, where the method's linear term would be for a hop beyond dmax.
+TEST(MethodTerms, ExtraordinaryTermOfTheControlPoints) {
+  const auto hours = hf_test::read_dump("itu_old.out");
+  ASSERT_FALSE(hours.empty());
+  const auto& pts = hours[0].points;  // T+1000, T+d0/2, M, R-d0/2, R-1000
+  ASSERT_EQ(pts.size(), 5u);
+  const hf::control_ionosphere near_tx = ionosphere_of(pts[1]), mid = ionosphere_of(pts[2]),
+                               near_rx = ionosphere_of(pts[3]);
+  for (int n : {1, 2, 3})
+    EXPECT_NEAR(hf::extraordinary_term(n, 1, 3000.0, 4000.0, mid, mid, mid),
+                (mid.fh / 2.0) * (1.0 - (3000.0 / n) / 4000.0), 1e-12)
+        << n;
+
+  const double d = hours[0].distance, d0 = d / 2.0;  // 4477 km, beyond dmax = 4000 km; n0 = 2
+  const bool tx_sets = hf::f2_muf(d0, near_tx, 4000.0) < hf::f2_muf(d0, near_rx, 4000.0);
+  const hf::control_ionosphere& setter = tx_sets ? near_tx : near_rx;
+  const double term = hf::extraordinary_term(2, 2, d, 4000.0, mid, near_tx, near_rx);
+  EXPECT_NEAR(term, (setter.fh / 2.0) * (1.0 - d0 / 4000.0), 1e-9);
+  EXPECT_GT(std::fabs(setter.fh - mid.fh), 0.05);  // 0.07 MHz apart: the case tells the two apart
+  hf::control_ionosphere other_mid = mid;
+  other_mid.fh = 2.0 * mid.fh;
+  EXPECT_EQ(hf::extraordinary_term(2, 2, d, 4000.0, other_mid, near_tx, near_rx), term);
+  // One hop of 4477 km: the method's term is negative there.
+  EXPECT_LT((setter.fh / 2.0) * (1.0 - d / 4000.0), 0.0);
+  EXPECT_EQ(hf::extraordinary_term(1, 1, d, 4000.0, mid, near_tx, near_rx), 0.0);
+}
+
 TEST(MethodTerms, AboveMufLossBranches) {
   struct row {
     double f, fb;
