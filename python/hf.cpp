@@ -88,7 +88,8 @@ py::object predict_call(py::args args, const py::kwargs& kw) {
     hf::muf_ray_columns r = hf::muf_rays_of(p);
     const std::size_t nm = p.modes.size();
     std::vector<double> m_f(nm), m_hops(nm), m_above(nm), m_launch(nm), m_arrival(nm), m_group(nm), m_apex(nm),
-        m_muf(nm), l_fs(nm), l_abs(nm), l_muf(nm), l_g(nm), l_h(nm), l_z(nm), l_b(nm), m_field(nm), m_power(nm), m_probability(nm);
+        m_muf(nm), l_fs(nm), l_abs(nm), l_muf(nm), l_g(nm), l_h(nm), l_z(nm), l_b(nm), m_field(nm), m_power(nm),
+        m_probability(nm);
     py::list layers, crossings;
     for (std::size_t i = 0; i < nm; ++i) {
       const hf::predicted_mode& m = p.modes[i];
