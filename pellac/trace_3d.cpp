@@ -199,24 +199,45 @@ constexpr double B1 = 35.0 / 384, B3 = 500.0 / 1113, B4 = 125.0 / 192, B5 = -218
 constexpr double E1 = 71.0 / 57600, E3 = -71.0 / 16695, E4 = 71.0 / 1920, E5 = -17253.0 / 339200,
                  E6 = 22.0 / 525, E7 = -1.0 / 40;
 
+// Bound of the change of k.k - n^2 over one step, times the tolerance.
+constexpr double DRIFT_BOUND = 1e-10;
+
 struct stepper {
   const ray_medium& m;
   double tolerance;
   std::array<state, 7> k{};
   bool first_valid = false;  // k[0] holds the rates at the current state
   bool inside = true;         // the last evaluated state lies within the volume
+  evaluation last{};          // the medium's terms at the last evaluated state
+  double residual = 0.0;      // k.k - n^2 at the current state
   std::int64_t evaluations = 0;
 
   void eval(const state& s, state& ds) {
-    evaluation e;
-    rates(s, m, ds, e);
-    inside = e.inside;
+    rates(s, m, ds, last);
+    inside = last.inside;
     ++evaluations;
+  }
+
+  // Where the ordinary wave's Hamiltonian is the quartic.
+  bool quartic_near(const state& s) const {
+    return m.wave == wave_mode::ordinary && dot3(&s[3], &s[3]) <= QUARTIC_BELOW_N2;
+  }
+
+  // k.k - n^2 at s, just evaluated.
+  double residual_at(const state& s) const {
+    return dot3(&s[3], &s[3]) - refractive_index(m.wave, last.x, last.y2, last.l).n2;
+  }
+
+  // The rates at the current state y, before the first step from it.
+  void begin(const state& y) {
+    eval(y, k[0]);
+    residual = residual_at(y);
+    first_valid = true;
   }
 
   // y_new = y advanced by h; the error estimate in err when asked.
   void advance(const state& y, double h, state& y_new, state* err) {
-    if (!first_valid) eval(y, k[0]);
+    if (!first_valid) begin(y);
     state t;
     const auto stage = [&](int n, std::initializer_list<double> a) {
       for (int i = 0; i < STATE; ++i) {
@@ -241,11 +262,11 @@ struct stepper {
     }
   }
 
-  // Error against absolute bounds: 1 mm of position, 3e-13 of the index
-  // vector, 1 mm of phase path and 1e-9 of a neper, each with 1e-11 of the
-  // value, all times the tolerance.
+  // Error against absolute bounds: 1 mm of position, 1e-9 of the index
+  // vector (a turn of 1 mm in 1000 km), 1 mm of phase path and 1e-9 of a
+  // neper, each with 1e-11 of the value, all times the tolerance.
   double error_norm(const state& y, const state& y_new, const state& err) const {
-    static constexpr double ATOL[STATE] = {1e-6, 1e-6 / EARTH_RADIUS_KM, 1e-6 / EARTH_RADIUS_KM, 3e-13, 3e-13, 3e-13,
+    static constexpr double ATOL[STATE] = {1e-6, 1e-6 / EARTH_RADIUS_KM, 1e-6 / EARTH_RADIUS_KM, 1e-9, 1e-9, 1e-9,
                                            1e-6, 1e-9};
     double worst = 0.0;
     for (std::size_t i = 0; i < STATE; ++i) {
@@ -265,10 +286,21 @@ struct stepper {
     for (;;) {
       state y_new, err;
       advance(y, h, y_new, &err);
-      const double e = error_norm(y, y_new, err);
+      double e = error_norm(y, y_new, err);
+      // The exact flow keeps k.k - n^2: its change over the step is an error
+      // of the step itself, which the estimate misses where the step crosses
+      // a row of the grid (the rates' second derivatives jump there). Near
+      // the ordinary wave's reflection the quartic is the Hamiltonian and
+      // k.k - n^2 is not what its flow keeps.
+      const double r_new = residual_at(y_new);
+      if (!quartic_near(y) && !quartic_near(y_new)) {
+        const double drift = std::fabs(r_new - residual) / (tolerance * DRIFT_BOUND);
+        if (!(drift <= e)) e = drift;  // NaN counts as the worst
+      }
       if (e <= 1.0) {
         const double taken = h;
         y = y_new;
+        residual = r_new;
         k[0] = k[6];
         first_valid = true;
         double grow = e > 0.0 ? 0.9 * std::pow(e, -0.2) : 5.0;
@@ -429,10 +461,7 @@ struct tracer {
     while (ray.steps < options.max_steps) {
       if ((ray.steps & 255) == 0) poll.check();
       const state before = y;
-      if (!st.first_valid) {
-        st.eval(y, st.k[0]);
-        st.first_valid = true;
-      }
+      if (!st.first_valid) st.begin(y);
       const state rate_before = st.k[0];
       const double taken = st.step(y, h, h_max);
       if (taken == 0.0) {
