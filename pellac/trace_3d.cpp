@@ -40,9 +40,10 @@ constexpr double RAD_PER_DEG = 1.0 / DEG_PER_RAD;
 constexpr int STATE = 8;
 using state = std::array<double, STATE>;
 
-// Steps stay within a few of the grid's cells, so that no stage steps over
-// a layer of the medium unseen.
-constexpr double MOST_STEP_KM = 10.0;
+// Steps stay within four rows of the grid's heights and one cell across,
+// so that no stage steps over a layer of the medium unseen (a grid value's
+// spline spans six rows), and within MOST_STEP_KM.
+constexpr double MOST_STEP_KM = 100.0;
 constexpr double LEAST_STEP_KM = 1e-7;
 // Closer to a pole than this the spherical coordinates lose their precision.
 const double POLE_SINE = std::sin(0.1 * RAD_PER_DEG);
@@ -263,15 +264,18 @@ struct stepper {
   }
 
   // Error against absolute bounds: 1 mm of position, 1e-9 of the index
-  // vector (a turn of 1 mm in 1000 km), 1 mm of phase path and 1e-9 of a
-  // neper, each with 1e-11 of the value, all times the tolerance.
-  double error_norm(const state& y, const state& y_new, const state& err) const {
+  // vector (a turn of 1 mm in 1000 km; 3e-13 where the quartic is the
+  // Hamiltonian, whose steps the change of k.k - n^2 does not bound), 1 mm
+  // of phase path and 1e-9 of a neper, each with 1e-11 of the value, all
+  // times the tolerance.
+  double error_norm(const state& y, const state& y_new, const state& err, bool quartic) const {
     static constexpr double ATOL[STATE] = {1e-6, 1e-6 / EARTH_RADIUS_KM, 1e-6 / EARTH_RADIUS_KM, 1e-9, 1e-9, 1e-9,
                                            1e-6, 1e-9};
     double worst = 0.0;
     for (std::size_t i = 0; i < STATE; ++i) {
+      const double bound = quartic && i >= 3 && i < 6 ? 3e-13 : ATOL[i];
       const double scale =
-          tolerance * (ATOL[i] + 1e-11 * std::max(std::fabs(y[i]), std::fabs(y_new[i])) * (i >= 6 ? 1.0 : 0.0));
+          tolerance * (bound + 1e-11 * std::max(std::fabs(y[i]), std::fabs(y_new[i])) * (i >= 6 ? 1.0 : 0.0));
       const double q = std::fabs(err[i]) / scale;
       if (!(q <= worst)) worst = q;  // NaN counts as the worst
     }
@@ -286,14 +290,15 @@ struct stepper {
     for (;;) {
       state y_new, err;
       advance(y, h, y_new, &err);
-      double e = error_norm(y, y_new, err);
       // The exact flow keeps k.k - n^2: its change over the step is an error
-      // of the step itself, which the estimate misses where the step crosses
-      // a row of the grid (the rates' second derivatives jump there). Near
+      // of the step itself, which the estimate can miss where the step
+      // crosses a row of the grid (a derivative of the rates jumps there). Near
       // the ordinary wave's reflection the quartic is the Hamiltonian and
       // k.k - n^2 is not what its flow keeps.
+      const bool quartic = quartic_near(y) || quartic_near(y_new);
+      double e = error_norm(y, y_new, err, quartic);
       const double r_new = residual_at(y_new);
-      if (!quartic_near(y) && !quartic_near(y_new)) {
+      if (!quartic) {
         const double drift = std::fabs(r_new - residual) / (tolerance * DRIFT_BOUND);
         if (!(drift <= e)) e = drift;  // NaN counts as the worst
       }
@@ -450,10 +455,19 @@ struct tracer {
     for (int i = 3; i < 6; ++i) y[static_cast<std::size_t>(i)] *= n;
 
     const double top = EARTH_RADIUS_KM + m.medium.top_km();
-    const double h_max = std::min(MOST_STEP_KM, 4.0 * m.medium.grid().height.step);
+    const plasma::volume_grid& grid = m.medium.grid();
+    const double cells[3] = {4.0 * grid.height.step, grid.lat.step * RAD_PER_DEG, grid.lon.step * RAD_PER_DEG};
+    // The longest step from the current state, by its rates of r, theta, phi.
+    const auto step_bound = [&](const state& ds) {
+      double b = MOST_STEP_KM;
+      for (std::size_t i = 0; i < 3; ++i)
+        if (std::fabs(ds[i]) * b > cells[i]) b = cells[i] / std::fabs(ds[i]);
+      return b;
+    };
+    const double h_start = std::min(1.0, cells[0]);
     stepper st{m, options.tolerance};
     double group = 0.0, last_record = 0.0;
-    double h = std::min(1.0, h_max);
+    double h = h_start;
     if (options.points) record(ray, y, group);
     double apex_h = -1.0;
     state apex = y;
@@ -463,7 +477,7 @@ struct tracer {
       const state before = y;
       if (!st.first_valid) st.begin(y);
       const state rate_before = st.k[0];
-      const double taken = st.step(y, h, h_max);
+      const double taken = st.step(y, h, step_bound(rate_before));
       if (taken == 0.0) {
         // No step passes the error bounds: a singular point of the equations
         // (k along the field where the two waves meet, or a NaN rate).
@@ -477,14 +491,39 @@ struct tracer {
         apex = y;
       }
       if (rate_before[0] > 0.0 && st.k[0][0] <= 0.0) {
-        // The top of the hop within the step: where the rate of r, linear
-        // across the step, is 0, on the cubic Hermite of each coordinate.
-        const double t = rate_before[0] / (rate_before[0] - st.k[0][0]);
-        const double h00 = (1.0 + 2.0 * t) * ((1.0 - t) * (1.0 - t)), h10 = t * ((1.0 - t) * (1.0 - t));
-        const double h01 = (t * t) * (3.0 - 2.0 * t), h11 = (t * t) * (t - 1.0);
-        state top_point = y;
-        for (std::size_t c = 0; c < 3; ++c)
-          top_point[c] = h00 * before[c] + h10 * taken * rate_before[c] + h01 * y[c] + h11 * taken * st.k[0][c];
+        // The top of the hop within the step: where the rate of r is 0, by
+        // the Illinois form of regula falsi on fresh advances from the
+        // step's start, to 1 mm. The stepper's rates and inside flag at the
+        // step's end are kept.
+        const state rate_after = st.k[0];
+        const bool inside_after = st.inside;
+        double lo = 0.0, hi = taken, f_lo = rate_before[0], f_hi = rate_after[0];
+        double s = taken;
+        state top_point = y, ds;
+        int side = 0;
+        for (int it = 0; it < 40; ++it) {
+          double next = hi - f_hi * (hi - lo) / (f_hi - f_lo);
+          if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
+          const bool done = std::fabs(next - s) < 1e-6;
+          s = next;
+          st.k[0] = rate_before;
+          st.advance(before, s, top_point, nullptr);
+          st.eval(top_point, ds);
+          if (done || ds[0] == 0.0) break;
+          if (ds[0] > 0.0) {
+            lo = s;
+            f_lo = ds[0];
+            if (side < 0) f_hi *= 0.5;
+            side = -1;
+          } else {
+            hi = s;
+            f_hi = ds[0];
+            if (side > 0) f_lo *= 0.5;
+            side = 1;
+          }
+        }
+        st.k[0] = rate_after;
+        st.inside = inside_after;
         if (top_point[0] - EARTH_RADIUS_KM > apex_h) {
           apex_h = top_point[0] - EARTH_RADIUS_KM;
           apex = top_point;
@@ -526,7 +565,7 @@ struct tracer {
         y[3] = -y[3];
         st.first_valid = false;
         apex_h = -1.0;
-        h = std::min(1.0, h_max);
+        h = h_start;
         if (static_cast<int>(ray.hops.size()) >= options.max_hops) {
           ray.ending = ending_3d::hops;
           return ray;

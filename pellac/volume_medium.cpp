@@ -14,23 +14,32 @@
 namespace pellac {
 namespace {
 
-// Cubic B-spline weights of the four coefficients around u (in steps from
-// the axis' first point) and their derivatives in u; `first` is the storage
-// index of the first of them. Coefficient m of an open axis belongs to the
-// B-spline centred on point m - 1; beyond the ends the end cells' cubics
-// are extrapolated.
+// B-spline weights of the coefficients around u (in steps from the axis'
+// first point) and their derivatives in u; `first` is the storage index of
+// the first of them. On an open axis the cubic's coefficient m belongs to
+// the B-spline centred on point m - 1, the quintic's on point m - 2; beyond
+// the ends the end cells' polynomials are extrapolated.
 struct stencil {
   std::int64_t first;
-  double w[4], dw[4];
+  double w[6], dw[6];
 };
 
-stencil make_stencil(double u, std::int32_t count, bool periodic) {
+// The cell of u and the position t within it, for an axis of count points.
+struct cell {
+  std::int64_t i;
+  double t;
+};
+cell cell_of(double u, std::int32_t count, bool periodic) {
   // Far outside the axis the extrapolation is held at two steps beyond its
-  // ends; a NaN position keeps a valid stencil and gives NaN weights.
+  // ends; a NaN position keeps a valid cell and gives NaN weights.
   const double held = std::isnan(u) ? 0.0 : std::clamp(u, -2.0, static_cast<double>(count) + 1.0);
   std::int64_t i = static_cast<std::int64_t>(std::floor(held));
   if (!periodic) i = std::clamp<std::int64_t>(i, 0, count - 2);
-  const double t = (std::isnan(u) ? u : held) - static_cast<double>(i);
+  return {i, (std::isnan(u) ? u : held) - static_cast<double>(i)};
+}
+
+// The cubic's weights at t in cell i of an open axis (periodic: shifted).
+stencil cubic_weights(std::int64_t i, double t, bool periodic) {
   const double s = 1.0 - t;
   const double t2 = t * t, t3 = t2 * t;
   stencil st;
@@ -43,6 +52,34 @@ stencil make_stencil(double u, std::int32_t count, bool periodic) {
   st.dw[1] = 1.5 * t2 - 2.0 * t;
   st.dw[2] = -1.5 * t2 + t + 0.5;
   st.dw[3] = 0.5 * t2;
+  return st;
+}
+
+stencil cubic_stencil(double u, std::int32_t count, bool periodic) {
+  const cell c = cell_of(u, count, periodic);
+  return cubic_weights(c.i, c.t, periodic);
+}
+
+// The quintic's six weights on an open axis.
+stencil quintic_stencil(double u, std::int32_t count) {
+  const cell c = cell_of(u, count, false);
+  const double t = c.t, s = 1.0 - t;
+  const double t2 = t * t, t3 = t2 * t, t4 = t3 * t, t5 = t4 * t;
+  const double s2 = s * s, s4 = s2 * s2;
+  stencil st;
+  st.first = c.i;
+  st.w[0] = s4 * s / 120.0;
+  st.w[1] = (26.0 - 50.0 * t + 20.0 * t2 + 20.0 * t3 - 20.0 * t4 + 5.0 * t5) / 120.0;
+  st.w[2] = (66.0 - 60.0 * t2 + 30.0 * t4 - 10.0 * t5) / 120.0;
+  st.w[3] = (26.0 + 50.0 * t + 20.0 * t2 - 20.0 * t3 - 20.0 * t4 + 10.0 * t5) / 120.0;
+  st.w[4] = (1.0 + 5.0 * t + 10.0 * t2 + 10.0 * t3 + 5.0 * t4 - 5.0 * t5) / 120.0;
+  st.w[5] = t5 / 120.0;
+  st.dw[0] = -s4 / 24.0;
+  st.dw[1] = (-50.0 + 40.0 * t + 60.0 * t2 - 80.0 * t3 + 25.0 * t4) / 120.0;
+  st.dw[2] = (-120.0 * t + 120.0 * t3 - 50.0 * t4) / 120.0;
+  st.dw[3] = (50.0 + 40.0 * t - 60.0 * t2 - 80.0 * t3 + 50.0 * t4) / 120.0;
+  st.dw[4] = (5.0 + 20.0 * t + 30.0 * t2 + 20.0 * t3 - 25.0 * t4) / 120.0;
+  st.dw[5] = t4 / 24.0;
   return st;
 }
 
@@ -130,7 +167,58 @@ void periodic_coefficients(const std::vector<double>& f, scratch& w, std::vector
   for (std::size_t i = 0; i < n; ++i) c[i] *= -z;
 }
 
-// The contraction of the 4 x 4 x 4 coefficients around a point, Q
+// Points added beyond each end of a line for its quintic: the effect of the
+// far ends' conditions falls by |z1| = 0.43 a point.
+constexpr std::size_t GHOSTS = 40;
+
+// The n + 4 coefficients c of a quintic spline through the n values f of an
+// open axis (unit steps). The line is continued GHOSTS points each way by
+// the end cells of its not-a-knot cubic, whose interpolating quintic (two
+// causal and anticausal recursions with the poles z1, z2 of the quintic
+// B-spline, mirrored at the continued ends) then differs from the spline
+// with those ends at infinity by less than rounding on the axis itself.
+// Cubics are reproduced up to the ends, as by the cubic.
+void quintic_coefficients(const std::vector<double>& f, scratch& w, std::vector<double>& c) {
+  const std::size_t n = f.size();
+  std::vector<double> cubic;
+  open_coefficients(f, w, cubic);
+  // The cubic spline at u beyond the ends, from the end cells.
+  const auto cubic_at = [&](double u) {
+    const std::int64_t i = u < 0.0 ? 0 : static_cast<std::int64_t>(n) - 2;
+    const stencil st = cubic_weights(i, u - static_cast<double>(i), false);
+    double v = 0.0;
+    for (std::size_t a = 0; a < 4; ++a) v += st.w[a] * cubic[static_cast<std::size_t>(st.first) + a];
+    return v;
+  };
+  const std::size_t big = n + 2 * GHOSTS;
+  std::vector<double>& x = w.a;
+  x.assign(big, 0.0);
+  for (std::size_t i = 0; i < big; ++i) {
+    const double u = static_cast<double>(i) - static_cast<double>(GHOSTS);
+    x[i] = (i >= GHOSTS && i < GHOSTS + n) ? f[i - GHOSTS] : cubic_at(u);
+  }
+  const double z[2] = {std::sqrt(135.0 / 2.0 - std::sqrt(17745.0 / 4.0)) + std::sqrt(105.0 / 4.0) - 13.0 / 2.0,
+                       std::sqrt(135.0 / 2.0 + std::sqrt(17745.0 / 4.0)) - std::sqrt(105.0 / 4.0) - 13.0 / 2.0};
+  double gain = 1.0;
+  for (double p : z) gain = gain * (1.0 - p) * (1.0 - 1.0 / p);
+  for (double& v : x) v *= gain;
+  for (double p : z) {
+    // The causal start: the mirrored line's sum, to below rounding.
+    double sum = 0.0, pk = 1.0;
+    for (std::size_t k = 0; k < big && std::fabs(pk) > 1e-18; ++k) {
+      sum += pk * x[k];
+      pk *= p;
+    }
+    x[0] = sum;
+    for (std::size_t k = 1; k < big; ++k) x[k] += p * x[k - 1];
+    x[big - 1] = (p / (p * p - 1.0)) * (p * x[big - 2] + x[big - 1]);
+    for (std::size_t k = big - 1; k-- > 0;) x[k] = p * (x[k + 1] - x[k]);
+  }
+  c.assign(x.begin() + static_cast<std::ptrdiff_t>(GHOSTS - 2),
+           x.begin() + static_cast<std::ptrdiff_t>(GHOSTS + n + 2));
+}
+
+// The contraction of the 4 x 4 x 6 coefficients around a point, Q
 // quantities a point: values and derivatives in the three axes' steps,
 // latitude first, then longitude, then height.
 template <int Q>
@@ -141,8 +229,8 @@ struct contraction {
 template <int Q>
 contraction<Q> contract(const double* data, std::size_t n_lat, std::size_t n_lon, bool lon_closed,
                         const stencil& sa, const stencil& so, const stencil& sh) {
-  double v[4][Q] = {}, d_lat[4][Q] = {}, d_lon[4][Q] = {};
-  for (int c = 0; c < 4; ++c) {
+  double v[6][Q] = {}, d_lat[6][Q] = {}, d_lon[6][Q] = {};
+  for (int c = 0; c < 6; ++c) {
     const std::size_t k = static_cast<std::size_t>(sh.first + c);
     for (int b = 0; b < 4; ++b) {
       const std::int64_t jb = so.first + b;
@@ -162,7 +250,7 @@ contraction<Q> contract(const double* data, std::size_t n_lat, std::size_t n_lon
     }
   }
   contraction<Q> out;
-  for (int c = 0; c < 4; ++c)
+  for (int c = 0; c < 6; ++c)
     for (int q = 0; q < Q; ++q) {
       out.v[q] += sh.w[c] * v[c][q];
       out.d_lat[q] += sh.w[c] * d_lat[c][q];
@@ -209,7 +297,7 @@ volume_medium::volume_medium(const plasma::ionosphere_volume& v)
                     nh = static_cast<std::size_t>(g.height.count);
   n_lat_ = nla + 2;
   n_lon_ = lon_closed_ ? nlo : nlo + 2;
-  n_h_ = nh + 2;
+  n_h_ = nh + 4;
   const std::size_t points = n_lat_ * n_lon_ * n_h_;
   const double bytes = 4.0 * sizeof(double) * static_cast<double>(n_lat_) * static_cast<double>(n_lon_) *
                        static_cast<double>(n_h_);
@@ -257,23 +345,23 @@ volume_medium::volume_medium(const plasma::ionosphere_volume& v)
           line[i] = value(q, g.index(static_cast<std::int32_t>(i), static_cast<std::int32_t>(j),
                                      static_cast<std::int32_t>(k)));
         open_coefficients(line, work, coef);
-        for (std::size_t i = 0; i < n_lat_; ++i) at(q, i, j + lon_off, k + 1) = coef[i];
+        for (std::size_t i = 0; i < n_lat_; ++i) at(q, i, j + lon_off, k + 2) = coef[i];
       }
     for (std::size_t k = 0; k < nh; ++k)
       for (std::size_t i = 0; i < n_lat_; ++i) {
         line.resize(nlo);
-        for (std::size_t j = 0; j < nlo; ++j) line[j] = at(q, i, j + lon_off, k + 1);
+        for (std::size_t j = 0; j < nlo; ++j) line[j] = at(q, i, j + lon_off, k + 2);
         if (lon_closed_)
           periodic_coefficients(line, work, coef);
         else
           open_coefficients(line, work, coef);
-        for (std::size_t j = 0; j < n_lon_; ++j) at(q, i, j, k + 1) = coef[j];
+        for (std::size_t j = 0; j < n_lon_; ++j) at(q, i, j, k + 2) = coef[j];
       }
     for (std::size_t j = 0; j < n_lon_; ++j)
       for (std::size_t i = 0; i < n_lat_; ++i) {
         line.resize(nh);
-        for (std::size_t k = 0; k < nh; ++k) line[k] = at(q, i, j, k + 1);
-        open_coefficients(line, work, coef);
+        for (std::size_t k = 0; k < nh; ++k) line[k] = at(q, i, j, k + 2);
+        quintic_coefficients(line, work, coef);
         for (std::size_t k = 0; k < n_h_; ++k) at(q, i, j, k) = coef[k];
       }
   }
@@ -293,9 +381,9 @@ void volume_medium::sample(double r, double theta, double phi, bool field, mediu
   // Below the volume there is no plasma; the field keeps its value at the
   // lowest height.
   const double hq = below ? ha.first : h;
-  const stencil sa = make_stencil((lat - la.first) / la.step, la.count, false);
-  const stencil so = make_stencil((lon - lo.first) / lo.step, lo.count, lon_closed_);
-  const stencil sh = make_stencil((hq - ha.first) / ha.step, ha.count, false);
+  const stencil sa = cubic_stencil((lat - la.first) / la.step, la.count, false);
+  const stencil so = cubic_stencil((lon - lo.first) / lo.step, lo.count, lon_closed_);
+  const stencil sh = quintic_stencil((hq - ha.first) / ha.step, ha.count);
   // Per step of the axes to per km and per radian of (r, theta, phi).
   const double to_theta = -DEG_PER_RAD / la.step, to_phi = DEG_PER_RAD / lo.step, to_r = 1.0 / ha.step;
   const contraction<1> p = contract<1>(plasma_.data(), n_lat_, n_lon_, lon_closed_, sa, so, sh);

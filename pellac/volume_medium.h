@@ -1,9 +1,10 @@
 // The medium of a volume of the ionosphere for rays in three dimensions: the
-// square of the plasma frequency and the gyrofrequency vector as tricubic
-// B-splines through the grid values (continuous second derivatives, so the
-// ray equations' rates have continuous slopes and the step control meets no
-// kinks at the grid's rows), with their gradients, and the collision
-// frequency of the volume's height profile.
+// square of the plasma frequency and the gyrofrequency vector as B-splines
+// through the grid values, cubic in latitude and longitude and quintic in
+// height (continuous second derivatives across, fourth in height, where
+// rays cross the rows most often: the ray equations' rates are smooth
+// enough there for the steps of a fifth-order method), with their
+// gradients, and the collision frequency of the volume's height profile.
 #pragma once
 
 #include <array>
@@ -51,8 +52,8 @@ class volume_medium {
  private:
   plasma::volume_grid grid_;
   bool lon_closed_;
-  // Coefficients on the grid widened by one point beyond each open end
-  // (latitude fastest, then longitude, then height): fp^2, and the
+  // Coefficients on the grid widened beyond each open end by one point
+  // across and two in height (latitude fastest, then longitude, then height): fp^2, and the
   // gyrofrequency's (up, south, east) components, three a point.
   std::size_t n_lat_, n_lon_, n_h_;
   std::vector<double> plasma_, field_;

@@ -271,12 +271,15 @@ TEST(Rays3d, LateralDeviationAcrossAHorizontalGradient) {
   o.max_hops = 1;
   o.point_spacing = 0.0;
   for (double e : {15.0, 30.0}) {
-    const pellac::ray_3d flat = pellac::trace_ray_3d({15.0, 0.0, 0.0, e, 0.0, 9.0}, volume(layer), o);
     const pellac::ray_3d ray = pellac::trace_ray_3d({15.0, 0.0, 0.0, e, 0.0, 9.0}, volume(tilted), o);
+    // The reference's quadrature runs on the flat ray's steps: short ones.
+    pellac::options_3d fine = o;
+    fine.tolerance = 1e-3;
+    const pellac::ray_3d flat = pellac::trace_ray_3d({15.0, 0.0, 0.0, e, 0.0, 9.0}, volume(layer), fine);
     ASSERT_EQ(flat.hops.size(), 1u);
     ASSERT_EQ(ray.hops.size(), 1u);
     // z and z' along the flat ray's points, by the trapezoidal rule on its
-    // steps (1 km or less), the z term taken from the last step's z.
+    // steps (about 1 km), the z term taken from the last step's z.
     double z = 0.0, dz = 0.0, s_prev = 0.0, acc_prev = 0.0;
     const auto x0 = [&](double h) { return layer(0, 0, h) * layer(0, 0, h) / 81.0; };
     for (const pellac::point_3d& p : flat.points) {
@@ -291,7 +294,7 @@ TEST(Rays3d, LateralDeviationAcrossAHorizontalGradient) {
     }
     std::printf("e %g: deviation %.5f km, first order %.5f km\n", e, ray.hops[0].deviation, z);
     EXPECT_LT(ray.hops[0].deviation, 0.0);
-    EXPECT_NEAR(ray.hops[0].deviation, z, 5e-4 * std::fabs(z));  // 3e-5 measured
+    EXPECT_NEAR(ray.hops[0].deviation, z, 5e-4 * std::fabs(z));  // 1.2e-4 measured
     EXPECT_LT(std::fabs(flat.hops[0].deviation), 1e-6);
   }
 }
@@ -388,8 +391,9 @@ pellac::medium_sample sample_at(const pellac::volume_medium& m, double lat, doub
 
 TEST(Rays3d, MediumSplinesReproduceCubicsUpToTheEnds) {
   // fp^2 and the field's components products of cubics in latitude,
-  // longitude and height: the not-a-knot splines give them and their
-  // gradients back to rounding, in the end cells as well as inside.
+  // longitude and height: the splines (cubic with not-a-knot ends across,
+  // quintic continued by them in height) give them and their gradients
+  // back to rounding, in the end cells as well as inside.
   const auto p = [](double x) { return 2.0 + x * (0.3 + x * (-0.05 + x * 0.004)); };  // x in grid steps
   const auto dp = [](double x) { return 0.3 + x * (-0.1 + x * 0.012); };
   const double lat0 = 40.0, lon0 = 0.0, dlat = 0.5, dlon = 0.5, dh = 10.0;
@@ -472,6 +476,17 @@ TEST(Rays3d, MediumPassesThroughTheGridWithSmoothGradients) {
     check(below.dfp2[a], on.dfp2[a], above.dfp2[a], "fp2");
     for (std::size_t q = 0; q < 3; ++q) check(below.dfh[q][a], on.dfh[q][a], above.dfh[q][a], "field");
   }
+  // In height, where rays cross rows most often, the gradient's curvature
+  // is continuous too: its second differences agree on the two sides.
+  const auto up = [&](double t) { return sample_at(medium, 32.3, 3.7, 120.0 + t * 1e-4 * height.step); };
+  pellac::medium_sample s[5];
+  for (int t = -2; t <= 2; ++t) s[t + 2] = up(t);
+  const auto curved = [&](auto g, const char* what) {
+    const double left = g(s[2]) - 2.0 * g(s[1]) + g(s[0]), right = g(s[4]) - 2.0 * g(s[3]) + g(s[2]);
+    EXPECT_NEAR(left, right, 1e-2 * (std::fabs(left) + std::fabs(right))) << what;
+  };
+  curved([](const pellac::medium_sample& m) { return m.dfp2[0]; }, "fp2");
+  curved([](const pellac::medium_sample& m) { return m.dfh[1][0]; }, "field");
 }
 
 // The skip distance (km) at frequency f: the shortest one-hop ground range,
