@@ -44,21 +44,51 @@ index_terms refractive_index(wave_mode mode, double x, double y2, double l) {
   return t;
 }
 
+namespace {
+
+// Complex arithmetic written out: the values here are of order one, so the
+// library's guards against overflow and infinities (and their cost) are not
+// needed. The square root is the principal one, its real part not negative.
+struct cplx {
+  double re, im;
+};
+cplx mul(cplx a, cplx b) { return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re}; }
+cplx quotient(cplx a, cplx b) {
+  const double d = b.re * b.re + b.im * b.im;
+  return {(a.re * b.re + a.im * b.im) / d, (a.im * b.re - a.re * b.im) / d};
+}
+cplx root(cplx a) {
+  const double m = std::sqrt(a.re * a.re + a.im * a.im);
+  if (!(m > 0.0)) return {0.0 * a.re, 0.0 * a.im};  // 0, or NaN
+  if (a.re >= 0.0) {
+    const double re = std::sqrt(0.5 * (m + a.re));
+    return {re, a.im / (2.0 * re)};
+  }
+  const double im = std::copysign(std::sqrt(0.5 * (m - a.re)), a.im);
+  return {a.im / (2.0 * im), im};
+}
+
+}  // namespace
+
 std::complex<double> complex_index(wave_mode mode, double x, double y2, double l, double z) {
-  const std::complex<double> u(1.0, -z);
-  std::complex<double> n2;
+  const cplx u{1.0, -z};
+  cplx n2;
   if (mode == wave_mode::none) {
-    n2 = 1.0 - x / u;
+    const cplx q = quotient({x, 0.0}, u);
+    n2 = {1.0 - q.re, -q.im};
   } else {
     const double sign = mode == wave_mode::ordinary ? 1.0 : -1.0;
     const double yt2 = y2 - l;
-    const std::complex<double> ux = u - x;
-    const std::complex<double> s = std::sqrt(yt2 * yt2 + 4.0 * (ux * ux) * l);
-    n2 = 1.0 - 2.0 * x * ux / (2.0 * u * ux - yt2 + sign * s);
+    const cplx ux{u.re - x, u.im};
+    const cplx ux2 = mul(ux, ux);
+    const cplx s = root({yt2 * yt2 + 4.0 * ux2.re * l, 4.0 * ux2.im * l});
+    const cplx uux = mul(u, ux);
+    const cplx q = quotient({2.0 * x * ux.re, 2.0 * x * ux.im},
+                            {2.0 * uux.re - yt2 + sign * s.re, 2.0 * uux.im + sign * s.im});
+    n2 = {1.0 - q.re, -q.im};
   }
-  std::complex<double> n = std::sqrt(n2);
-  if (n.real() < 0.0) n = -n;
-  return n;
+  const cplx n = root(n2);
+  return {n.re, n.im};
 }
 
 polarisation_ellipse characteristic_polarisation(wave_mode mode, double x, double y2, double l) {

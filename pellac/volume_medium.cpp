@@ -90,7 +90,7 @@ std::int64_t wrapped(std::int64_t i, std::int64_t n) {
 
 // Working storage of the coefficients' solution along one line.
 struct scratch {
-  std::vector<double> a, b;
+  std::vector<double> a, b, cubic;
 };
 
 // The n + 2 coefficients c of the not-a-knot cubic spline through the n
@@ -105,25 +105,25 @@ void open_coefficients(const std::vector<double>& f, scratch& w, std::vector<dou
   const std::size_t n = f.size();
   const auto d = [&](std::size_t i) { return f[i - 1] - 2.0 * f[i] + f[i + 1]; };
   std::vector<double>& m = w.a;
-  std::vector<double>& g = w.b;  // the elimination's factors
+  std::vector<double>& g = w.b;  // the elimination's factors, the same for every line of n
   m.assign(n, 0.0);
-  g.assign(n, 0.0);
+  const std::ptrdiff_t last = static_cast<std::ptrdiff_t>(n) - 3;
+  if (g.size() != n) {
+    g.assign(n, 0.0);
+    for (std::ptrdiff_t i = 2; i <= last; ++i) {
+      const std::size_t u = static_cast<std::size_t>(i);
+      g[u] = i == 2 ? 1.0 / 4.0 : 1.0 / (4.0 - g[u - 1]);
+    }
+  }
   m[1] = d(1);
   m[n - 2] = d(n - 2);
   // Points 2 .. n-3: elimination down the [1 4 1] system, then back.
-  const std::ptrdiff_t last = static_cast<std::ptrdiff_t>(n) - 3;
   for (std::ptrdiff_t i = 2; i <= last; ++i) {
     const std::size_t u = static_cast<std::size_t>(i);
     double rhs = 6.0 * d(u);
     if (i == 2) rhs -= m[1];
     if (i == last) rhs -= m[n - 2];
-    if (i == 2) {
-      g[u] = 1.0 / 4.0;
-      m[u] = rhs * g[u];
-    } else {
-      g[u] = 1.0 / (4.0 - g[u - 1]);
-      m[u] = (rhs - m[u - 1]) * g[u];
-    }
+    m[u] = i == 2 ? rhs * g[u] : (rhs - m[u - 1]) * g[u];
   }
   for (std::ptrdiff_t i = last - 1; i >= 2; --i) {
     const std::size_t u = static_cast<std::size_t>(i);
@@ -180,7 +180,7 @@ constexpr std::size_t GHOSTS = 40;
 // Cubics are reproduced up to the ends, as by the cubic.
 void quintic_coefficients(const std::vector<double>& f, scratch& w, std::vector<double>& c) {
   const std::size_t n = f.size();
-  std::vector<double> cubic;
+  std::vector<double>& cubic = w.cubic;
   open_coefficients(f, w, cubic);
   // The cubic spline at u beyond the ends, from the end cells.
   const auto cubic_at = [&](double u) {
@@ -334,9 +334,21 @@ volume_medium::volume_medium(const plasma::ionosphere_volume& v)
     }
   };
   // One axis after the other: the coefficients along latitude of the grid
-  // values, along longitude of those, along height of those.
-  std::vector<double> line, coef;
+  // values, along longitude of those, along height of those. The lines of
+  // the last two are taken a plane at a time, latitude fastest, as stored.
+  std::vector<double> line, coef, in, out;
   scratch work;
+  // Solves the n_lines lines of `in` (length n each, line after line) into
+  // `out` (length m each) with solve.
+  const auto solve_lines = [&](std::size_t n_lines, std::size_t n, std::size_t m, auto solve) {
+    out.resize(n_lines * m);
+    line.resize(n);
+    for (std::size_t a = 0; a < n_lines; ++a) {
+      std::copy_n(in.begin() + static_cast<std::ptrdiff_t>(a * n), n, line.begin());
+      solve(line, work, coef);
+      std::copy_n(coef.begin(), m, out.begin() + static_cast<std::ptrdiff_t>(a * m));
+    }
+  };
   for (int q = 0; q < 4; ++q) {
     for (std::size_t k = 0; k < nh; ++k)
       for (std::size_t j = 0; j < nlo; ++j) {
@@ -347,23 +359,25 @@ volume_medium::volume_medium(const plasma::ionosphere_volume& v)
         open_coefficients(line, work, coef);
         for (std::size_t i = 0; i < n_lat_; ++i) at(q, i, j + lon_off, k + 2) = coef[i];
       }
-    for (std::size_t k = 0; k < nh; ++k)
-      for (std::size_t i = 0; i < n_lat_; ++i) {
-        line.resize(nlo);
-        for (std::size_t j = 0; j < nlo; ++j) line[j] = at(q, i, j + lon_off, k + 2);
-        if (lon_closed_)
-          periodic_coefficients(line, work, coef);
-        else
-          open_coefficients(line, work, coef);
-        for (std::size_t j = 0; j < n_lon_; ++j) at(q, i, j, k + 2) = coef[j];
-      }
-    for (std::size_t j = 0; j < n_lon_; ++j)
-      for (std::size_t i = 0; i < n_lat_; ++i) {
-        line.resize(nh);
-        for (std::size_t k = 0; k < nh; ++k) line[k] = at(q, i, j, k + 2);
-        quintic_coefficients(line, work, coef);
-        for (std::size_t k = 0; k < n_h_; ++k) at(q, i, j, k) = coef[k];
-      }
+    for (std::size_t k = 0; k < nh; ++k) {
+      in.resize(n_lat_ * nlo);
+      for (std::size_t j = 0; j < nlo; ++j)
+        for (std::size_t i = 0; i < n_lat_; ++i) in[i * nlo + j] = at(q, i, j + lon_off, k + 2);
+      if (lon_closed_)
+        solve_lines(n_lat_, nlo, n_lon_, periodic_coefficients);
+      else
+        solve_lines(n_lat_, nlo, n_lon_, open_coefficients);
+      for (std::size_t j = 0; j < n_lon_; ++j)
+        for (std::size_t i = 0; i < n_lat_; ++i) at(q, i, j, k + 2) = out[i * n_lon_ + j];
+    }
+    for (std::size_t j = 0; j < n_lon_; ++j) {
+      in.resize(n_lat_ * nh);
+      for (std::size_t k = 0; k < nh; ++k)
+        for (std::size_t i = 0; i < n_lat_; ++i) in[i * nh + k] = at(q, i, j, k + 2);
+      solve_lines(n_lat_, nh, n_h_, quintic_coefficients);
+      for (std::size_t k = 0; k < n_h_; ++k)
+        for (std::size_t i = 0; i < n_lat_; ++i) at(q, i, j, k) = out[i * n_h_ + k];
+    }
   }
 }
 
