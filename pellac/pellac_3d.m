@@ -9,8 +9,9 @@
 %   the ordinary or extraordinary wave (or of the plasma without its field),
 %   in steps of group path with error control, hop after hop with specular
 %   reflection at the ground, on several threads at once. The plasma
-%   frequency squared and the field are interpolated by tricubic convolution,
-%   continuous with continuous gradients.
+%   frequency squared and the field are B-splines through the volume's
+%   values, cubic in latitude and longitude and quintic in height, so their
+%   gradients are smooth.
 %
 %   Inputs (real double):
 %     origin     [latitude longitude] (degrees), or [latitude longitude
