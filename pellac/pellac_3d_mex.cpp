@@ -1,7 +1,6 @@
 // rays = pellac_3d(origin, elevation, bearing, f, v [, opts]): a fan of HF
 // rays in three dimensions through a volume of plasma_volume, one ray per
 // thread task.
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -9,24 +8,11 @@
 #include "gateway.h"
 #include "interrupt.h"
 #include "structs.h"
+#include "inputs_3d.h"
 #include "trace_3d.h"
 #include "volume_mex_input.h"
 
 namespace {
-
-// One row per hop, the columns of the help.
-std::vector<double> hop_table(const std::vector<pellac::hop_3d>& hops) {
-  const std::size_t n = hops.size();
-  std::vector<double> t(15 * n);
-  for (std::size_t k = 0; k < n; ++k) {
-    const pellac::hop_3d& h = hops[k];
-    const double row[15] = {h.lat,       h.lon,       h.ground_range, h.bearing,   h.elevation,
-                            h.group,     h.phase,     h.apex_height,  h.apex_lat,  h.apex_lon,
-                            h.deviation, h.absorption, h.loss,        h.axial_ratio, h.tilt};
-    for (std::size_t c = 0; c < 15; ++c) t[k + c * n] = row[c];
-  }
-  return t;
-}
 
 void rays_entry(host::gateway& g, const mxArray* v) {
   const std::vector<double> origin = g.vector_of(1, "input 1 (origin)");
@@ -36,15 +22,8 @@ void rays_entry(host::gateway& g, const mxArray* v) {
   const std::vector<double> bearing = g.vector_of(3, "input 3 (bearing)");
   const std::vector<double> f = g.vector_of(4, "input 4 (f)");
   const pellac::volume_medium medium(pellac::mex::read_volume(v, "input 5 (v)"));
-  const auto o = g.options(6, {"wave", "max_hops", "points", "point_spacing", "spreading", "tolerance", "threads"});
-  pellac::options_3d opts;
-  if (o.has("wave")) opts.wave = pellac::mex::wave_option(o);
-  if (o.has("max_hops")) opts.max_hops = o.whole("max_hops", 1, 10);
-  if (o.has("points")) opts.points = o.flag("points");
-  if (o.has("point_spacing")) opts.point_spacing = o.scalar("point_spacing");
-  if (o.has("spreading")) opts.spreading = o.flag("spreading");
-  if (o.has("tolerance")) opts.tolerance = o.scalar("tolerance");
-  opts.threads = o.threads("threads", 1);
+  const pellac::options_3d opts = pellac::read_options_3d<host::gateway>(
+      g.options(6, {"wave", "max_hops", "points", "point_spacing", "spreading", "tolerance", "threads"}));
 
   const std::vector<pellac::ray_3d> rays =
       pellac::trace_fan_3d(origin[0], origin[1], origin.size() == 3 ? origin[2] : 0.0, elevation, bearing, f, medium,
@@ -54,18 +33,13 @@ void rays_entry(host::gateway& g, const mxArray* v) {
   for (std::size_t i = 0; i < rays.size(); ++i) {
     const pellac::ray_3d& r = rays[i];
     const std::size_t k = r.points.size();
-    std::vector<double> cols(6 * k);
-    for (std::size_t j = 0; j < k; ++j) {
-      const pellac::point_3d& p = r.points[j];
-      const double row[6] = {p.lat, p.lon, p.height, p.group, p.phase, p.absorption};
-      for (std::size_t c = 0; c < 6; ++c) cols[j + c * k] = row[c];
-    }
+    const std::vector<double> cols = pellac::point_table(r.points);
     out.set(i, "elevation", r.launch.elevation);
     out.set(i, "bearing", r.launch.bearing);
     out.set(i, "frequency", r.launch.frequency);
     const char* names[6] = {"lat", "lon", "height", "group", "phase", "absorption"};
-    for (std::size_t c = 0; c < 6; ++c) out.set(i, names[c], k, 1, cols.data() + c * k);
-    out.set(i, "hops", r.hops.size(), 15, hop_table(r.hops).data());
+    for (std::size_t c = 0; c < pellac::POINT_COLUMNS; ++c) out.set(i, names[c], k, 1, cols.data() + c * k);
+    out.set(i, "hops", r.hops.size(), pellac::HOP_COLUMNS, pellac::hop_table(r.hops).data());
     out.set(i, "ending", pellac::ending_name(r.ending));
     out.set(i, "steps", static_cast<double>(r.steps));
   }

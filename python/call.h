@@ -23,14 +23,23 @@ namespace radioprop_python {
 inline constexpr const char* OUT_OF_MEMORY =
     "out of memory: the problem needs more storage than can be allocated";
 
-// An m x n column-major array that owns the values.
-inline py::array matrix(std::vector<double>&& values, std::size_t m, std::size_t n) {
+// A column-major array of the given shape that owns the values.
+inline py::array fortran_array(std::vector<double>&& values, const std::vector<std::size_t>& dims) {
   auto* owned = new std::vector<double>(std::move(values));
   py::capsule free_when_done(owned, [](void* p) { delete static_cast<std::vector<double>*>(p); });
-  const std::vector<py::ssize_t> shape{static_cast<py::ssize_t>(m), static_cast<py::ssize_t>(n)};
-  const std::vector<py::ssize_t> strides{static_cast<py::ssize_t>(sizeof(double)),
-                                         static_cast<py::ssize_t>(sizeof(double) * m)};
+  std::vector<py::ssize_t> shape, strides;
+  py::ssize_t stride = static_cast<py::ssize_t>(sizeof(double));
+  for (std::size_t d : dims) {
+    shape.push_back(static_cast<py::ssize_t>(d));
+    strides.push_back(stride);
+    stride *= static_cast<py::ssize_t>(d);
+  }
   return py::array_t<double>(shape, strides, owned->data(), free_when_done);
+}
+
+// An m x n column-major array that owns the values.
+inline py::array matrix(std::vector<double>&& values, std::size_t m, std::size_t n) {
+  return fortran_array(std::move(values), {m, n});
 }
 
 inline py::array vector(std::vector<double>&& values) {

@@ -25,6 +25,7 @@
 #include "hf.h"
 #include "pellac_inputs.h"
 #include "plasma_inputs.h"
+#include "rays_3d.h"
 #include "threads.h"
 #include "zorvan_inputs.h"
 
@@ -159,6 +160,7 @@ PYBIND11_MODULE(_radioprop, m) {
   m.def("zorvan", &rp::zorvan_call, py::arg("threads") = py::none());
   rp::add_links(m);
   rp::add_hf(m);  // hf_predict
+  rp::add_rays_3d(m);  // plasma_volume, pellac_3d
   // The default thread count, RADIOPROP_THREADS checked as the cores check it.
   m.def("_default_threads", [] { return rp::guarded([] { return radioprop::thread_count(); }); });
   m.def("_plasma_core_seconds", &rp::plasma_core_seconds, py::arg("repeats"));

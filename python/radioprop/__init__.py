@@ -9,6 +9,9 @@ The functions and modules::
              -- fans of rays on several threads; the modes and MUFs of a link
     zorvan   -- one-way propagation loss (dB) over terrain through a refracting,
                 ducting troposphere
+    plasma_volume, pellac_3d
+             -- the ionosphere on a latitude x longitude x height grid with the
+                Earth's field; O and X rays in three dimensions through it
     hf_predict
              -- HF field strength, SNR, MUF and LUF of links, whole tables at once
     great_circle
@@ -48,11 +51,13 @@ from . import _radioprop
 from ._version import __version__
 from .geodesy import great_circle
 from .hf import hf_predict
+from .rays_3d import pellac_3d, plasma_volume
 
 if TYPE_CHECKING:
     from . import plot, sweep
 
 __all__ = ["plasma", "pellac", "zorvan", "pellac_fan", "pellac_link", "hf_predict",
+           "plasma_volume", "pellac_3d",
            "great_circle", "Ray",
            "FanRay", "LinkMode", "Link", "sweep", "plot", "__version__"]
 

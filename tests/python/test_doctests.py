@@ -9,9 +9,10 @@ import pytest
 import radioprop
 import radioprop.geodesy
 import radioprop.hf
+import radioprop.rays_3d
 
 
-@pytest.mark.parametrize("module", [radioprop.geodesy, radioprop.hf], ids=lambda m: m.__name__)
+@pytest.mark.parametrize("module", [radioprop.geodesy, radioprop.hf, radioprop.rays_3d], ids=lambda m: m.__name__)
 def test_docstring_examples(module):
     result = doctest.testmod(module, extraglobs={"np": np, "radioprop": radioprop},
                              optionflags=doctest.NORMALIZE_WHITESPACE)

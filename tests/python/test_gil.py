@@ -37,6 +37,17 @@ def test_python_runs_while_a_core_computes():
     assert len(inside) > 1000
 
 
+# A volume of 641 x 801 columns, over half a second; rays through a small one, seconds.
+WIDE = (np.arange(-80, 80.01, 0.25), np.arange(-100, 100.01, 0.25), np.arange(0.0, 501.0, 50.0),
+        6, 12, 0, 100)
+SMALL = (np.arange(35.0, 56.0), np.arange(-5.0, 26.0), np.arange(0.0, 501.0, 4.0), 6, 12, 0, 100)
+
+
+def fan_3d():
+    v = radioprop.plasma_volume(*SMALL)
+    return lambda: radioprop.pellac_3d([45, 10], np.linspace(3, 60, 2000), 30, 9, v, threads=2)
+
+
 SEA_20KM = np.array([[0, 20000], [0, 0], [4, 4], [70, 70], [0, 0]], dtype=float)
 
 
@@ -46,7 +57,9 @@ SEA_20KM = np.array([[0, 20000], [0, 0], [4, 4], [70, 70], [0, 0]], dtype=float)
                               51, 31, threads=2), 0.3),
     # a plasma grid of 2001 x 20000, over half a second
     (lambda: radioprop.plasma(0, 45, 90, 100, 6, 12, 0, 1, 1, 20000, 2001), 0.1),
-], ids=["zorvan", "plasma"])
+    (lambda: radioprop.plasma_volume(*WIDE), 0.1),
+    (fan_3d(), 0.3),
+], ids=["zorvan", "plasma", "plasma_volume", "pellac_3d"])
 def test_ctrl_c_stops_a_long_call(call, delay):
     timer = threading.Timer(delay, _thread.interrupt_main)
     finished = []

@@ -25,10 +25,14 @@ radioprop.zorvan(20, 1, 300, 2, [], 2, [], [], 5000, 100, 21, 11, thread=1)
 radioprop.plasma(0, 45, 90, 100, 6, 12, 0, 2, 10, 60)
 radioprop.plasma(0, 45, 90, 100, 6, 12, 0, 2, 10, 60, 300, foF2_maps="CCIR")
 radioprop.hf_predict([55.75, 37.58], [52.49, -1.89], 5, 18, 10, [7.0], noise="urban")
+v = radioprop.plasma_volume(range(40, 45), range(0, 5), range(0, 400, 5), 6, 12, 0, 100)
+radioprop.pellac_3d([45, 2], [10], 0, 9, v, wave="Z")
+s3: str = radioprop.pellac_3d([45, 2], [10], 0, 9, v)
 """
 # (line, error code) mypy must report in WRONG
 EXPECTED = [(3, "arg-type"), (5, "assignment"), (6, "arg-type"), (7, "call-arg"),
-            (8, "call-arg"), (9, "arg-type"), (10, "arg-type")]
+            (8, "call-arg"), (9, "arg-type"), (10, "arg-type"), (12, "arg-type"),
+            (13, "assignment")]
 
 
 @pytest.fixture(scope="module")
@@ -79,4 +83,9 @@ def test_help_shows_units_and_every_public_function_is_exported():
     # The extension's stub declares what the package calls.
     stub = (Path(radioprop.__file__).parent / "_radioprop.pyi").read_text()
     assert all(f"def {name}(" in stub for name in ("hf_predict", "hf_predict_points",
-                                                     "hf_predict_check", "_default_threads"))
+                                                     "hf_predict_check", "_default_threads",
+                                                     "plasma_volume", "pellac_3d"))
+    for f in (radioprop.plasma_volume, radioprop.pellac_3d):
+        doc = f.__doc__ or ""
+        assert "Parameters\n    ----------" in doc and "Returns" in doc and "Raises" in doc
+    assert "'O', 'X', 'none'" in (radioprop.pellac_3d.__doc__ or "")

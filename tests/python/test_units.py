@@ -12,6 +12,8 @@ from radioprop import sweep
 from conftest import RADIALS, SETTINGS
 
 MOSCOW, BIRMINGHAM = [55.75, 37.58], [52.4862, -1.8904]
+VOLUME = radioprop.plasma_volume(np.arange(40, 51), np.arange(5, 16), np.arange(0, 401, 5), 6,
+                                 12, 0, 100)
 
 
 def units_of(ds):
@@ -31,6 +33,8 @@ def every_units():
         sweep.hf_muf(((45, 0), (44.2, 19.0)), 6, 12, 100, hops=1, frequencies=[4, 10, 16],
                      elevations=np.arange(1.0, 61.0), client="serial"),
         sweep.coverage(RADIALS, client="serial", **SETTINGS),
+        VOLUME,
+        radioprop.pellac_3d([45, 10], [10, 30], 30, 9, VOLUME, points=True),
     ]
     found = {}
     for ds in datasets:

@@ -43,6 +43,14 @@ def pictures(day: xr.Dataset) -> None:
                   label=f"{float(way.distance[0]):.0f} km")
 
 
+def rays_in_three_dimensions() -> float:
+    v: xr.Dataset = radioprop.plasma_volume(np.arange(40.0, 51.0), np.arange(5.0, 16.0),
+                                            np.arange(0.0, 401.0, 5.0), 6, 12, 0, 100,
+                                            field="dipole")
+    rays = radioprop.pellac_3d([45, 10], [10, 30], 30, 9, v, wave="X", points=True, threads=2)
+    return float(rays.point_group_path.max())
+
+
 def main() -> None:
     g = radioprop.plasma(lon0=0, lat0=45, azimuth=90, ssn=100, month=6, hour=12, minute=0,
                          dh=2, dr=10, nr=60, nh=300)
@@ -56,7 +64,7 @@ def main() -> None:
     loss = radioprop.zorvan(20, 1, 300, 2, [[0, 5000], [0, 0], [4, 4], [70, 70], [0, 0]], 2,
                             [20, 1000], [330, 448], 5000, 100, 21, 11, threads=1)
     print(k, top, loss.shape, first_hop_ranges(g), radioprop.__version__)
-    print(float(planner_table().snr.max()))
+    print(float(planner_table().snr.max()), rays_in_three_dimensions())
 
 
 if __name__ == "__main__":
