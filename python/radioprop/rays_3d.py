@@ -319,9 +319,9 @@ def pellac_3d(origin: npt.ArrayLike, elevation: npt.ArrayLike, bearing: npt.Arra
                                                   references=_RAYS_REFERENCES))
 
 
-def _padded(tables: list[npt.NDArray[np.float64]], width: int) -> npt.NDArray[np.float64]:
-    """(rays, width, columns) of per-ray (rows, columns) tables, NaN padded."""
-    columns = tables[0].shape[1] if tables else 0
+def _padded(tables: list[npt.NDArray[np.float64]], columns: int) -> npt.NDArray[np.float64]:
+    """(rays, most rows, columns) of per-ray (rows, columns) tables, NaN padded."""
+    width = max((len(t) for t in tables), default=0)
     out = np.full((len(tables), width, columns), np.nan)
     for i, t in enumerate(tables):
         out[i, :t.shape[0]] = t
@@ -333,8 +333,8 @@ def _rays_dataset(rays: list[tuple[Any, ...]], points: bool,
     import xarray as xr
 
     hops = [r[4] for r in rays]
-    most = max((len(h) for h in hops), default=0)
-    table = _padded(hops, most)
+    table = _padded(hops, len(_HOPS))
+    most = table.shape[1]
     data: dict[str, Any] = {
         name: (("ray", "hop"), table[:, :, c], {"units": u, "long_name": n})
         for c, (name, u, n) in enumerate(_HOPS)}
@@ -347,7 +347,7 @@ def _rays_dataset(rays: list[tuple[Any, ...]], points: bool,
                                     "or stalled"})
     if points:
         tracks = [r[3] for r in rays]
-        track = _padded(tracks, max((len(t) for t in tracks), default=0))
+        track = _padded(tracks, len(_POINTS))
         for c, (name, u, n) in enumerate(_POINTS):
             data[name] = (("ray", "point"), track[:, :, c], {"units": u, "long_name": n})
         data["point_count"] = ("ray", np.array([len(t) for t in tracks], dtype=np.int64),
