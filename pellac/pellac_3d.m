@@ -70,4 +70,7 @@
 %     x = pellac_3d([45 10], 5:5:40, 30, 9, v, struct('wave', 'X'));
 %     hold on; for r = [o x], plot(r.lon, r.lat); end
 %
+%   From Python: radioprop.pellac_3d (the rays as an xarray Dataset; see
+%   help(radioprop.pellac_3d)).
+%
 %   See also plasma_volume, pellac_fan.

@@ -45,4 +45,7 @@
 %     v = plasma_volume(30:2:70, -20:2:40, 0:2:600, 6, 12, 0, 100);
 %     imagesc(v.lon, v.lat, max(v.fp, [], 3)); axis xy; colorbar
 %
+%   From Python: radioprop.plasma_volume (an xarray Dataset with CF
+%   coordinates; see help(radioprop.plasma_volume)).
+%
 %   See also plasma, pellac_3d.

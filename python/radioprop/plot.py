@@ -8,6 +8,8 @@
     planner       a planner's table: an hf_predict quantity over hour and
                   frequency, with each layer's MUF and the LUF
     area_map      a quantity over a latitude-longitude grid of receivers
+    rays_3d       rays of pellac_3d: their ground tracks on the map and their
+                  heights along the way
 
 Each draws into the axes given (ax=) or into new ones, and returns the axes
 (and the colour bar where there is one). Heights and ranges are drawn flat:
@@ -25,7 +27,8 @@ import numpy.typing as npt
 if TYPE_CHECKING:
     import xarray as xr
 
-__all__ = ["rays", "coverage", "coverage_map", "ionogram", "muf_hours", "planner", "area_map"]
+__all__ = ["rays", "coverage", "coverage_map", "ionogram", "muf_hours", "planner", "area_map",
+           "rays_3d"]
 
 GROUND_LOSS = 260.0  # zorvan's value on and below the ground
 LAND = (0.55, 0.4, 0.25)
@@ -396,3 +399,76 @@ def area_map(lats: npt.ArrayLike, lons: npt.ArrayLike, values: npt.ArrayLike, *,
     if title:
         ax.set_title(title)
     return ax, bar
+
+
+def rays_3d(traced: xr.Dataset, *, axes: Optional[Sequence[Any]] = None,
+            title: Optional[str] = None, linestyle: str = "-", label: str = "",
+            legend: bool = True) -> tuple[Any, Any]:
+    """Rays of pellac_3d: ground tracks and heights.
+
+    Parameters
+    ----------
+    traced : xarray.Dataset
+        The rays of radioprop.pellac_3d traced with ``points=True``.
+    axes : (map axes, height axes), optional
+        Where to draw; default two new panels side by side.
+    title : str, optional
+        Over the map.
+    linestyle, label : str
+        Draw another fan (the other wave) over the same axes: its line
+        style, and a label put before its entries in the legend.
+    legend : bool
+        Name the launch elevations, by which the rays are coloured.
+
+    Returns
+    -------
+    (map axes, height axes). The map shows each ray's path over the ground
+    (latitude against longitude, the aspect of the middle latitude) with
+    its landings marked; the other panel its height against the distance
+    from the origin along the ground.
+    """
+    from .geodesy import great_circle
+
+    if "point_latitude" not in traced:
+        raise ValueError("rays_3d needs the rays' points: pellac_3d(..., points=True)")
+    if axes is None:
+        import matplotlib.pyplot as plt
+
+        _, made = plt.subplots(1, 2, figsize=(11, 4.6), constrained_layout=True)
+        axes = list(made)
+    ground, heights = axes[0], axes[1]
+    elevations = traced.elevation.values
+    kinds = np.unique(elevations)
+    import matplotlib as mpl
+
+    colours = mpl.colormaps["viridis"](np.linspace(0.0, 0.8, kinds.size))
+    named: set[float] = set()
+    for i in range(traced.sizes["ray"]):
+        r = traced.isel(ray=i)
+        k = int(r.point_count)
+        lat, lon = r.point_latitude.values[:k], r.point_longitude.values[:k]
+        e = float(elevations[i])
+        colour = colours[int(np.searchsorted(kinds, e))]
+        name = None if e in named else f"{label}{e:g} deg"
+        named.add(e)
+        ground.plot(lon, lat, linestyle=linestyle, color=colour, linewidth=1.2, label=name)
+        h = int(r.hop_count)
+        ground.plot(r.landing_longitude.values[:h], r.landing_latitude.values[:h], "o",
+                    color=colour, ms=3)
+        along = (np.asarray(great_circle([lat[0], lon[0]], np.stack([lat, lon], axis=1)).distance)
+                 if k else np.zeros(0))
+        heights.plot(along, r.point_height.values[:k], linestyle=linestyle, color=colour,
+                     linewidth=1.2)
+    ground.set_xlabel("longitude (degrees east)")
+    ground.set_ylabel("latitude (degrees north)")
+    lats = traced.point_latitude.values
+    if np.isfinite(lats).any():
+        ground.set_aspect(1.0 / np.cos(np.radians(float(np.nanmean(lats)))))
+    heights.set_xlabel("distance from the origin along the ground (km)")
+    heights.set_ylabel("height (km)")
+    heights.set_ylim(bottom=0)
+    if title:
+        ground.set_title(title)
+    if legend and named:
+        ground.legend(loc="best", fontsize=7)
+    return ground, heights

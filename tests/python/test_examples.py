@@ -31,6 +31,7 @@ REQUIRED = 10.0
     ("hf_planner.py", [], "18 UT: MUF"),
     ("hf_reliability.py", [], "18 UT: most reliable"),
     ("hf_area_map.py", [], "25 receivers; field from"),
+    ("rays_3d.py", [], "X wave: "),
 ])
 def test_gallery_script_draws_its_picture(tmp_path, script, arguments, printed):
     picture = tmp_path / "picture.png"
@@ -152,4 +153,29 @@ def test_area_map_leaves_nan_blank_and_checks_its_grid():
     assert list(ax.get_lines()[0].get_xdata()) == [10]  # the star at the transmitter's longitude
     with pytest.raises(ValueError, match="values must be 2 x 3"):
         plot.area_map([40, 50], [0, 10, 20], values.T, ax=ax)
+    plt.close(fig)
+
+
+def test_rays_3d_draws_each_track_and_its_heights():
+    v = radioprop.plasma_volume(np.arange(40, 51), np.arange(5, 16), np.arange(0, 401, 5), 6,
+                                12, 0, 100)
+    rays = radioprop.pellac_3d([45, 10], [10, 10, 30], [0, 90, 90], 9, v, points=True)
+    fig, (ground, heights) = plt.subplots(1, 2)
+    plot.rays_3d(rays, axes=(ground, heights), label="O ")
+    # One track and one set of landings a ray on the map, one height line.
+    tracks = ground.get_lines()[::2]
+    for i, line in enumerate(tracks):
+        k = int(rays.point_count[i])
+        assert list(line.get_xdata()) == list(rays.point_longitude.values[i, :k])
+        assert list(line.get_ydata()) == list(rays.point_latitude.values[i, :k])
+    lines = heights.get_lines()
+    assert len(tracks) == len(lines) == 3
+    assert list(lines[2].get_ydata()) == list(rays.point_height.values[2, :int(rays.point_count[2])])
+    # Along the ground: from 0 at the origin, the great-circle distance.
+    assert lines[1].get_xdata()[0] == 0 and np.all(np.diff(lines[1].get_xdata()) >= 0)
+    # Coloured and named by elevation, each elevation once.
+    assert [t.get_text() for t in ground.get_legend().get_texts()] == ["O 10 deg", "O 30 deg"]
+    assert tracks[0].get_color() is not tracks[2].get_color()
+    with pytest.raises(ValueError, match="points=True"):
+        plot.rays_3d(radioprop.pellac_3d([45, 10], [10], 0, 9, v), axes=(ground, heights))
     plt.close(fig)
