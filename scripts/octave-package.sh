@@ -34,7 +34,11 @@ Title: Radio propagation: HF rays through the ionosphere, microwave loss through
 Description: plasma builds a climatological ionosphere along a radio path,
  Pellac traces an HF ray hop by hop through it over a spherical Earth, and
  Zorvan computes the one-way loss over irregular terrain or sea through a
- refracting, ducting troposphere. The package compiles the C++ sources with
+ refracting, ducting troposphere. plasma_volume gives the ionosphere on a
+ latitude-longitude-height grid with the Earth's field, and pellac_3d traces
+ ordinary and extraordinary rays in three dimensions through it; pellac_fan,
+ pellac_link and hf_predict give fans, links and HF predictions. The
+ package compiles the C++ sources with
  CMake (3.20 or later) and a C++20 compiler.
 Depends: octave (>= 7.0.0)
 License: BSD-3-Clause

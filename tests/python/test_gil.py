@@ -12,13 +12,29 @@ import radioprop
 from conftest import SEA_5KM
 
 
-def test_python_runs_while_a_core_computes():
+# A volume of 641 x 801 columns, over half a second; rays through a small one, seconds.
+WIDE = (np.arange(-80, 80.01, 0.25), np.arange(-100, 100.01, 0.25), np.arange(0.0, 501.0, 50.0),
+        6, 12, 0, 100)
+SMALL = (np.arange(35.0, 56.0), np.arange(-5.0, 26.0), np.arange(0.0, 501.0, 4.0), 6, 12, 0, 100)
+
+
+def fan_3d():
+    v = radioprop.plasma_volume(*SMALL)
+    return lambda: radioprop.pellac_3d([45, 10], np.linspace(3, 60, 2000), 30, 9, v, threads=2)
+
+
+@pytest.mark.parametrize("core", [
+    lambda: radioprop.zorvan(20, 1, 1000, 2, SEA_5KM, 2, [20, 1000], [330, 448], 5000, 100, 21,
+                             11, threads=1),
+    lambda: radioprop.pellac_3d([45, 10], np.linspace(5, 40, 24), 30, 9,
+                                radioprop.plasma_volume(*SMALL), spreading=False, threads=1),
+], ids=["zorvan", "pellac_3d"])
+def test_python_runs_while_a_core_computes(core):
     window = {}
 
     def call():
         window["start"] = time.perf_counter()
-        radioprop.zorvan(20, 1, 1000, 2, SEA_5KM, 2, [20, 1000], [330, 448], 5000, 100, 21, 11,
-                         threads=1)
+        core()
         window["end"] = time.perf_counter()
 
     worker = threading.Thread(target=call)
@@ -35,17 +51,6 @@ def test_python_runs_while_a_core_computes():
     inside = [t for t in ticks if start + margin < t < end - margin]
     assert end - start > 0.1
     assert len(inside) > 1000
-
-
-# A volume of 641 x 801 columns, over half a second; rays through a small one, seconds.
-WIDE = (np.arange(-80, 80.01, 0.25), np.arange(-100, 100.01, 0.25), np.arange(0.0, 501.0, 50.0),
-        6, 12, 0, 100)
-SMALL = (np.arange(35.0, 56.0), np.arange(-5.0, 26.0), np.arange(0.0, 501.0, 4.0), 6, 12, 0, 100)
-
-
-def fan_3d():
-    v = radioprop.plasma_volume(*SMALL)
-    return lambda: radioprop.pellac_3d([45, 10], np.linspace(3, 60, 2000), 30, 9, v, threads=2)
 
 
 SEA_20KM = np.array([[0, 20000], [0, 0], [4, 4], [70, 70], [0, 0]], dtype=float)

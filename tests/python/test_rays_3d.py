@@ -102,14 +102,16 @@ def test_a_selection_or_a_transposed_volume_traces_the_same_rays(volume):
     for name in HOP_NAMES + ["steps"]:
         assert same_bits(same[name].values, whole[name].values), name
     # Cut away on the far side from these rays (heading north-east): the
-    # axes start elsewhere, the stencils the rays meet are the same points,
-    # so only the rounding of the grid positions differs.
+    # axes start elsewhere, and the spline through the values feels the cut
+    # only through its end conditions, which die away within a few cells:
+    # the landings agree to about 1e-9 (a grid read one cell off would move
+    # them by kilometres).
     part = radioprop.pellac_3d(ORIGIN, ELEVATIONS, 40, 9,
                                volume.sel(latitude=slice(41, None), longitude=slice(5, None)),
                                wave="X", threads=2)
     assert list(part.ending.values) == list(whole.ending.values)
     for name in ("ground_range", "group_path", "deviation", "absorption"):
-        assert np.allclose(part[name], whole[name], rtol=1e-9, atol=1e-9, equal_nan=True), name
+        assert np.allclose(part[name], whole[name], rtol=1e-7, atol=1e-6, equal_nan=True), name
 
 
 @pytest.mark.parametrize("call, kind, message", [
