@@ -105,13 +105,15 @@ def test_a_selection_or_a_transposed_volume_traces_the_same_rays(volume):
     # axes start elsewhere, and the spline through the values feels the cut
     # only through its end conditions, which die away within a few cells:
     # the landings agree to about 1e-9 (a grid read one cell off would move
-    # them by kilometres).
+    # them by kilometres). The absorption, a sum over the steps, moves with
+    # the steps the cells bound: by about 1e-4 of itself.
     part = radioprop.pellac_3d(ORIGIN, ELEVATIONS, 40, 9,
                                volume.sel(latitude=slice(41, None), longitude=slice(5, None)),
                                wave="X", threads=2)
     assert list(part.ending.values) == list(whole.ending.values)
-    for name in ("ground_range", "group_path", "deviation", "absorption"):
+    for name in ("ground_range", "group_path", "deviation"):
         assert np.allclose(part[name], whole[name], rtol=1e-7, atol=1e-6, equal_nan=True), name
+    assert np.allclose(part.absorption, whole.absorption, rtol=1e-3, equal_nan=True)
 
 
 @pytest.mark.parametrize("call, kind, message", [
