@@ -60,6 +60,7 @@ struct column_layers {
   layer_amplitudes amp;
   layer_shape f1, f2;
   explicit column_layers(const layer_set& l) : amp(solve_amplitudes(l)), f1(f1_layer(l)), f2(f2_layer(l)) {}
+  column_layers(const layer_amplitudes& a, const layer_set& l) : amp(a), f1(f1_layer(l)), f2(f2_layer(l)) {}
   // Plasma frequency at height h, sqrt |S| of the four-layer sum S (a
   // negative amplitude can make S negative); cd, ce: the D and E shapes at h.
   float at(float h, float cd, float ce) const {
@@ -180,6 +181,19 @@ void column_profile_reference(float phi, float lambda, const date& d, const acti
 
 void layer_profile(const layer_set& l, float h0, float dh, int n, float* profile) {
   const column_layers c(l);
+  for (int k = 0; k < n; ++k) profile[k] = c.at(height(k, h0, dh));
+}
+
+void f1_ledge_profile(const layer_set& l, float h0, float dh, int n, float* profile) {
+  const layer_shape f1 = f1_layer(l);
+  const float g_e_f1 = f1(E_PEAK_KM), g_f1_e = E_LAYER(l.hm[1]);
+  const float foe2 = l.fo[0] * l.fo[0], fof12 = l.fo[1] * l.fo[1];
+  layer_amplitudes a;
+  a.e = (foe2 - g_e_f1 * fof12) / (1.0f - g_e_f1 * g_f1_e);
+  a.f1 = (fof12 - g_f1_e * foe2) / (1.0f - g_e_f1 * g_f1_e);
+  a.f2 = 0.0f;
+  a.d = D_FRACTION * foe2;
+  const column_layers c(a, l);
   for (int k = 0; k < n; ++k) profile[k] = c.at(height(k, h0, dh));
 }
 

@@ -62,6 +62,10 @@ void column_profile(float phi, float lambda, const date& d, const activity& a, f
 // shape evaluated at every height.
 void layer_profile(const layer_set& l, float h0, float dh, int n, float* profile);
 
+// The same of the D, E and F1 layers alone, E and F1 through their own two
+// peak values: the F1 ledge without the F2 layer above it.
+void f1_ledge_profile(const layer_set& l, float h0, float dh, int n, float* profile);
+
 // The same profile evaluated straight from the formula, every shape every
 // height, without the per-grid cache: the reference for the fast path.
 void column_profile_reference(float phi, float lambda, const date& d, const activity& a, float h0,

@@ -234,36 +234,57 @@ bool near_column(const layer_set& a, const layer_set& b) {
 
 }  // namespace
 
+namespace {
+
+// The F1 ledge's own MUF at 3000 km is held to this fraction of the F2 layer's.
+constexpr double F1_MUF_CAP = 0.9;
+
+// MUF(3000 km) of the F1 ledge alone (MHz), NaN where it has none.
+double f1_ledge_muf(const layer_set& l) {
+  constexpr int N = 501;  // 0 to 1000 km in 2 km steps
+  std::array<float, N> fp;
+  f1_ledge_profile(l, 0.0f, 2.0f, N, fp.data());
+  return one_hop_muf(fp.data(), N, 2.0, 3000.0, nullptr, 1e-4);
+}
+
+// The peak height fitted with these layers, from the last column's offset
+// (NaN: none) or, where that does not converge, from the standard peak.
+double fit_from(const layer_set& l, double target, double offset) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  double hm = std::isfinite(offset) ? peak_height_for(l, target, nan, muf_hint{}, offset) : nan;
+  return std::isnan(hm) ? peak_height_for(l, target, nan, muf_hint{}, nan) : hm;
+}
+
+}  // namespace
+
 layer_set consistent_layers(const layer_set& standard, consistent_start* start) {
   const double target = static_cast<double>(standard.m3000);
-  layer_set l = standard;
   const bool warm = start != nullptr && start->valid && near_column(start->standard, standard);
-  const double nan = std::numeric_limits<double>::quiet_NaN();
-  // A skip ray that turns in the F1 ledge (below hmF1 + HF1) shows an F1
-  // layer setting the MUF: no F2 peak height would change it.
-  muf_hint h;
-  const double factor_standard = traced_m3000(l, &h);
+  const double offset = warm ? start->offset : std::numeric_limits<double>::quiet_NaN();
   if (start != nullptr) start->valid = false;
-  if (!std::isfinite(factor_standard)) return standard;
-  const bool f1_sets_muf = standard.fo[1] > 0.0f && h.turn_height < static_cast<double>(standard.hm[1] + standard.h[1]);
-  // From the last column's offset where it was fitted the same way; a start
-  // that does not converge is tried again from the standard peak.
-  const auto search = [&](double f_standard, bool without_f1) {
-    double x = nan;
-    if (warm && start->f1_dropped == without_f1) x = peak_height_for(l, target, f_standard, h, start->offset);
-    return std::isnan(x) ? peak_height_for(l, target, f_standard, h, nan) : x;
-  };
-  double hm = f1_sets_muf ? nan : search(factor_standard, false);
-  const bool f1_dropped = std::isnan(hm);
-  if (f1_dropped) {
-    // An F1 layer that sets the MUF at 3000 km hides the F2 layer from it:
-    // the column is fitted without its F1 ledge (E and F2 alone).
+  // The maps' M(3000)F2 says that at 3000 km the F2 layer sets the MUF. An
+  // F1 ledge whose own nose would reach that MUF there (or hide the F2 layer
+  // from it) is scaled down: its critical frequency times the factor that
+  // holds its MUF(3000) to F1_MUF_CAP of the F2 layer's, about linear in
+  // foF1. The factor follows the layers continuously, so the ledge fades as
+  // it grows into that role rather than switching off, and neither the
+  // profile nor the MUFs jump from one minute or column to the next.
+  const double f1_muf = f1_ledge_muf(standard);
+  const double f2_muf = target * static_cast<double>(standard.fo[2]);
+  double scale = 1.0;
+  if (f1_muf > F1_MUF_CAP * f2_muf) scale = F1_MUF_CAP * f2_muf / f1_muf;
+  layer_set l = standard;
+  l.fo[1] = static_cast<float>(scale * static_cast<double>(standard.fo[1]));
+  double hm = fit_from(l, target, offset);
+  if (std::isnan(hm)) {
+    // No F2 peak height gives it back with the ledge: fitted without it.
     l.fo[1] = 0.0f;
-    hm = search(nan, true);
+    scale = 0.0;
+    hm = fit_from(l, target, offset);
     if (std::isnan(hm)) return standard;
   }
   l.hm[2] = static_cast<float>(hm);
-  if (start != nullptr) *start = {true, f1_dropped, hm - static_cast<double>(standard.hm[2]), standard};
+  if (start != nullptr) *start = {true, scale, hm - static_cast<double>(standard.hm[2]), standard};
   return l;
 }
 

@@ -24,7 +24,7 @@ struct muf_hint {
 // a column's own chain of skip rays can settle in the other one.)
 struct consistent_start {
   bool valid = false;
-  bool f1_dropped = false;  // fitted without the F1 ledge
+  double f1_scale = 1.0;     // the F1 critical frequency kept, over the standard one
   double offset = 0.0;      // km, fitted hmF2 minus the standard one
   layer_set standard{};     // the standard layers of that column
 };
@@ -41,7 +41,10 @@ double one_hop_muf(const float* fp, int n, double dh, double distance_km, muf_hi
 
 // The standard layers with the F2 peak height moved so that the one-hop MUF at
 // 3000 km through the horizontally uniform column, over foF2, is the maps'
-// M(3000)F2 (within 0.1 %): M(3000)F2 is by definition that ratio.
+// M(3000)F2 (within 0.1 %): M(3000)F2 is by definition that ratio. An F1
+// ledge whose own MUF(3000) would exceed 0.9 of that MUF has its critical
+// frequency scaled down to hold it there (and is left out where no peak
+// height fits with it).
 // With a start (the previous column's fit), the search begins there and the
 // start is updated with this column's.
 layer_set consistent_layers(const layer_set& standard, consistent_start* start = nullptr);

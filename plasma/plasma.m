@@ -55,14 +55,20 @@
 %                'consistent': the F2 peak height moved, column by column,
 %                until the one-hop MUF at 3000 km through that column (as
 %                a horizontally uniform ionosphere) over foF2 is the maps'
-%                M(3000)F2, which is that ratio by definition. Where an F1
-%                layer would set that MUF, the column is fitted without its
-%                F1 ledge. Critical frequencies and thicknesses stay. Ray
-%                traced, the ratio is within 1.7 % of M(3000)F2 at 60 seeded
-%                columns (58 within 0.3 %); the 'text' profile is 12.9 %
-%                below to 15.4 % above. It costs about 0.3-0.4 ms per
-%                column along a path (about 80 ms for 200 x 300 with every
-%                option).
+%                M(3000)F2, which is that ratio by definition. An F1 ledge
+%                whose own MUF at 3000 km would pass 0.9 of the F2 layer's
+%                (and so set that MUF, or hide the F2 layer from it) has
+%                foF1 scaled down to hold it there: the ledge fades
+%                smoothly as it grows into that role, so the profile and
+%                the MUFs follow the ionosphere from minute to minute and
+%                column to column. Where no peak height fits with the
+%                ledge, the column is fitted without it. foE, foF2 and the
+%                thicknesses stay. Traced in closed form through the
+%                column the ratio is M(3000)F2 within 0.1 % wherever a
+%                column is fitted; pellac_link's MUF agrees within 0.3 %
+%                at 54 of 60 seeded columns. The 'text' profile is 12.9 %
+%                below to 15.4 % above. It costs about 0.3 ms per column
+%                along a path.
 %   The maps were fitted with the modified dip of the field of their data:
 %   P.533's reference values at its control points follow the IGRF of
 %   about 1965 (foF2 within 0.4 %, M(3000)F2 within 0.1 %, with 'ccir');

@@ -12,6 +12,7 @@
 #include "column_profile.h"
 #include "link.h"
 #include "m3000_fit.h"
+#include "m3000_fit.h"
 #include "plasma_grid.h"
 
 namespace {
@@ -82,15 +83,16 @@ TEST(ConsistentProfile, TracedMufOverFoF2GivesBackM3000) {
   EXPECT_GT(text_worst, 0.02);  // the 'text' profile does not give it back
 }
 
-// The option leaves the critical frequencies and the grid's other columns
-// as they are: only the F2 peak height (and, where an F1 layer would set
-// the MUF at 3000 km, the F1 ledge) changes.
-TEST(ConsistentProfile, MovesOnlyThePeakHeightAndTheF1Ledge) {
+// The option leaves the E and F2 critical frequencies and the thicknesses as
+// they are: the F2 peak height moves and, where the F1 ledge would set the
+// MUF at 3000 km, the F1 critical frequency is scaled down.
+TEST(ConsistentProfile, MovesThePeakHeightAndHoldsTheF1Ledge) {
   plasma::map_scratch maps;
   const plasma::layer_set text = plasma::layer_parameters(12.0f, 100.0f, {5, 15, 3, 0}, {142.3f, 3.0f}, maps);
   const plasma::layer_set c = plasma::consistent_layers(text);
   EXPECT_EQ(c.fo[0], text.fo[0]);
   EXPECT_EQ(c.fo[2], text.fo[2]);
+  EXPECT_LE(c.fo[1], text.fo[1]);
   EXPECT_EQ(c.hm[1], text.hm[1]);
   EXPECT_EQ(c.h[2], text.h[2]);
   EXPECT_NE(c.hm[2], text.hm[2]);
@@ -100,7 +102,7 @@ TEST(ConsistentProfile, MovesOnlyThePeakHeightAndTheF1Ledge) {
 // Along a path each column's search starts from the last column's fit. Every
 // column the fit reaches from a cold start it still reaches (MUF/foF2 of the
 // grid column within 0.2 % of M(3000)F2); a grid does not depend on the
-// workspace's earlier calls. Paths: summer noon (the F1 ledge dropped on
+// workspace's earlier calls. Paths: summer noon (a strong F1 ledge on
 // every column), winter night (no F1), and 10000 km northward across the
 // equator and the day (both kinds). Measured: all 600 columns fit.
 TEST(ConsistentProfile, PathColumnsStartFromTheLastFit) {
@@ -152,6 +154,39 @@ TEST(ConsistentProfile, PathColumnsStartFromTheLastFit) {
   plasma::fill_plasma_grid(near, again.data(), ws);
   plasma::fill_plasma_grid(paths[0], again.data(), ws);
   EXPECT_EQ(again, grids[0]);
+}
+
+// Where the F1 ledge grows into the role of setting the MUF at 3000 km it
+// fades rather than switching off, so the profile follows the ionosphere
+// from minute to minute. London to Rome (1436 km, June, R 100, CCIR maps,
+// IGRF of 2018) on a summer morning, where switching the ledge off column
+// by column moved the grid by up to 4.2 MHz from one minute to the next
+// (and the link search's one-hop F MUF by up to 1.9 %, bench/hf_muf_day):
+// now by at most 0.05 MHz (measured 0.042 MHz; the standard profile 0.015).
+TEST(ConsistentProfile, FollowsTheIonosphereFromMinuteToMinute) {
+  constexpr int NH = 401;  // 0 to 800 km
+  const auto grid_at = [](int minute) {
+    constexpr double dr = 20.0, dh = 2.0;
+    constexpr int nh = NH;
+    plasma::grid_request q = {-0.13, 51.51, 133.2026591689861, 100, 3, 6, minute / 60, minute % 60,
+                              dr, static_cast<int>(1436.125 / dr) + 2, nh, dh, 0, {}};
+    q.options.foF2_maps = plasma::foF2_map_set::ccir;
+    q.options.field = plasma::field_model::igrf;
+    q.options.year = 2018;
+    q.options.profile = plasma::profile_shape::consistent;
+    std::vector<double> g(static_cast<std::size_t>(q.nr) * nh);
+    plasma::profile_workspace ws;
+    plasma::fill_plasma_grid(q, g.data(), ws);
+    return g;
+  };
+  std::vector<double> last;
+  for (int minute = 8 * 60 + 10; minute <= 8 * 60 + 25; ++minute) {
+    const std::vector<double> g = grid_at(minute);
+    for (std::size_t i = 0; i < last.size(); ++i) {
+      ASSERT_NEAR(g[i], last[i], 0.05) << "minute " << minute << ", column " << i / NH + 1 << ", row " << i % NH + 1;
+    }
+    last = g;
+  }
 }
 
 }  // namespace
