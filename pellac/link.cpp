@@ -38,6 +38,57 @@ void link_search::find_brackets(std::size_t fi, const fan_values& values, std::v
   }
 }
 
+namespace {
+
+constexpr int EDGE_ITERATIONS = 60;
+constexpr double EDGE_WIDTH = 1e-9;  // degrees: as close as an escape is sought
+
+}  // namespace
+
+void link_search::find_edges(std::size_t fi, double f, const fan_values& values, int trace_n,
+                             std::vector<bracket>& out, const radioprop::interrupt_poll& poll) const {
+  const std::vector<double>& elev = options_.elevations;
+  ray_cache rays(*this, f);
+  for (std::size_t k = 0; k < options_.hops.size(); ++k) {
+    const int n = options_.hops[k];
+    if (n > trace_n) continue;
+    const std::vector<double>& v = values.miss[k];
+    const std::vector<int>& layers = values.f_hops[k];
+    for (std::size_t e = 0; e + 1 < elev.size(); ++e) {
+      if (!(v[e] < 0.0 && v[e + 1] < 0.0) || layers[e] < 0 || layers[e + 1] < 0 || layers[e] == layers[e + 1])
+        continue;
+      // [a, c] holds the edge; below it the last ray short of D and the
+      // first beyond it, above it likewise.
+      double a = elev[e], c = elev[e + 1];
+      double short_a = a, m_short_a = v[e], short_c = c, m_short_c = v[e + 1];
+      double beyond_a = NOT_A_NUMBER, m_beyond_a = 0.0, beyond_c = NOT_A_NUMBER, m_beyond_c = 0.0;
+      for (int it = 0; it < EDGE_ITERATIONS && c - a > EDGE_WIDTH; ++it) {
+        if (!std::isnan(beyond_c) && (!std::isnan(beyond_a) || !options_.high_rays)) break;
+        const double x = 0.5 * (a + c);
+        const traced_ray t = rays.at(x, trace_n, poll);
+        const double m = miss(t, n, distance_);
+        if (std::isnan(m)) break;
+        const bool below = f_hops_of(t, n) == layers[e];
+        (below ? a : c) = x;
+        double& beyond = below ? beyond_a : beyond_c;
+        if (m > 0.0) {
+          if (std::isnan(beyond)) {
+            beyond = x;
+            (below ? m_beyond_a : m_beyond_c) = m;
+          }
+        } else if (std::isnan(beyond)) {
+          (below ? short_a : short_c) = x;
+          (below ? m_short_a : m_short_c) = m;
+        }
+      }
+      if (!std::isnan(beyond_a))
+        add_bracket(out, {fi, n, short_a, beyond_a, m_short_a, m_beyond_a, ray_branch::high});
+      if (!std::isnan(beyond_c))
+        add_bracket(out, {fi, n, beyond_c, short_c, m_beyond_c, m_short_c, ray_branch::low});
+    }
+  }
+}
+
 std::vector<link_mode> link_search::modes_at(const std::vector<double>& u) {
   const int top = top_hops();
   const std::vector<fan_values> values = scan(u, std::vector<int>(u.size(), top));
@@ -45,6 +96,7 @@ std::vector<link_mode> link_search::modes_at(const std::vector<double>& u) {
   radioprop::run_tasks(pool_, u.size(), poll_, [&](std::size_t i, const radioprop::interrupt_poll& mine) {
     std::vector<std::vector<nose>> unused;
     find_brackets(i, values[i], per[i]);
+    find_edges(i, u[i], values[i], top, per[i], mine);
     find_turning_points(i, u[i], values[i], options_.elevations, top, unused, &per[i], mine);
   });
   std::vector<bracket> all;

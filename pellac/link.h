@@ -81,7 +81,9 @@ std::vector<double> muf_probes(const density_grid& grid, bool e_layer_only);
 // range of each hop count; every sign change of (landing range) - D, and on
 // either side of every local minimum of the landing range (each layer's
 // skip distance, also one that a penetration edge cuts short) whose refined
-// value lies below D, a root is refined on elevation by a safeguarded secant
+// value lies below D, and either side of every penetration edge between two
+// scanned rays that land short (a change of the layers the hops turn in),
+// a root is refined on elevation by a safeguarded secant
 // search to the tolerance, and the found elevation is traced once more with
 // points. A repeated frequency gets the same modes again. The MUF of each
 // hop count and layer is the highest frequency at which the smallest landing

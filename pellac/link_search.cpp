@@ -9,9 +9,12 @@ namespace pellac::detail {
 namespace {
 
 constexpr int REFINE_ITERATIONS = 200;
+constexpr int REFINE_TRIES = 8;  // sign changes searched in one scanned interval
+constexpr int REFINE_PARTS = 8;
 constexpr double ESCAPE_WIDTH = 1e-9;    // degrees, see refine
 constexpr double STEEPEST_STEP = 1e-14;  // degrees, see refine
 constexpr double LANDING_NOISE = 1.0;    // km, see refine
+constexpr double LANDING_NOISE_FRACTION = 1e-3;  // of D, see refine
 // The search for a least landing range: golden-section steps until the
 // bracket is this narrow (degrees), or the parabola through its best rays
 // puts the minimum beyond D by more than CLEAR_FRACTION of its distance
@@ -44,6 +47,14 @@ double apex_of(const traced_ray& ray, int n) {
   return top;
 }
 
+int f_hops_of(const traced_ray& ray, int n) {
+  if (static_cast<int>(ray.hops.size()) < n) return -1;
+  int count = 0;
+  for (int h = 0; h < n; ++h)
+    if (layer_of(ray.hops[static_cast<std::size_t>(h)].apex_height) == layer_name::f) ++count;
+  return count;
+}
+
 std::vector<fan_values> link_search::scan(const std::vector<double>& frequencies, const std::vector<int>& trace_hops,
                                           const std::vector<std::vector<double>>* elevations) {
   const std::size_t nf = frequencies.size();
@@ -57,6 +68,7 @@ std::vector<fan_values> link_search::scan(const std::vector<double>& frequencies
   for (std::size_t fi = 0; fi < nf; ++fi) {
     m[fi].miss.assign(nk, std::vector<double>(elev_of(fi).size()));
     m[fi].apex.assign(nk, std::vector<double>(elev_of(fi).size()));
+    m[fi].f_hops.assign(nk, std::vector<int>(elev_of(fi).size()));
   }
   radioprop::run_tasks(pool_, nf * ne, poll_, [&](std::size_t i, const radioprop::interrupt_poll& mine) {
     const std::size_t fi = i / ne, e = i % ne;
@@ -67,6 +79,7 @@ std::vector<fan_values> link_search::scan(const std::vector<double>& frequencies
       const int n = options_.hops[k];
       m[fi].miss[k][e] = n <= hops ? miss(ray, n, distance_) : NOT_A_NUMBER;
       m[fi].apex[k][e] = n <= hops ? apex_of(ray, n) : NOT_A_NUMBER;
+      m[fi].f_hops[k][e] = n <= hops ? f_hops_of(ray, n) : -1;
     }
   });
   return m;
@@ -110,8 +123,59 @@ traced_ray link_search::ray_cache::at(double e, int hops, const radioprop::inter
 
 bool link_search::refine(const bracket& b, ray_cache& rays, const radioprop::interrupt_poll& poll, double& elevation,
                          traced_ray& ray) const {
+  // A scanned interval may hold several sign changes (a root beside a ray
+  // that escapes or crosses a penetration edge). Where the search closes in
+  // on a jump, the other sign changes among the rays it traced are searched
+  // in turn; where none is left, the interval is scanned in REFINE_PARTS
+  // parts once for sign changes the first search stepped over.
+  std::vector<std::pair<double, double>> seen = {{b.e_low, b.m_low}, {b.e_high, b.m_high}};
+  std::vector<std::pair<double, double>> jumps;
+  const auto sign_changes = [&] {
+    std::sort(seen.begin(), seen.end());
+    std::vector<bracket> out;
+    for (std::size_t i = 0; i + 1 < seen.size(); ++i) {
+      const auto [e0, m0] = seen[i];
+      const auto [e1, m1] = seen[i + 1];
+      if (!(m0 * m1 < 0.0)) continue;
+      bool known = false;
+      for (const auto& [lo, hi] : jumps) known = known || (e0 >= lo && e1 <= hi);
+      const ray_branch branch = m0 > m1 ? ray_branch::low : ray_branch::high;
+      if (known || (branch == ray_branch::high && !options_.high_rays)) continue;
+      out.push_back({b.frequency, b.hops, e0, e1, m0, m1, branch});
+    }
+    return out;
+  };
+  std::vector<bracket> todo = {b};
+  bool scanned = false;
+  for (int tries = 0; tries < REFINE_TRIES; ++tries) {
+    if (todo.empty()) {
+      if (scanned) break;
+      scanned = true;
+      for (int p = 1; p < REFINE_PARTS; ++p) {
+        const double x = b.e_low + (b.e_high - b.e_low) * p / REFINE_PARTS;
+        const double m = miss(rays.at(x, b.hops, poll), b.hops, distance_);
+        if (!std::isnan(m)) seen.emplace_back(x, m);
+      }
+      todo = sign_changes();
+      if (todo.empty()) break;
+    }
+    const bracket next = todo.front();
+    todo.erase(todo.begin());
+    double jump_low = 0.0, jump_high = 0.0;
+    if (refine_once(next, rays, poll, elevation, ray, seen, jump_low, jump_high)) return true;
+    jumps.emplace_back(jump_low, jump_high);
+    todo = sign_changes();
+  }
+  return false;
+}
+
+bool link_search::refine_once(const bracket& b, ray_cache& rays, const radioprop::interrupt_poll& poll,
+                              double& elevation, traced_ray& ray, std::vector<std::pair<double, double>>& seen,
+                              double& jump_low, double& jump_high) const {
   const double tol = options_.tolerance;
   double a = b.e_low, fa = b.m_low, c = b.e_high, fc = b.m_high;
+  jump_low = a;
+  jump_high = c;
   if (fa == 0.0) {
     elevation = a;
     ray = rays.at(a, b.hops, poll);
@@ -119,11 +183,14 @@ bool link_search::refine(const bracket& b, ray_cache& rays, const radioprop::int
   }
   double ma = fa, mc = fc;             // the misses at a and c, not halved
   // Where the landing range climbs by thousands of km per degree (next to
-  // a penetration edge or a ray that leaves the grid) its last digits are
-  // not monotone in elevation: a bracket closed down to where both ends
-  // land within that noise of D holds a root all the same.
+  // a penetration edge, a ray that leaves the grid or one that skims a
+  // layer for hundreds of km) its last digits are not monotone in
+  // elevation: a bracket closed down to where both ends land within that
+  // noise of D (1 km, or a thousandth of D on long paths) holds a root all
+  // the same.
+  const double noise = std::max(LANDING_NOISE, LANDING_NOISE_FRACTION * distance_);
   const auto within_noise = [&] {
-    if (!(std::fabs(ma) <= LANDING_NOISE && std::fabs(mc) <= LANDING_NOISE)) return false;
+    if (!(std::fabs(ma) <= noise && std::fabs(mc) <= noise)) return false;
     elevation = std::fabs(ma) <= std::fabs(mc) ? a : c;
     ray = rays.at(elevation, b.hops, poll);
     return true;
@@ -143,6 +210,7 @@ bool link_search::refine(const bracket& b, ray_cache& rays, const radioprop::int
     const traced_ray t = rays.at(x, b.hops, poll);
     const double fx = miss(t, b.hops, distance_);
     if (std::isnan(fx)) return false;
+    seen.emplace_back(x, fx);
     if (std::fabs(fx) <= tol) {
       elevation = x;
       ray = t;
@@ -160,6 +228,8 @@ bool link_search::refine(const bracket& b, ray_cache& rays, const radioprop::int
       if (side == -1) fa *= 0.5;
       side = -1;
     }
+    jump_low = a;
+    jump_high = c;
     // A sign change that does not close in on a root is a jump.
     if (!(c - a > 1e-12)) return within_noise();
     // Next to an escaping ray the landing range grows as the log of the

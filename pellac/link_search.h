@@ -11,6 +11,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "fan_checks.h"
@@ -36,10 +37,16 @@ double apex_of(const traced_ray& ray, int n);
 inline layer_name layer_of(double apex) { return apex <= E_LAYER_TOP ? layer_name::e : layer_name::f; }
 
 // The misses of a scan, miss[k][e] for hop count options.hops[k] at
-// elevation e, and the apex of each ray up to that hop.
+// elevation e, the apex of each ray up to that hop, and how many of those
+// hops turned above E_LAYER_TOP (a change between neighbours is a
+// penetration edge between them).
 struct fan_values {
   std::vector<std::vector<double>> miss, apex;
+  std::vector<std::vector<int>> f_hops;
 };
+
+// How many of the ray's first n hops turn above E_LAYER_TOP (-1 with fewer hops).
+int f_hops_of(const traced_ray& ray, int n);
 
 // A local minimum of the landing range of n hops over elevation (a
 // layer's skip distance): its elevation, miss and the ray's apex and group path there.
@@ -129,6 +136,11 @@ class link_search {
   // a jump, not a root.
   bool refine(const bracket& b, ray_cache& rays, const radioprop::interrupt_poll& poll, double& elevation,
               traced_ray& ray) const;
+  // One sign change's search; the rays it traced are added to `seen`
+  // (elevation, miss), and where it fails the interval it closed last.
+  bool refine_once(const bracket& b, ray_cache& rays, const radioprop::interrupt_poll& poll, double& elevation,
+                   traced_ray& ray, std::vector<std::pair<double, double>>& seen, double& jump_low,
+                   double& jump_high) const;
 
   // The least landing range of n hops over [a, c], whose ends are scanned
   // (misses ma, mc) and hold a local minimum between them: a golden-section
@@ -182,6 +194,15 @@ class link_search {
 
   // The link's modes (link.cpp).
   void find_brackets(std::size_t fi, const fan_values& values, std::vector<bracket>& out) const;
+
+  // Between two scanned rays of hop count index k that both land short of
+  // D but turn in different layers lies a penetration edge, where the
+  // landing range climbs without bound on either side: the edge is closed
+  // in on by bisection on the layers until a ray on each side lands beyond
+  // D, and each side's sign change is a bracket (the high ray below the
+  // edge, the low ray above it).
+  void find_edges(std::size_t fi, double f, const fan_values& values, int trace_n, std::vector<bracket>& out,
+                  const radioprop::interrupt_poll& poll) const;
 
   // The modes of the distinct frequencies u, by frequency, hop count (as
   // listed) and elevation.

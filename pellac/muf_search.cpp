@@ -133,19 +133,23 @@ std::vector<hop_muf> link_search::mufs(const std::vector<double>& probes, double
 
   // Where modes come and go with frequency (a nose that another layer's
   // cusp feeds), a listed frequency with a mode above the highest probe
-  // with one brackets the highest root instead.
+  // with one brackets the highest root instead: with the next probe above
+  // it, or with the probe above the bracket's lower end if that lies
+  // higher still.
   for (job& j : jobs)
     for (const link_mode& m : listed) {
       if (m.hops != hops_of(j) || layer_of(m.apex) != j.layer || j.lower_bound) continue;
       if (j.bracketed && !(m.frequency > j.lo)) continue;
       const auto above = std::upper_bound(probes.begin(), probes.end(), m.frequency);
       if (above == probes.end()) continue;
-      if (j.bracketed && !(m.frequency < j.hi)) continue;
       const double step = options_.elevations[1] - options_.elevations[0];
+      const bool inside = j.bracketed && m.frequency < j.hi;
       j.lo = m.frequency;
       j.g_lo = -options_.tolerance;
-      j.hi = j.bracketed && j.hi < *above ? j.hi : *above;
-      if (!j.bracketed) j.g_hi = BEYOND;
+      if (!inside) {
+        j.hi = *above;
+        j.g_hi = BEYOND;
+      }
       j.bracketed = true;
       j.kept = 0;
       j.at_lo = nose{};

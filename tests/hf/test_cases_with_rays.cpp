@@ -196,12 +196,22 @@ TEST(CasesWithRays, MufsOfTheRays) {
   std::printf("TC1 rays: MUF 2F %.2f MHz (reference 27.77)\n", kb.muf_f[1]);
   EXPECT_GT(27.77 - kb.muf_f[1], 0.7);
   EXPECT_LT(27.77 - kb.muf_f[1], 2.9);
-  // Moscow-Birmingham at noon (label 12): the E layer screens every 1F ray.
+  // Moscow-Birmingham at noon (label 12): the E layer screens the 1F rays
+  // but those just above its penetration (7.72 degrees at 14 MHz), which
+  // turn under the F1 ledge near 151 km and land at the receiver: the 1F
+  // mode and its MUF come from that cusp alone.
   o.power = -10.0;
   o.bandwidth = 1.0;
   o.environment = hf::man_made_environment::residential;
   const hf::prediction noon = hf::hf_predict({55.75, 37.58}, {52.4862, -1.8904}, 5, 11.0, 10.0, {14.0}, o);
-  EXPECT_TRUE(std::isnan(noon.muf_f[0])) << "1F rays at noon";
+  const hf::predicted_mode* one_f = nullptr;
+  for (const hf::predicted_mode& m : noon.modes)
+    if (m.hops == 1 && m.layer == hf::layer_class::f && !std::isnan(m.apex)) one_f = &m;
+  ASSERT_NE(one_f, nullptr) << "the 1F ray through the cusp";
+  EXPECT_NEAR(one_f->launch_elevation, 7.73, 0.05);
+  EXPECT_GT(one_f->apex, 140.0);
+  EXPECT_LT(one_f->apex, 160.0);
+  EXPECT_GT(noon.muf_f[0], 14.0);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "layer_grid.h"
 #include "link.h"
 #include "qp_layer.h"
 
@@ -200,6 +201,41 @@ TEST(Link, EveryModeOfQuasiParabolicLayersIsFoundWithTheDefaultScan) {
       EXPECT_NEAR(r.modes[i].group_path / exact[i].group_path, 1.0, 1e-3);
     }
   }
+}
+
+// E under F: at 9 MHz the E layer is penetrated at about 18.03 degrees,
+// where the landing range climbs without bound on either side. At 1600 km
+// the scanned rays at 18.0 and 18.25 degrees both land short and the F
+// layer's low ray (18.077 degrees) lies between them: the search closes in
+// on the edge and finds it, as a scan a hundred times finer does. (The E
+// layer's high ray lies closer to the edge than the tracer resolves.)
+TEST(Link, TheLowRayAboveAPenetrationEdgeBetweenTwoScannedRaysIsFound) {
+  constexpr double distance = 1600.0, f = 9.0;
+  const density_grid grid = testing::layered_grid(testing::DAYTIME, 1.0, 50.0, 44, 600);
+  link_options o;
+  o.hops = {1};
+  o.fan.threads = 4;
+  o.fan.points = false;
+  o.muf = false;
+  const link_result found = find_link_modes(0.0, distance, {f}, grid, o);
+  o.elevations.clear();
+  for (int k = 0; k <= 160; ++k) o.elevations.push_back(17.9 + 0.0025 * k);
+  const link_result fine = find_link_modes(0.0, distance, {f}, grid, o);
+  auto near_edge = [](const link_result& r) {
+    std::vector<link_mode> out;
+    for (const link_mode& m : r.modes)
+      if (m.elevation > 17.9 && m.elevation < 18.3) out.push_back(m);
+    return out;
+  };
+  const std::vector<link_mode> got = near_edge(found), want = near_edge(fine);
+  ASSERT_EQ(want.size(), 1u);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].ray, ray_branch::low);
+  EXPECT_GT(got[0].apex, E_LAYER_TOP);
+  // Both within the 1e-3 km tolerance of D on a range that moves 750 km
+  // per degree: 1.2e-6 degree and 9e-4 km apart.
+  EXPECT_NEAR(got[0].elevation, want[0].elevation, 1e-5);
+  EXPECT_NEAR(got[0].group_path, want[0].group_path, 0.01);
 }
 
 // Without the high rays the search finds the same low modes, to the bit, at
