@@ -110,7 +110,8 @@ def call_of(p: dict, f: list[float]) -> str:
             f"[{', '.join(f'{v:g}' for v in f)}])")
 
 
-def count(results: list[tuple[dict, dict, dict]], f: np.ndarray, listing: bool) -> None:
+def measure(results: list[tuple[dict, dict, dict]], listing: bool = False) -> dict:
+    """The counts of the module's docstring, from run_path's results."""
     windows = gapped = gap_freqs = 0
     paths_gapped = set()
     switches = jumps_over_2 = 0
@@ -144,15 +145,11 @@ def count(results: list[tuple[dict, dict, dict]], f: np.ndarray, listing: bool) 
                 field_jumps += 1
                 if mode_set(s, fr[i]) != mode_set(s, fr[i + 1]):
                     field_jumps_mode += 1
-    n = len(results)
-    print(f"paths {n}, frequencies {len(f)} ({f[0]:g} to {f[-1]:g} MHz)")
-    print(f"windows (layer, hops) with traced modes: {windows}; with a gap: {gapped} on {len(paths_gapped)} "
-          f"paths, {gap_freqs} frequencies")
-    print(f"switches (one frequency's ray > {SWITCH_DEGREES:g} deg off both agreeing neighbours): {switches}; "
-          f"neighbouring launch elevations > 2 deg apart: {jumps_over_2}")
-    print(f"field jumps > {JUMP_DB:g} dB between neighbours: {field_jumps}, with the mode set changing: "
-          f"{field_jumps_mode}")
-
+    above_muf = 0
+    for p, s, _ in results:
+        for (lay, n), at in traced_modes(s).items():
+            muf = s["muf_e" if lay == "E" else "muf_f"][n - 1]
+            above_muf += sum(1 for v in at if not v <= muf)
     diffs, set_differ, set_total, muf_diff = [], 0, 0, []
     muf_worst = (0.0, None)
     for p, a, b in results:
@@ -177,8 +174,24 @@ def count(results: list[tuple[dict, dict, dict]], f: np.ndarray, listing: bool) 
                 d = muf_diff[-1] if not (np.isnan(u) and np.isnan(w)) else 0.0
                 if math.isfinite(d) and d > muf_worst[0]:
                     muf_worst = (d, (p["index"], key, n, u, w))
-    d = np.array(diffs)
-    m = np.array(muf_diff)
+    return dict(paths=len(results), windows=windows, gapped=gapped, gapped_paths=len(paths_gapped),
+                gap_frequencies=gap_freqs, switches=switches, jumps_over_2=jumps_over_2,
+                field_jumps=field_jumps, field_jumps_mode=field_jumps_mode, above_muf=above_muf,
+                field_differences=np.array(diffs), set_differ=set_differ, set_total=set_total,
+                muf_differences=np.array(muf_diff), muf_worst=muf_worst)
+
+
+def report(c: dict, f: np.ndarray) -> None:
+    print(f"paths {c['paths']}, frequencies {len(f)} ({f[0]:g} to {f[-1]:g} MHz)")
+    print(f"windows (layer, hops) with traced modes: {c['windows']}; with a gap: {c['gapped']} on "
+          f"{c['gapped_paths']} paths, {c['gap_frequencies']} frequencies")
+    print(f"switches (one frequency's ray > {SWITCH_DEGREES:g} deg off both agreeing neighbours): "
+          f"{c['switches']}; neighbouring launch elevations > 2 deg apart: {c['jumps_over_2']}")
+    print(f"field jumps > {JUMP_DB:g} dB between neighbours: {c['field_jumps']}, with the mode set changing: "
+          f"{c['field_jumps_mode']}")
+    print(f"traced modes above the MUF of their layer and hops: {c['above_muf']}")
+    d, m = c["field_differences"], c["muf_differences"]
+    muf_worst, set_differ, set_total = c["muf_worst"], c["set_differ"], c["set_total"]
     print(f"reciprocity: {len(d)} pairs with both fields > {FIELD_FLOOR:g} dB(1 uV/m): within 1 dB "
           f"{100.0 * np.mean(d <= 1.0):.1f} %, > 2 dB {100.0 * np.mean(d > 2.0):.1f} %, median "
           f"{np.median(d):.3f}, p95 {np.percentile(d, 95):.2f}, p99 {np.percentile(d, 99):.2f}, "
@@ -209,7 +222,7 @@ def main() -> int:
             results = list(ex.map(run_path, work))
     else:
         results = [run_path(w) for w in work]
-    count(results, f, a.list)
+    report(measure(results, a.list), f)
     print(f"{time.time() - t0:.0f} s, load {os.getloadavg()[0]:.1f}")
     return 0
 

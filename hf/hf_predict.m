@@ -6,7 +6,7 @@
 %   Builds the climatological ionosphere along the great circle from tx to
 %   rx (as plasma does), finds the propagation modes as traced rays that
 %   land at the receiver (as pellac_link does, precise stepping; launch
-%   elevations from 0.5 degrees, never below the horizon), and evaluates for
+%   elevations from the horizon, 0 degrees, then 0.5:0.5 degrees), and evaluates for
 %   every mode the losses of the CCIR/ITU-R short-path method at the ray's
 %   own geometry: free space over its group path, absorption at its 90 km
 %   crossings, ground reflections, auroral and other losses and the "not

@@ -293,16 +293,18 @@ std::vector<double> grid_values(const geo_point& tx, const geo_point& rx, int mo
   return plasma::path_grid(spec, poll);
 }
 
-// Launch elevations scanned: from 0.5 degrees (never below the horizon) in
+// Launch elevations scanned: the horizon, then from 0.5 degrees in
 // SCAN_STEP steps up to the steepest ray that can still cover the path in
-// the largest hop count, taken as a mirror at SCAN_MIRROR km.
+// the largest hop count, taken as a mirror at SCAN_MIRROR km. Where the
+// ionosphere tilts down towards the receiver the low ray of a long hop
+// leaves below 0.5 degrees and arrives above it: the reverse path's ray.
 constexpr double SCAN_STEP = 0.5;       // degrees
 constexpr double SCAN_MIRROR = 1000.0;  // km, above any virtual height of a reflected ray in the grid
 std::vector<double> scan_elevations(double distance, int max_hops) {
   const double top = std::min(89.5, mirror_elevation(distance / max_hops, SCAN_MIRROR) + 5.0);
-  std::vector<double> e;
+  std::vector<double> e = {0.0};
   for (int k = 0; 0.5 + SCAN_STEP * k <= top + 1e-9; ++k) e.push_back(0.5 + SCAN_STEP * k);
-  if (e.size() < 2) e.push_back(0.5 + SCAN_STEP);
+  if (e.size() < 2) e.push_back(0.5);
   return e;
 }
 

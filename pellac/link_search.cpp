@@ -14,7 +14,7 @@ constexpr int REFINE_PARTS = 8;
 constexpr double ESCAPE_WIDTH = 1e-9;    // degrees, see refine
 constexpr double STEEPEST_STEP = 1e-14;  // degrees, see refine
 constexpr double LANDING_NOISE = 1.0;    // km, see refine
-constexpr double LANDING_NOISE_FRACTION = 1e-3;  // of D, see refine
+constexpr double LANDING_NOISE_FRACTION = 5e-3;  // of D, see refine
 // The search for a least landing range: golden-section steps until the
 // bracket is this narrow (degrees), or the parabola through its best rays
 // puts the minimum beyond D by more than CLEAR_FRACTION of its distance
@@ -186,7 +186,7 @@ bool link_search::refine_once(const bracket& b, ray_cache& rays, const radioprop
   // a penetration edge, a ray that leaves the grid or one that skims a
   // layer for hundreds of km) its last digits are not monotone in
   // elevation: a bracket closed down to where both ends land within that
-  // noise of D (1 km, or a thousandth of D on long paths) holds a root all
+  // noise of D (1 km, or 0.5 % of D on long paths) holds a root all
   // the same.
   const double noise = std::max(LANDING_NOISE, LANDING_NOISE_FRACTION * distance_);
   const auto within_noise = [&] {

@@ -83,4 +83,24 @@ TEST(PredictModes, NoTracedModeLiesAboveTheMufOfItsLayerAndHops) {
   EXPECT_GT(traced, 10);
 }
 
+// From 24.6 N 143.1 E to 37.8 N 108.8 E (3620 km), July, 16.78 UT: the F
+// layer falls away towards the receiver, so the 1F ray at 16 MHz leaves at
+// 0.2 degrees and arrives at about 3 (the reverse path's ray launches at
+// 3.1 degrees). Scanned from the horizon, both ways have the same traced
+// modes.
+TEST(PredictModes, BothWaysOfAPathHaveTheSameTracedModes) {
+  const geo_point a{24.56628, 143.075672}, b{37.826338, 108.830693};
+  const std::vector<double> f = {15.0, 16.0};
+  const hf::prediction there = hf::hf_predict(a, b, 7, 16.78, 83.0, f);
+  const hf::prediction back = hf::hf_predict(b, a, 7, 16.78, 83.0, f);
+  for (double fk : f)
+    for (layer_class layer : {layer_class::e, layer_class::f})
+      for (int n = 1; n <= 6; ++n) {
+        SCOPED_TRACE(::testing::Message() << fk << " MHz, " << n << (layer == layer_class::e ? "E" : "F"));
+        EXPECT_EQ(std::isnan(elevation_of(there, fk, layer, n)), std::isnan(elevation_of(back, fk, layer, n)));
+      }
+  EXPECT_LT(elevation_of(there, 16.0, layer_class::f, 1), 0.5);
+  EXPECT_NEAR(elevation_of(back, 16.0, layer_class::f, 1), 3.1, 0.1);
+}
+
 }  // namespace
