@@ -7,6 +7,7 @@
 
 #include "gateway.h"
 #include "interrupt.h"
+#include "output_columns.h"
 #include "predict_inputs.h"
 #include "structs.h"
 
@@ -49,42 +50,45 @@ mxArray* modes_output(const std::vector<hf::predicted_mode>& modes) {
   return out.release();
 }
 
+// The fields of the output struct: the tables' Octave rows, the frequencies
+// and the modes.
+std::vector<const char*> prediction_fields() {
+  std::vector<const char*> names;
+  auto add = [&](const auto& table) {
+    for (const auto& o : table)
+      if (o.octave) names.push_back(o.key);
+  };
+  add(hf::PREDICTION_VALUES);
+  names.push_back("frequency");
+  add(hf::FREQUENCY_OUTPUTS);
+  add(hf::HOP_OUTPUTS);
+  add(hf::MUF_RAY_OUTPUTS);
+  names.push_back("modes");
+  return names;
+}
+
+void set_column(host::struct_output& out, const char* key, const std::vector<double>& v) {
+  out.set(0, key, v.size(), 1, v.data());
+}
+
 void predict_entry(host::gateway& g) {
   const hf::predict_request q = hf::read_predict_request(g);
   const hf::prediction p =
       hf::hf_predict(q.tx, q.rx, q.month, q.hour, q.ssn, q.frequencies, q.options, host::interrupt_poll());
 
   const hf::frequency_columns c = hf::columns_of(p);
-  const std::size_t nf = c.frequency.size();
-  host::struct_output out(1, {"distance", "frequency", "field", "power", "snr", "noise_atmospheric",
-                              "noise_man_made", "noise_galactic", "noise_total", "noise_power", "muf", "luf",
-                              "muf_f", "muf_e", "modes", "field_upper", "field_lower", "snr_upper", "snr_lower",
-                              "probability", "reliability", "basic_muf", "muf_f_elevation", "muf_f_group",
-                              "muf_f_lower_bound", "muf_e_elevation", "muf_e_group", "muf_e_lower_bound"});
-  out.set(0, "distance", p.distance);
-  // The per-frequency columns.
-  const std::pair<const char*, const std::vector<double>*> columns[] = {
-      {"frequency", &c.frequency},     {"field", &c.field},
-      {"power", &c.power},             {"snr", &c.snr},
-      {"noise_atmospheric", &c.atmospheric}, {"noise_man_made", &c.man_made},
-      {"noise_galactic", &c.galactic}, {"noise_total", &c.noise_total},
-      {"noise_power", &c.noise_power}, {"field_upper", &c.field_upper},
-      {"field_lower", &c.field_lower}, {"snr_upper", &c.snr_upper},
-      {"snr_lower", &c.snr_lower},     {"probability", &c.probability},
-      {"reliability", &c.reliability}};
-  for (const auto& [name, values] : columns) out.set(0, name, nf, 1, values->data());
-  out.set(0, "muf", p.muf);
-  out.set(0, "luf", p.luf);
-  out.set(0, "muf_f", p.muf_f.size(), 1, p.muf_f.data());
-  out.set(0, "muf_e", p.muf_e.size(), 1, p.muf_e.data());
-  out.set(0, "basic_muf", p.basic_muf);
   const hf::muf_ray_columns r = hf::muf_rays_of(p);
-  const std::pair<const char*, const std::vector<double>*> muf_rays[] = {
-      {"muf_f_elevation", &r.f_elevation}, {"muf_f_group", &r.f_group}, {"muf_f_lower_bound", &r.f_lower_bound},
-      {"muf_e_elevation", &r.e_elevation}, {"muf_e_group", &r.e_group}, {"muf_e_lower_bound", &r.e_lower_bound}};
-  for (const auto& [name, values] : muf_rays) out.set(0, name, values->size(), 1, values->data());
-  mxArray* modes = modes_output(p.modes);
-  out.set(0, "modes", modes);
+  host::struct_output out(1, prediction_fields());
+  for (const hf::prediction_value& v : hf::PREDICTION_VALUES)
+    if (v.octave) out.set(0, v.key, p.*v.member);
+  set_column(out, "frequency", c.frequency);
+  for (const hf::frequency_output& o : hf::FREQUENCY_OUTPUTS)
+    if (o.octave) set_column(out, o.key, c.*o.member);
+  for (const hf::hop_output& o : hf::HOP_OUTPUTS)
+    if (o.octave) set_column(out, o.key, p.*o.member);
+  for (const hf::muf_ray_output& o : hf::MUF_RAY_OUTPUTS)
+    if (o.octave) set_column(out, o.key, r.*o.member);
+  out.set(0, "modes", modes_output(p.modes));
   g.output(1, out);
 }
 

@@ -120,9 +120,11 @@ unsigned option_struct::threads(const char* field, int low) const {
   return has(field) ? static_cast<unsigned>(whole(field, low, static_cast<int>(radioprop::MOST_THREADS))) : 0u;
 }
 
-struct_output::struct_output(std::size_t n, std::initializer_list<const char*> fields) {
-  std::vector<const char*> names(fields);
-  array_ = mxCreateStructMatrix(1, n, static_cast<int>(names.size()), names.data());
+struct_output::struct_output(std::size_t n, std::initializer_list<const char*> fields)
+    : struct_output(n, std::vector<const char*>(fields)) {}
+
+struct_output::struct_output(std::size_t n, std::vector<const char*> fields) {
+  array_ = mxCreateStructMatrix(1, n, static_cast<int>(fields.size()), fields.data());
   if (array_ == nullptr) throw std::bad_alloc();
 }
 

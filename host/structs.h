@@ -67,6 +67,7 @@ class option_struct {
 class struct_output {
  public:
   struct_output(std::size_t n, std::initializer_list<const char*> fields);
+  struct_output(std::size_t n, std::vector<const char*> fields);
   ~struct_output();
   struct_output(const struct_output&) = delete;
   struct_output& operator=(const struct_output&) = delete;

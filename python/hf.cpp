@@ -12,6 +12,7 @@
 #include "arguments.h"
 #include "call.h"
 #include "hf.h"
+#include "output_columns.h"
 #include "predict_inputs.h"
 #include "run_tasks.h"
 #include "option_error.h"
@@ -20,55 +21,12 @@
 namespace radioprop_python {
 namespace {
 
+using hf::FREQUENCY_OUTPUTS;
+using hf::HOP_OUTPUTS;
+using hf::MUF_RAY_OUTPUTS;
+using hf::PREDICTION_VALUES;
+
 py::array column(std::vector<double>&& v) { return vector(std::move(v)); }
-
-// The outputs both calls return, each key beside the member it reads: one
-// value per listed frequency, per hop count, or per prediction.
-template <class Owner, class Value>
-struct output {
-  const char* key;
-  Value Owner::*member;
-};
-using frequency_output = output<hf::frequency_columns, std::vector<double>>;
-using hop_output = output<hf::prediction, std::vector<double>>;
-using prediction_value = output<hf::prediction, double>;
-using muf_ray_output = output<hf::muf_ray_columns, std::vector<double>>;
-
-constexpr frequency_output frequency_outputs[] = {
-    {"field", &hf::frequency_columns::field},
-    {"power", &hf::frequency_columns::power},
-    {"snr", &hf::frequency_columns::snr},
-    {"noise_atmospheric", &hf::frequency_columns::atmospheric},
-    {"noise_man_made", &hf::frequency_columns::man_made},
-    {"noise_galactic", &hf::frequency_columns::galactic},
-    {"noise_total", &hf::frequency_columns::noise_total},
-    {"noise_power", &hf::frequency_columns::noise_power},
-    {"mode_count", &hf::frequency_columns::modes},
-    {"field_upper", &hf::frequency_columns::field_upper},
-    {"field_lower", &hf::frequency_columns::field_lower},
-    {"snr_upper", &hf::frequency_columns::snr_upper},
-    {"snr_lower", &hf::frequency_columns::snr_lower},
-    {"probability", &hf::frequency_columns::probability},
-    {"reliability", &hf::frequency_columns::reliability},
-};
-constexpr hop_output hop_outputs[] = {
-    {"muf_f", &hf::prediction::muf_f},
-    {"muf_e", &hf::prediction::muf_e},
-};
-constexpr muf_ray_output muf_ray_outputs[] = {
-    {"muf_f_elevation", &hf::muf_ray_columns::f_elevation},
-    {"muf_f_group", &hf::muf_ray_columns::f_group},
-    {"muf_f_lower_bound", &hf::muf_ray_columns::f_lower_bound},
-    {"muf_e_elevation", &hf::muf_ray_columns::e_elevation},
-    {"muf_e_group", &hf::muf_ray_columns::e_group},
-    {"muf_e_lower_bound", &hf::muf_ray_columns::e_lower_bound},
-};
-constexpr prediction_value prediction_values[] = {
-    {"distance", &hf::prediction::distance},
-    {"basic_muf", &hf::prediction::basic_muf},
-    {"muf", &hf::prediction::muf},
-    {"luf", &hf::prediction::luf},
-};
 
 // The Python parameters by position.
 std::vector<std::string> parameter_names() { return {"tx", "rx", "month", "hour", "ssn", "f"}; }
@@ -120,11 +78,11 @@ py::object predict_call(py::args args, const py::kwargs& kw) {
       crossings.append(column(std::move(points)));
     }
     py::dict out;
-    for (const prediction_value& v : prediction_values) out[v.key] = p.*v.member;
+    for (const hf::prediction_value& v : PREDICTION_VALUES) out[v.key] = p.*v.member;
     out["frequency"] = column(std::move(c.frequency));
-    for (const frequency_output& o : frequency_outputs) out[o.key] = column(std::move(c.*o.member));
-    for (const hop_output& o : hop_outputs) out[o.key] = column(std::move(p.*o.member));
-    for (const muf_ray_output& o : muf_ray_outputs) out[o.key] = column(std::move(r.*o.member));
+    for (const hf::frequency_output& o : FREQUENCY_OUTPUTS) out[o.key] = column(std::move(c.*o.member));
+    for (const hf::hop_output& o : HOP_OUTPUTS) out[o.key] = column(std::move(p.*o.member));
+    for (const hf::muf_ray_output& o : MUF_RAY_OUTPUTS) out[o.key] = column(std::move(r.*o.member));
     py::dict modes;
     modes["frequency"] = column(std::move(m_f));
     modes["hops"] = column(std::move(m_hops));
@@ -211,10 +169,10 @@ py::object predict_points_call(py::sequence tx, py::sequence rx, py::sequence mo
 
     const std::size_t nf = q.empty() ? 0 : q.front().frequencies.size();
     const std::size_t nh = q.empty() ? 0 : static_cast<std::size_t>(q.front().options.max_hops);
-    std::vector<point_rows> per_frequency(std::size(frequency_outputs), point_rows(n, nf));
-    std::vector<point_rows> per_hop(std::size(hop_outputs), point_rows(n, nh));
-    std::vector<point_rows> per_muf_ray(std::size(muf_ray_outputs), point_rows(n, nh));
-    std::vector<std::vector<double>> per_point(std::size(prediction_values), std::vector<double>(n, NAN));
+    std::vector<point_rows> per_frequency(std::size(FREQUENCY_OUTPUTS), point_rows(n, nf));
+    std::vector<point_rows> per_hop(std::size(HOP_OUTPUTS), point_rows(n, nh));
+    std::vector<point_rows> per_muf_ray(std::size(MUF_RAY_OUTPUTS), point_rows(n, nh));
+    std::vector<std::vector<double>> per_point(std::size(PREDICTION_VALUES), std::vector<double>(n, NAN));
     std::vector<double> frequency;
     py::list messages;
     for (std::size_t i = 0; i < n; ++i) {
@@ -226,23 +184,23 @@ py::object predict_points_call(py::sequence tx, py::sequence rx, py::sequence mo
       const hf::prediction& p = results[i];
       const hf::frequency_columns c = hf::columns_of(p);
       if (frequency.empty()) frequency = c.frequency;
-      for (std::size_t k = 0; k < std::size(frequency_outputs); ++k)
-        per_frequency[k].set(i, c.*frequency_outputs[k].member);
-      for (std::size_t k = 0; k < std::size(hop_outputs); ++k) per_hop[k].set(i, p.*hop_outputs[k].member);
+      for (std::size_t k = 0; k < std::size(FREQUENCY_OUTPUTS); ++k)
+        per_frequency[k].set(i, c.*FREQUENCY_OUTPUTS[k].member);
+      for (std::size_t k = 0; k < std::size(HOP_OUTPUTS); ++k) per_hop[k].set(i, p.*HOP_OUTPUTS[k].member);
       const hf::muf_ray_columns r = hf::muf_rays_of(p);
-      for (std::size_t k = 0; k < std::size(muf_ray_outputs); ++k)
-        per_muf_ray[k].set(i, r.*muf_ray_outputs[k].member);
-      for (std::size_t k = 0; k < std::size(prediction_values); ++k)
-        per_point[k][i] = p.*prediction_values[k].member;
+      for (std::size_t k = 0; k < std::size(MUF_RAY_OUTPUTS); ++k)
+        per_muf_ray[k].set(i, r.*MUF_RAY_OUTPUTS[k].member);
+      for (std::size_t k = 0; k < std::size(PREDICTION_VALUES); ++k)
+        per_point[k][i] = p.*PREDICTION_VALUES[k].member;
     }
     py::dict out;
-    for (std::size_t k = 0; k < std::size(frequency_outputs); ++k)
-      out[frequency_outputs[k].key] = per_frequency[k].array();
-    for (std::size_t k = 0; k < std::size(hop_outputs); ++k) out[hop_outputs[k].key] = per_hop[k].array();
-    for (std::size_t k = 0; k < std::size(muf_ray_outputs); ++k)
-      out[muf_ray_outputs[k].key] = per_muf_ray[k].array();
-    for (std::size_t k = 0; k < std::size(prediction_values); ++k)
-      out[prediction_values[k].key] = column(std::move(per_point[k]));
+    for (std::size_t k = 0; k < std::size(FREQUENCY_OUTPUTS); ++k)
+      out[FREQUENCY_OUTPUTS[k].key] = per_frequency[k].array();
+    for (std::size_t k = 0; k < std::size(HOP_OUTPUTS); ++k) out[HOP_OUTPUTS[k].key] = per_hop[k].array();
+    for (std::size_t k = 0; k < std::size(MUF_RAY_OUTPUTS); ++k)
+      out[MUF_RAY_OUTPUTS[k].key] = per_muf_ray[k].array();
+    for (std::size_t k = 0; k < std::size(PREDICTION_VALUES); ++k)
+      out[PREDICTION_VALUES[k].key] = column(std::move(per_point[k]));
     out["frequency"] = column(std::move(frequency));  // empty when every point failed
     out["errors"] = messages;
     return out;
