@@ -225,7 +225,22 @@ void predict_check(py::args args, const py::kwargs& kw) {
   });
 }
 
+// The keys of the points call's outputs by their extent: per frequency, per
+// hop count, per point (besides "frequency" and "errors").
+py::dict predict_outputs() {
+  auto keys = [](const auto& table, py::list into) {
+    for (const auto& o : table) into.append(o.key);
+    return into;
+  };
+  py::dict out;
+  out["frequency"] = keys(FREQUENCY_OUTPUTS, py::list());
+  out["hops"] = keys(MUF_RAY_OUTPUTS, keys(HOP_OUTPUTS, py::list()));
+  out["point"] = keys(PREDICTION_VALUES, py::list());
+  return out;
+}
+
 void add_hf(py::module_& m) {
+  m.def("hf_predict_outputs", &predict_outputs);
   m.def("hf_predict", &predict_call);
   m.def("hf_predict_check", &predict_check);
   m.def("hf_predict_points", &predict_points_call);

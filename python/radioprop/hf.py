@@ -12,7 +12,7 @@ from __future__ import annotations
 
 import datetime
 import warnings
-from typing import TYPE_CHECKING, Any, Literal, NamedTuple, Optional, Sequence
+from typing import TYPE_CHECKING, Any, Callable, Literal, Optional, Sequence
 
 import numpy as np
 import numpy.typing as npt
@@ -99,6 +99,27 @@ _MUF_RAYS = {f"muf_{layer}_{part}": meta
                                 "long_name": f"launch elevation of the ray at the {layer.upper()} MUF"}),
                  ("group", {"units": "km", "long_name": f"group path of the ray at the {layer.upper()} MUF"}),
                  ("lower_bound", {"long_name": f"the {layer.upper()} MUF lies above the search's highest probe"}))}
+
+# The data variables of a table of points and of a sweep, each with its
+# extent: one value per frequency, per hop count, or per point. With
+# "distance" (a coordinate) these are the keys of hf_predict_points.
+_POINT_VARIABLES: dict[str, tuple[str, dict[str, str]]] = {
+    **{k: ("frequency", {"units": u, "long_name": n}) for k, (u, n) in _UNITS.items()},
+    "mode_count": ("frequency", {"long_name": "number of modes (NaN where the point failed)"}),
+    "muf_f": ("hops", {"units": "MHz", "long_name": "MUF of the F modes"}),
+    "muf_e": ("hops", {"units": "MHz", "long_name": "MUF of the E modes"}),
+    **{k: ("hops", meta) for k, meta in _MUF_RAYS.items()},
+    "muf": ("point", {"units": "MHz", "long_name": "highest MUF of any layer and hop count"}),
+    "luf": ("point", {"units": "MHz", "long_name": _LUF}),
+    "basic_muf": ("point", {"units": "MHz", "long_name": "the path's MUF that the deciles scale by"}),
+}
+
+
+def _point_variables(dims: tuple[str, ...], values: Callable[[str, str], Array]) -> dict[str, Any]:
+    """The data variables over dims (and frequency or hops); values(key,
+    extent) gives each one's array."""
+    return {k: (dims + ((extent,) if extent != "point" else ()), values(k, extent), attrs)
+            for k, (extent, attrs) in _POINT_VARIABLES.items()}
 
 
 def _dataset(r: dict[str, Any], max_hops: int, attrs: dict[str, Any]) -> xr.Dataset:
@@ -404,22 +425,8 @@ def _table(txs: list[Any], rxs: list[Any], has_paths: bool, months: Array, hours
         values: Array = np.asarray(r[name]).reshape(shape + extra)[index]
         return values
 
-    data: dict[str, Any] = {k: (tuple(keep) + ("frequency",), cube(k, (len(frequency),)),
-                {"units": u, "long_name": n}) for k, (u, n) in _UNITS.items()}
-    data["mode_count"] = (tuple(keep) + ("frequency",),
-                          cube("mode_count", (len(frequency),)),
-                          {"long_name": "number of modes (NaN where the point failed)"})
-    data["muf_f"] = (tuple(keep) + ("hops",), cube("muf_f", (nh,)),
-                     {"units": "MHz", "long_name": "MUF of the F modes"})
-    data["muf_e"] = (tuple(keep) + ("hops",), cube("muf_e", (nh,)),
-                     {"units": "MHz", "long_name": "MUF of the E modes"})
-    for k, meta in _MUF_RAYS.items():
-        data[k] = (tuple(keep) + ("hops",), cube(k, (nh,)), meta)
-    data["muf"] = (tuple(keep), cube("muf"), {"units": "MHz",
-                                              "long_name": "highest MUF of any layer and hop count"})
-    data["luf"] = (tuple(keep), cube("luf"), {"units": "MHz", "long_name": _LUF})
-    data["basic_muf"] = (tuple(keep), cube("basic_muf"),
-                         {"units": "MHz", "long_name": "the path's MUF that the deciles scale by"})
+    data = _point_variables(tuple(keep), lambda k, extent: cube(
+        k, {"frequency": (len(frequency),), "hops": (nh,), "point": ()}[extent]))
     coords: dict[str, Any] = {"frequency": ("frequency", frequency, {"units": "MHz"}),
                               "hops": ("hops", np.arange(1, nh + 1))}
     ends = np.array([np.asarray(t, dtype=np.float64).ravel()[:2].tolist() +
@@ -481,30 +488,12 @@ def _sweep_paths(paths: Any) -> list[tuple[float, float, float, float]]:
     return [_path_of(p, n) for n, p in enumerate([paths] if _is_ends(paths) else list(paths))]
 
 
-class _Point(NamedTuple):
-    """What a sweep keeps of one path, month, hour and sunspot number."""
-    field: Array
-    snr: Array
-    power: Array
-    noise_power: Array
-    muf_f: Array
-    muf_e: Array
-    muf: float
-    luf: float
-    distance: float
-    field_upper: Array
-    field_lower: Array
-    snr_upper: Array
-    snr_lower: Array
-    probability: Array
-    reliability: Array
-
-
 def _predict_point(path: tuple[float, float, float, float], month: float, hour: float,
-                   ssn: float, frequencies: Array, options: dict[str, Any]) -> _Point:
-    """One path, month, hour and sunspot number on one thread."""
+                   ssn: float, frequencies: Array, options: dict[str, Any]) -> dict[str, Any]:
+    """One path, month, hour and sunspot number on one thread: what a table
+    of points keeps of it, by key."""
     r = _radioprop.hf_predict(path[:2], path[2:], month, hour, ssn, frequencies, threads=1, **options)
-    return _Point(*(r[k] for k in _Point._fields))
+    return {k: r[k] for keys in _radioprop.hf_predict_outputs().values() for k in keys}
 
 
 def sweep_hf_predict(paths: Any, months: Values, hours: Values, ssn: Values,
@@ -539,12 +528,14 @@ def sweep_hf_predict(paths: Any, months: Values, hours: Values, ssn: Values,
     Returns
     -------
     xarray.Dataset
-        field, snr, power, noise_power and the spread about them
+        The variables of hf_predict's table of points over (path, month,
+        hour, ssn): field, snr, power, the noise and the spread about them
         (field_upper, field_lower, snr_upper, snr_lower, probability,
-        reliability) over (path, month, hour, ssn, frequency), the MUFs
-        muf_f, muf_e (path, month, hour, ssn, hops), muf and luf (path,
-        month, hour, ssn), the path ends and distance as coordinates, and
-        the inputs as attributes.
+        reliability) and mode_count over frequency; the MUFs muf_f, muf_e
+        and the rays at them (muf_f_elevation, muf_f_group,
+        muf_f_lower_bound and the same for E) over hops; muf, luf and
+        basic_muf; the path ends and distance as coordinates, and the
+        inputs as attributes.
 
     Examples
     --------
@@ -577,35 +568,19 @@ def sweep_hf_predict(paths: Any, months: Values, hours: Values, ssn: Values,
     arguments = [(p, m, h, r, frequencies, given) for n, p, m, h, r in points]
     results = _run(_predict_point, labels, arguments, client, workers, progress, keep=keep)
     failed = failed_labels(results)
-    nh = next((len(r.muf_f) for r in results if not isinstance(r, Failed)),
+    nh = next((len(r["muf_f"]) for r in results if not isinstance(r, Failed)),
               int(given.get("max_hops", 6)))
-    by_f, by_hops = np.full(frequencies.size, np.nan), np.full(nh, np.nan)
-    nan = _Point(by_f, by_f, by_f, by_f, by_hops, by_hops, np.nan, np.nan, np.nan,
-                 by_f, by_f, by_f, by_f, by_f, by_f)
+    nf = frequencies.size
+    extra = {"frequency": (nf,), "hops": (nh,), "point": ()}
+    nan = {k: np.full(extra[extent], np.nan)
+           for extent, keys in _radioprop.hf_predict_outputs().items() for k in keys}
     results = [nan if isinstance(r, Failed) else r for r in results]
     shape = (len(paths), len(months), len(hours), len(ssn))
 
     def stack(name: str, extra: tuple[int, ...] = ()) -> Array:
-        return np.stack([np.asarray(getattr(r, name), dtype=np.float64)
-                         for r in results]).reshape(shape + extra)
+        return np.stack([np.asarray(r[name], dtype=np.float64) for r in results]).reshape(shape + extra)
 
-    nf = frequencies.size
-    dims = ("path", "month", "hour", "ssn")
-    data = {
-        "field": (dims + ("frequency",), stack("field", (nf,)), {"units": DB_UV_M,
-                                                                "long_name": "median field strength in dB(1 uV/m)"}),
-        "snr": (dims + ("frequency",), stack("snr", (nf,)), {"units": DB, "long_name": "median SNR"}),
-        "power": (dims + ("frequency",), stack("power", (nf,)), {"units": "dBW",
-                                                                "long_name": "median received power"}),
-        "noise_power": (dims + ("frequency",), stack("noise_power", (nf,)),
-                        {"units": "dBW", "long_name": "noise power in the bandwidth"}),
-        "muf_f": (dims + ("hops",), stack("muf_f", (nh,)), {"units": "MHz", "long_name": "MUF of the F modes"}),
-        "muf_e": (dims + ("hops",), stack("muf_e", (nh,)), {"units": "MHz", "long_name": "MUF of the E modes"}),
-        "muf": (dims, stack("muf"), {"units": "MHz", "long_name": "highest MUF"}),
-        "luf": (dims, stack("luf"), {"units": "MHz", "long_name": _LUF}),
-    }
-    for k, (units, name) in _SPREAD.items():
-        data[k] = (dims + ("frequency",), stack(k, (nf,)), {"units": units, "long_name": name})
+    data = _point_variables(("path", "month", "hour", "ssn"), lambda k, extent: stack(k, extra[extent]))
     ends = np.array(paths).reshape(len(paths), 4)
     distance = _path_distances(stack("distance").reshape(len(paths), -1))
     attrs = _provenance("sweep.hf_predict", {}, options, failed)

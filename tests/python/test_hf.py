@@ -120,6 +120,20 @@ def test_sweep_on_a_local_cluster_equals_serial(serial):
         assert np.array_equal(on_cluster[name].values, serial[name].values, equal_nan=True), name
 
 
+def test_sweep_has_every_variable_of_the_table_with_its_values():
+    # Traced rays, so that the rays at the MUFs are there to carry.
+    swept = sweep.hf_predict([(MOSCOW, BIRMINGHAM)], [5], [18], [10], F, client="serial", power=-10)
+    table = radioprop.hf_predict(MOSCOW, BIRMINGHAM, 5, [18], [10], F, power=-10)
+    assert np.isfinite(table.muf_f_elevation).any()
+    assert set(table.data_vars) <= set(swept.data_vars) and set(table.coords) <= set(swept.coords)
+    got, want = swept.isel(path=0, month=0, hour=0, ssn=0), table.isel(hour=0, ssn=0)
+    for name, v in want.data_vars.items():
+        assert same_bits(got[name].values, v.values) and got[name].attrs == v.attrs, name
+    # Every output of the points call reaches a Dataset: as a variable, or the distance coordinate.
+    outputs = {k for keys in radioprop._radioprop.hf_predict_outputs().values() for k in keys}
+    assert outputs == set(table.data_vars) | {"distance"}
+
+
 def test_sweep_checks_its_arguments():
     with pytest.raises(ValueError, match="path 0 must be"):
         sweep.hf_predict([(1, 2, 3)], [5], [6], [10], F, client="serial")
