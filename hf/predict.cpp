@@ -96,9 +96,7 @@ void check_inputs(const geo_point& tx, const geo_point& rx, int month, double ho
   if (o.threads > radioprop::MOST_THREADS)
     bad("{threads} must not exceed " + std::to_string(radioprop::MOST_THREADS));
   // The field's coefficients span the years of its epochs.
-  if (o.model.field == plasma::field_model::igrf &&
-      !(o.model.year >= plasma::IGRF_FIRST_YEAR && o.model.year <= plasma::IGRF_LAST_YEAR))
-    bad("{field} 'igrf' needs {year}, a decimal year from 1900 to 2030");
+  if (plasma::igrf_year_missing(o.model)) bad(std::string("{field} 'igrf' needs {year}, ") + plasma::IGRF_YEARS);
 }
 
 double wrap_lon360(double lon) {

@@ -8,7 +8,7 @@
 namespace plasma {
 
 field_coefficients igrf_coefficients_at(double year) {
-  if (!(year >= IGRF_FIRST_YEAR && year <= IGRF_LAST_YEAR))
+  if (!igrf_covers(year))
     throw std::out_of_range("field year outside 1900..2030");
   const int epochs = igrf_epoch_count;
   int e = 0;

@@ -11,6 +11,9 @@ namespace plasma {
 
 inline constexpr double IGRF_FIRST_YEAR = 1900.0;
 inline constexpr double IGRF_LAST_YEAR = 2030.0;
+// The years the coefficients span, as messages give them.
+inline constexpr const char* IGRF_YEARS = "a decimal year from 1900 to 2030";
+inline bool igrf_covers(double year) { return year >= IGRF_FIRST_YEAR && year <= IGRF_LAST_YEAR; }
 inline constexpr double IGRF_REFERENCE_RADIUS_KM = 6371.2;
 inline constexpr int IGRF_DEGREE = 13;
 inline constexpr int IGRF_TERMS = IGRF_DEGREE * (IGRF_DEGREE + 2);  // 195 g and h

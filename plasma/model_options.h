@@ -2,6 +2,8 @@
 // magnetic field, which F2 profile shape. The defaults give the default model.
 #pragma once
 
+#include "magnetic_field.h"
+
 namespace plasma {
 
 enum class foF2_map_set { ursi, ccir };
@@ -14,5 +16,10 @@ struct model_options {
   double year = 0.0;  // decimal year of the field, with field_model::igrf
   profile_shape profile = profile_shape::standard;
 };
+
+// The field 'igrf' without a year its coefficients span.
+inline bool igrf_year_missing(const model_options& m) {
+  return m.field == field_model::igrf && !igrf_covers(m.year);
+}
 
 }  // namespace plasma

@@ -89,7 +89,7 @@ void fill_plasma_grid(const grid_request& q, double* grid, profile_workspace& ws
                       const radioprop::interrupt_poll& interrupt) {
   if (q.nh > MAX_PROFILE_POINTS) throw std::out_of_range("more than 2001 grid rows");
   if (q.month < 1 || q.month > MAP_MONTHS) throw std::out_of_range("month outside 1..12");
-  if (q.options.field == field_model::igrf && !(q.options.year >= IGRF_FIRST_YEAR && q.options.year <= IGRF_LAST_YEAR))
+  if (igrf_year_missing(q.options))
     throw std::out_of_range("field year outside 1900..2030");
   const int rows = std::max(q.nh, 0);
   if (rows == 0 || q.nr < 1) return;

@@ -96,10 +96,9 @@ model_options read_model_options(const Options& o) {
   if (o.has("year")) {
     if (m.field != field_model::igrf) Reader::fail(o.name("year") + " is used only with " + o.name("field") + " 'igrf'");
     m.year = o.scalar("year");
-    if (!(m.year >= IGRF_FIRST_YEAR && m.year <= IGRF_LAST_YEAR))
-      Reader::fail(o.name("year") + " must be a decimal year from 1900 to 2030");
-  } else if (m.field == field_model::igrf) {
-    Reader::fail(o.name("field") + " 'igrf' needs " + o.name("year") + ", a decimal year from 1900 to 2030");
+    if (!igrf_covers(m.year)) Reader::fail(o.name("year") + " must be " + IGRF_YEARS);
+  } else if (igrf_year_missing(m)) {
+    Reader::fail(o.name("field") + " 'igrf' needs " + o.name("year") + ", " + IGRF_YEARS);
   }
   if (o.has("profile"))
     m.profile = choice("profile", "text", "consistent") == 0 ? profile_shape::standard : profile_shape::consistent;

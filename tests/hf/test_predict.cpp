@@ -349,6 +349,8 @@ TEST(PredictInputs, BadValuesNameTheInputAndItsLimit) {
        with([](hf::predict_options& o) { o.power = INFINITY; })},
       {"opts.required_snr must be finite", MOSCOW, BIRMINGHAM, 5, 12.0, 10.0, f,
        with([](hf::predict_options& o) { o.required_snr = NAN; })},
+      {"opts.field 'igrf' needs opts.year, a decimal year from 1900 to 2030", MOSCOW, BIRMINGHAM, 5, 12.0, 10.0, f,
+       with([](hf::predict_options& o) { o.model.field = plasma::field_model::igrf; })},
   };
   for (const bad_case& c : cases) {
     try {
