@@ -276,19 +276,19 @@ ray_mode reduce_ray(const pellac::link_mode& lm, double ray_distance) {
 std::vector<double> grid_values(const geo_point& tx, const geo_point& rx, int month, double hour, double ssn,
                                 int nr, const plasma::model_options& model,
                                 const radioprop::interrupt_poll& poll) {
-  plasma::path_grid_spec spec;
-  spec.lon0 = tx.lon;
-  spec.lat0 = tx.lat;
-  spec.az = bearing(tx, rx);
-  spec.r = ssn;
-  spec.month = month;
-  spec.hour = hour;
-  spec.dr = GRID_DR;
-  spec.nr = nr;
-  spec.dh = GRID_DH;
-  spec.nh = GRID_NH;
-  spec.options = model;
-  return plasma::path_grid(spec, poll);
+  plasma::path_grid_inputs in;
+  in.lon0 = tx.lon;
+  in.lat0 = tx.lat;
+  in.az = bearing(tx, rx);
+  in.r = ssn;
+  in.month = month;
+  in.hour = hour;
+  in.dr = GRID_DR;
+  in.nr = nr;
+  in.dh = GRID_DH;
+  in.nh = GRID_NH;
+  in.options = model;
+  return plasma::path_grid(in, poll);
 }
 
 // Launch elevations scanned: the horizon, then from 0.5 degrees in

@@ -13,7 +13,7 @@
 
 namespace plasma {
 
-struct path_grid_spec {
+struct path_grid_inputs {
   double lon0 = 0.0, lat0 = 0.0;  // start of the path, degrees
   double az = 0.0;                // bearing, degrees clockwise from north
   double r = 0.0;                 // sunspot number
@@ -27,6 +27,6 @@ struct path_grid_spec {
 };
 
 // The grid (nh x nr, column-major, MHz) as plasma itself fills it.
-std::vector<double> path_grid(const path_grid_spec& spec, const radioprop::interrupt_poll& poll = {});
+std::vector<double> path_grid(const path_grid_inputs& in, const radioprop::interrupt_poll& poll = {});
 
 }  // namespace plasma
