@@ -13,7 +13,7 @@ function test_pellac_link_3d()
                   struct('wave', m.wave, 'max_hops', m.hops, 'points', false, 'spreading', false));
     assert(rows(r.hops) == m.hops);
     assert(r.hops(end, [6 12]), [m.group m.absorption], 1e-9);
-    assert(abs(r.hops(end, 1:2) - rx) < 1e-5 + m.miss / 70);  % 1 degree is at least 78 km here
+    assert(abs(r.hops(end, 1:2) - rx) < 1e-5 + m.miss / 70);  % 1 degree is at least 70 km here
     assert(numel(m.lat) == numel(m.height) && numel(m.lat) > 10);
   end
   % Within the tolerance, but for a ray next to a layer's penetration.

@@ -12,6 +12,7 @@ import pytest
 import xarray as xr
 
 matplotlib.use("Agg")
+import matplotlib.colors  # noqa: E402
 import matplotlib.image  # noqa: E402
 import matplotlib.pyplot as plt  # noqa: E402
 
@@ -175,7 +176,7 @@ def test_rays_3d_draws_each_track_and_its_heights():
     assert lines[1].get_xdata()[0] == 0 and np.all(np.diff(lines[1].get_xdata()) >= 0)
     # Coloured and named by elevation, each elevation once.
     assert [t.get_text() for t in ground.get_legend().get_texts()] == ["O 10 deg", "O 30 deg"]
-    assert tracks[0].get_color() is not tracks[2].get_color()
+    assert matplotlib.colors.to_rgba(tracks[0].get_color()) != matplotlib.colors.to_rgba(tracks[2].get_color())
     with pytest.raises(ValueError, match="points=True"):
         plot.rays_3d(radioprop.pellac_3d([45, 10], [10], 0, 9, v), axes=(ground, heights))
     plt.close(fig)

@@ -26,7 +26,7 @@ def fan_3d():
 @pytest.mark.parametrize("core", [
     lambda: radioprop.zorvan(20, 1, 1000, 2, SEA_5KM, 2, [20, 1000], [330, 448], 5000, 100, 21,
                              11, threads=1),
-    lambda: radioprop.pellac_3d([45, 10], np.linspace(5, 40, 24), 30, 9,
+    lambda: radioprop.pellac_3d([45, 10], np.linspace(5, 40, 240), 30, 9,
                                 radioprop.plasma_volume(*SMALL), spreading=False, threads=1),
 ], ids=["zorvan", "pellac_3d"])
 def test_python_runs_while_a_core_computes(core):
