@@ -3,7 +3,7 @@
 (layer, hop count) window, a mode that switches between two rays at
 neighbouring frequencies, field jumps, and reciprocity.
 
-    PYTHONPATH=build/python python3 bench/mode_windows.py [--paths 200]
+    PYTHONPATH=build/python /usr/bin/python3 bench/mode_windows.py [--paths 200]
         [--seed 31] [--jobs 3] [--threads 1] [--step 0.1] [--list]
 
 Each path: a transmitter at a random place (latitude within 70 degrees), a
